@@ -1,0 +1,78 @@
+// A slow, literal reference model of the tokenizer, kept for the tests.
+//
+// Every operation is written out step by step, one character at a time, over a text held in
+// memory, with no buffering and no shortcuts, so that it can be checked by eye against the token
+// rules. The production Tokenizer is held to this model by the differential test.
+//
+// The model reads the text it is given exactly as it is (NUL bytes included). What a file or a
+// string source would deliver is produced beforehand by textModeDelivery or
+// stringSourceDelivery.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace funcscan::model {
+
+// The bytes a file source delivers from the file's raw bytes: CR LF becomes LF, a CR that no LF
+// follows stays, and a byte 0x1A ends the input (it and everything after it are dropped).
+std::string textModeDelivery(const std::string& fileBytes);
+
+// The bytes a string source delivers: the text up to its first NUL byte, or all of it.
+std::string stringSourceDelivery(const std::string& text);
+
+class LiteralTokenizer {
+ public:
+  // A window slot: a byte value 0..255, or endOfInput.
+  using Slot = int;
+  static constexpr Slot endOfInput = -1;
+
+  // The text is the already-delivered input.
+  explicit LiteralTokenizer(std::string deliveredText);
+
+  void setReturnComments(bool value);
+  bool atEnd() const;
+  std::string nextToken();
+
+  // Character source and window.
+  void advance();
+  Slot readChar();
+  Slot peekChar();
+  void putBack(Slot c);
+  bool streamGood() const;
+
+  // Token rules.
+  void skipBlanks();
+  bool isOneCharToken(Slot c) const;
+  static bool isWordChar(Slot c);
+  static bool isWhiteSpace(Slot c);
+  bool atTokenBoundary() const;
+  bool startsComment();
+  bool endsComment() const;
+  std::string readComment();
+  bool startsQuote();
+  bool endsQuote() const;
+  std::string readQuote();
+
+  Slot twoBack = 0;
+  Slot oneBack = 0;
+  Slot current = 0;
+  Slot lookahead = 0;
+
+ private:
+  static void appendSlot(std::string& token, Slot c);
+
+  std::string source;
+  std::size_t position = 0;
+  // Set once a look or a take has met the end of the source; from then on the stream is not
+  // good and yields only endOfInput.
+  bool exhausted = false;
+
+  std::string oneCharTokens;
+  std::string putBackBuffer;
+  bool returnComments = false;
+  bool inLineComment = false;
+  bool inCharLiteral = false;
+};
+
+}  // namespace funcscan::model
