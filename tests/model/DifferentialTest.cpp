@@ -1,0 +1,446 @@
+// Holds the production Tokenizer to the literal model: the same raw bytes, read as a file and as
+// a string, with comments on and off and with block sizes small enough to put every token, every
+// CR LF pair and every put-back across a block boundary, must give the same token sequence and the
+// same end-of-input answers.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LiteralTokenizer.h"
+#include "tokenizer/Tokenizer.h"
+
+namespace funcscan::model {
+namespace {
+
+using namespace std::string_literals;
+
+struct Step {
+  std::string token;
+  bool atEndAfter;
+  bool operator==(const Step& other) const {
+    return token == other.token && atEndAfter == other.atEndAfter;
+  }
+};
+using Trace = std::vector<Step>;
+
+// Drives a tokenizer the way the semi-expression collector does (atEnd before every token), then
+// asks once more past the end. Every token but the last consumes input, so a tokenizer that gives
+// more than `bound` tokens is stuck; the trace is cut there.
+template <typename AnyTokenizer>
+Trace drive(AnyTokenizer& t, std::size_t bound) {
+  Trace trace;
+  while (!t.atEnd()) {
+    std::string token = t.nextToken();
+    trace.push_back({token, t.atEnd()});
+    if (trace.size() > bound) {
+      trace.push_back({"<stuck: too many tokens>", false});
+      return trace;
+    }
+  }
+  std::string past = t.nextToken();
+  trace.push_back({past, t.atEnd()});
+  return trace;
+}
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '"') {
+      out += "\\\"";
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::string describe(const Trace& trace) {
+  std::ostringstream os;
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    os << "    [" << i << "] \"" << escaped(trace[i].token) << "\""
+       << (trace[i].atEndAfter ? "  (atEnd)" : "") << "\n";
+  }
+  return os.str();
+}
+
+enum class SourceKind { String, File };
+
+struct Config {
+  SourceKind kind;
+  bool returnComments;
+  std::size_t blockSize;
+};
+
+std::string describe(const Config& config) {
+  std::ostringstream os;
+  os << (config.kind == SourceKind::File ? "file" : "string")
+     << " source, returnComments=" << (config.returnComments ? "true" : "false")
+     << ", blockSize=" << config.blockSize;
+  return os.str();
+}
+
+const std::size_t blockSizes[] = {1, 2, 3, 7, 64, Tokenizer::defaultBlockSize};
+
+class DifferentialTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = testing::TempDir() + "funcscan_differential_XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    ASSERT_GE(fd, 0) << "cannot create a temporary file from " << pattern;
+    close(fd);
+    path = name.data();
+  }
+
+  void TearDown() override {
+    if (!path.empty()) std::remove(path.c_str());
+  }
+
+  void writeFile(const std::string& raw) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(raw.data(), static_cast<std::streamsize>(raw.size()));
+    out.close();
+    ASSERT_TRUE(out) << "cannot write " << path;
+  }
+
+  // The production tokens for one configuration; the file must already hold `raw`.
+  Trace production(const std::string& raw, const Config& config) {
+    std::size_t bound = raw.size() + 2;
+    try {
+      bool isFile = config.kind == SourceKind::File;
+      Tokenizer t(isFile ? path : raw, isFile, config.blockSize);
+      t.setReturnComments(config.returnComments);
+      return drive(t, bound);
+    } catch (const std::exception& e) {
+      return {{"<exception: "s + e.what() + ">", false}};
+    }
+  }
+
+  static Trace expected(const std::string& raw, const Config& config) {
+    LiteralTokenizer t(config.kind == SourceKind::File ? textModeDelivery(raw)
+                                                       : stringSourceDelivery(raw));
+    t.setReturnComments(config.returnComments);
+    return drive(t, raw.size() + 2);
+  }
+
+  bool agrees(const std::string& raw, const Config& config) {
+    if (config.kind == SourceKind::File) writeFile(raw);
+    return production(raw, config) == expected(raw, config);
+  }
+
+  // Deletes chunks, then single bytes, while the input still disagrees, to make a failure small.
+  // The work is bounded so that a failure on a huge input is still reported quickly.
+  std::string shrink(std::string raw, const Config& config) {
+    std::size_t budget = 50'000'000;  // bytes tokenized while shrinking
+    for (std::size_t chunk = (raw.size() + 1) / 2; chunk >= 1; chunk /= 2) {
+      std::size_t at = 0;
+      while (at + chunk <= raw.size()) {
+        if (budget < raw.size()) return raw;
+        budget -= raw.size();
+        std::string smaller = raw.substr(0, at) + raw.substr(at + chunk);
+        if (!agrees(smaller, config)) {
+          raw = std::move(smaller);
+        } else {
+          at += chunk;
+        }
+      }
+    }
+    return raw;
+  }
+
+  testing::AssertionResult report(const std::string& raw, const Config& config) {
+    std::string small = shrink(raw, config);
+    if (config.kind == SourceKind::File) writeFile(small);
+    return testing::AssertionFailure()
+           << "production tokenizer disagrees with the model\n  " << describe(config)
+           << "\n  input (" << raw.size() << " bytes): \"" << escaped(raw) << "\""
+           << "\n  smallest disagreeing input: \"" << escaped(small) << "\""
+           << "\n  model tokens for it:\n"
+           << describe(expected(small, config)) << "  production tokens for it:\n"
+           << describe(production(small, config));
+  }
+
+  // Every source kind, comment switch and the given block sizes.
+  testing::AssertionResult matchesModel(const std::string& raw,
+                                        const std::vector<std::size_t>& sizes) {
+    for (SourceKind kind : {SourceKind::String, SourceKind::File}) {
+      if (kind == SourceKind::File) writeFile(raw);
+      for (bool returnComments : {true, false}) {
+        for (std::size_t blockSize : sizes) {
+          Config config{kind, returnComments, blockSize};
+          if (production(raw, config) != expected(raw, config)) return report(raw, config);
+        }
+      }
+    }
+    return testing::AssertionSuccess();
+  }
+
+  testing::AssertionResult matchesModel(const std::string& raw) {
+    return matchesModel(raw,
+                        std::vector<std::size_t>(std::begin(blockSizes), std::end(blockSizes)));
+  }
+
+  std::string path;
+};
+
+const std::string trickyCases[] = {
+    // Backslashes before quotes and comment openers.
+    "\\\"a\"",
+    "\\'a'",
+    "a\\\"b\"c\"",
+    "\\/*x*/",
+    "\\//x\n",
+    "\\\\/*x*/",
+    "\\\\//x\ny",
+    "a\\\\\"b\"",
+    "\"a\\\"b\"",
+    "'\\''",
+    "'\\\\'",
+    "\"\\\\\\\"\"",
+    "\"\\\\\\\"\"x\"",
+    "'\\\\\\''",
+    "x\\'y'z",
+    "a \\\nb",
+    "a \\\r\nb",
+    // "/*/" and friends.
+    "/*/",
+    "/*/ x */",
+    "/*/ x */\n",
+    "/**/",
+    "/***/",
+    "/*\\*/*/",
+    "/* a \\\\*/ b */",
+    "/* a \\*/ b",
+    "x/*/y*/z",
+    "//*x*/\ny",
+    "/*//*/x",
+    "a=/*c*/b",
+    "a/b/c",
+    "a/=b",
+    // Runs meeting the end of input.
+    "x++",
+    "a+=",
+    "x /",
+    "x /*",
+    "x //",
+    "a '",
+    "a \"",
+    "a \\",
+    "=\\",
+    "x   ",
+    "x\t\v\f",
+    "++",
+    "-",
+    "a,b",
+    "a,",
+    "return x",
+    "0x1F",
+    "3.14",
+    // Unterminated comments and literals.
+    "//",
+    "/*",
+    "'",
+    "\"",
+    "\"\\",
+    "'\\'",
+    "/* abc",
+    "// abc",
+    "\"abc",
+    "'a\\'",
+    "/* abc *",
+    "/* abc \\*/",
+    "// a\\",
+    "// a\\\n",
+    "\"a\nb",
+    "'",
+    "x\"",
+    // Line comments carried on by a backslash.
+    "// a\\\nb\nc",
+    "// a\\\r\nb\nc",
+    "// a\\\\\nb",
+    "// a\\\rb\nc",
+    // Carriage returns.
+    "a\r\nb",
+    "a\rb",
+    "\r\n\r\n x",
+    "a\r",
+    "\r",
+    "\r\r\n",
+    "a\r\r\nb",
+    "// c\r\nx",
+    "/* a\r\n*/",
+    "\"a\r\nb\"",
+    "x\\\r\ny",
+    "x++\r\n",
+    "\r\n",
+    "\n\r",
+    // The byte 0x1A: the end of a file, an other character in a string.
+    "\x1A",
+    "a\x1A b",
+    "\r\x1A\n",
+    "/* a\x1A */",
+    "\"ab\x1A\"",
+    "x++\x1A\n",
+    "x\x1A",
+    "\x1A\x1A",
+    "// c\x1A\nx",
+    // NUL and high bytes.
+    "a\0b"s,
+    "\0"s,
+    "/*\0*/"s,
+    "\"a\0\""s,
+    "x\0\r\n"s,
+    "a\xFF b",
+    "\xFF",
+    "\xFF\xFF\n",
+    "'\xFF'",
+    "a\x80"
+    "b",
+    // Leading and trailing white space.
+    "\n\n\nint",
+    "  \t\n x",
+    "\v\f x",
+    "\n",
+    "",
+    " ",
+    "\n\nint\n\nx\n",
+    // Whole lines.
+    "int main(int argc, char** argv) {\n  return 0; // done\n}\n",
+    "#include <stdio.h>\r\n",
+    "a=\"s\"",
+    "L'x'",
+    "L\"x\"",
+    "f('\\\\', \"\\\\\")",
+    "x->y::z",
+    "a=-1;",
+    "if (a) { b[i]; }\n",
+};
+
+TEST_F(DifferentialTest, TrickyCases) {
+  for (const std::string& raw : trickyCases) ASSERT_TRUE(matchesModel(raw));
+}
+
+// Short tricky pieces behind padding of every length up to a few blocks, so that each piece lands
+// on every offset of a block.
+TEST_F(DifferentialTest, PiecesAtEveryBlockOffset) {
+  const std::string pieces[] = {
+      "\r\n",    "\r\r\n",     "\r\x1A",  "\x1A",    "=/*c*/", "=\"q\"",       "\\\"x\"",  "x++",
+      "//c\r\n", "/*/ x */\n", "/*c*/\n", "\\*/ */", "'\\''",  "\"\\\\\\\"\"", "a\\\r\nb",
+  };
+  const char pads[] = {'a', ' ', '+', '\n'};
+  for (const std::string& piece : pieces) {
+    for (char pad : pads) {
+      for (std::size_t length = 0; length < 20; ++length) {
+        std::string raw = std::string(length, pad) + piece + " x" + piece;
+        ASSERT_TRUE(matchesModel(raw, {1, 2, 3, 7, 8, 16}));
+      }
+      for (std::size_t length = 58; length < 70; ++length) {
+        ASSERT_TRUE(matchesModel(std::string(length, pad) + piece, {64}));
+      }
+    }
+  }
+}
+
+std::string randomText(std::mt19937& rng, std::size_t length) {
+  // Weighted towards the bytes that the token rules treat specially.
+  static const std::vector<std::pair<char, double>> alphabet = {
+      {'/', 8},    {'*', 7},  {'\\', 6}, {'\'', 4}, {'"', 4}, {'\n', 5}, {'\r', 4}, {'\x1A', 1},
+      {' ', 5},    {'\t', 2}, {'#', 1},  {'{', 2},  {'(', 2}, {')', 1},  {'a', 4},  {'x', 3},
+      {'L', 1},    {'0', 2},  {'7', 1},  {'_', 2},  {'+', 3}, {'=', 3},  {'\0', 1}, {'\xFF', 1},
+      {'\x80', 1}, {'.', 1},  {';', 1},  {',', 1},  {'-', 1}, {'<', 1},  {'\v', 1}, {'}', 1},
+  };
+  std::vector<double> weights;
+  for (const auto& entry : alphabet) weights.push_back(entry.second);
+  std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) text.push_back(alphabet[pick(rng)].first);
+  return text;
+}
+
+// Random runs of whole pieces rather than single bytes: openers, closers and escapes meet more
+// often.
+std::string randomPieces(std::mt19937& rng, std::size_t count) {
+  static const std::vector<std::string> pieces = {
+      "/*", "*/",   "//",   "\\",  "\"", "'", "\r\n", "\n", "x",   " ",    "\x1A", "=", "ab",
+      "++", "\\\\", "\\\"", "\\'", "\r", "{", "(",    ")",  "\0"s, "\xFF", "1.5",  "#",
+  };
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += pieces[pick(rng)];
+  return text;
+}
+
+TEST_F(DifferentialTest, RandomShortInputs) {
+  std::mt19937 rng(20240611u);
+  std::uniform_int_distribution<std::size_t> length(0, 200);
+  for (int i = 0; i < 3000; ++i) {
+    std::string raw = randomText(rng, length(rng));
+    ASSERT_TRUE(matchesModel(raw)) << "random input number " << i;
+  }
+}
+
+TEST_F(DifferentialTest, RandomPieceInputs) {
+  std::mt19937 rng(77u);
+  std::uniform_int_distribution<std::size_t> count(0, 60);
+  for (int i = 0; i < 2000; ++i) {
+    std::string raw = randomPieces(rng, count(rng));
+    ASSERT_TRUE(matchesModel(raw)) << "random input number " << i;
+  }
+}
+
+TEST_F(DifferentialTest, RandomLongInputs) {
+  std::mt19937 rng(4242u);
+  std::uniform_int_distribution<std::size_t> length(1000, 20000);
+  for (int i = 0; i < 30; ++i) {
+    std::string raw =
+        i % 2 == 0 ? randomText(rng, length(rng)) : randomPieces(rng, length(rng) / 3);
+    ASSERT_TRUE(matchesModel(raw)) << "random input number " << i;
+  }
+}
+
+// Inputs larger than the default block, where tokens of every kind straddle a refill.
+TEST_F(DifferentialTest, TokensAcrossDefaultBlocks) {
+  const std::size_t big = Tokenizer::defaultBlockSize + 1000;
+  std::mt19937 rng(9u);
+  const std::string inputs[] = {
+      "/*" + std::string(big, 'x') + "*/ y\n",
+      "//" + std::string(big, 'x') + "\r\ny",
+      "\"" + std::string(big, 'x') + "\" y",
+      std::string(big, 'w') + " y",
+      std::string(big, '+') + "\n",
+      std::string(big, '+'),
+      std::string(big, '\n') + "x\r\n",
+      std::string(Tokenizer::defaultBlockSize - 1, ' ') + "\r\n=/*c*/x",
+      randomText(rng, 3 * Tokenizer::defaultBlockSize),
+  };
+  for (const std::string& raw : inputs) {
+    ASSERT_TRUE(matchesModel(raw, {Tokenizer::defaultBlockSize, 4093}));
+  }
+}
+
+}  // namespace
+}  // namespace funcscan::model
