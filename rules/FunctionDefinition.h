@@ -1,0 +1,21 @@
+// The function-definition rule: a semi-expression that ends with "{", holds a "(", and whose
+// token before the first "(" is not one of the control keywords for, while, switch, if, catch.
+#pragma once
+
+#include <string_view>
+
+#include "rules/IRule.h"
+
+namespace funcscan {
+
+class FunctionDefinition : public IRule {
+ public:
+  /// A semi-expression that is empty, or whose first "(" is its first token, has no name before
+  /// the parenthesis and is no match.
+  bool test(const SemiExp& semi) override;
+
+  /// True for exactly "for", "while", "switch", "if" and "catch", with case.
+  static bool isControlKeyword(std::string_view token);
+};
+
+}  // namespace funcscan

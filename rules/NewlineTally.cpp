@@ -1,0 +1,25 @@
+// The newline total lives for the whole process, outside any one file's pipeline.
+#include "rules/NewlineTally.h"
+
+namespace funcscan {
+
+namespace {
+std::int64_t total = 0;
+}  // namespace
+
+void tallyNewlines(const SemiExp& semi) {
+  const std::int32_t n = semi.size();
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (semi[i] == "\n") ++total;
+  }
+}
+
+std::int64_t newlineTotal() {
+  return total;
+}
+
+void resetNewlineTotal() {
+  total = 0;
+}
+
+}  // namespace funcscan

@@ -1,0 +1,182 @@
+// Token rules on in-memory texts and files: every token form, the end-of-input cases, text mode.
+#include "tokenizer/Tokenizer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tokenizer/Error.h"
+
+namespace funcscan {
+namespace {
+
+using Tokens = std::vector<std::string>;
+
+Tokens tokensOf(Tokenizer& tokenizer) {
+  Tokens tokens;
+  while (!tokenizer.atEnd()) tokens.push_back(tokenizer.nextToken());
+  return tokens;
+}
+
+Tokens scan(const std::string& text, bool returnComments = true, std::size_t blockSize = 4096) {
+  Tokenizer tokenizer(text, false, blockSize);
+  tokenizer.setReturnComments(returnComments);
+  return tokensOf(tokenizer);
+}
+
+std::string writeTemp(const std::string& bytes) {
+  std::string name = testing::TempDir() + "funcscan_tok_XXXXXX";
+  int fd = mkstemp(name.data());
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+  return name;
+}
+
+Tokens scanFile(const std::string& bytes, std::size_t blockSize = 4096) {
+  std::string name = writeTemp(bytes);
+  Tokenizer tokenizer(name, true, blockSize);
+  tokenizer.setReturnComments(true);
+  Tokens tokens = tokensOf(tokenizer);
+  std::remove(name.c_str());
+  return tokens;
+}
+
+struct Case {
+  const char* name;
+  std::string input;
+  Tokens expected;
+  bool returnComments = true;
+};
+
+const std::vector<Case> cases = {
+    {"CallHead", "int main(int argc)", {"int", "main", "(", "int", "argc", ")"}},
+    {"PunctuationRuns", "x->y::z", {"x", "->", "y", "::", "z"}},
+    {"AssignNegative", "a=-1;", {"a", "=-", "1", ";"}},
+    {"NumberWithDot", "3.14 0x1F", {"3", ".", "14", "0x1F"}},
+    {"Comma", "a,b(", {"a", ",", "b", "("}},
+    {"RunThenNewline", "x++\n", {"x", "++", "\n"}},
+    {"RunAtEndIsDiscarded", "x++", {"x", ""}},
+    {"WordAtEnd", "return x", {"return", "x"}},
+    {"Slashes", "a/b a/=b", {"a", "/", "b", "a", "/=", "b"}},
+    {"BlockCommentInWord", "x/* c */y", {"x", "/* c */", "y"}},
+    {"BlockCommentDropped", "x/* c */y", {"x", "y"}, false},
+    {"CommentAfterEquals", "=/*c*/", {"=", "/*c*/"}},
+    {"LineCommentAtEnd", "a // note", {"a", "// note"}},
+    {"LineCommentThenLine", "// c\nx", {"// c", "\n", "x"}},
+    {"LineCommentDropped", "// c\nx", {"x"}, false},
+    {"DroppedCommentSwallowsNewlines", "a /* c */\n\nb\n", {"a", "b", "\n"}, false},
+    {"BlockCommentOverLines", "/* a\nb */ x", {"/* a\nb */", "x"}},
+    {"SlashStarSlash", "/*/ x */", {"/*/", "x", ""}},
+    {"SlashStarSlashWithNewline", "/*/ x */\n", {"/*/", "x", "*/", "\n"}},
+    {"EscapedCommentEnd", "/* a \\*/ b */c", {"/* a \\*/ b */", "c"}},
+    {"UnclosedBlockComment", "x /* open\n", {"x", "/* open\n"}},
+    {"LineCommentContinues", "// a \\\nb\nc", {"// a \\\nb", "\n", "c"}},
+    {"BackslashBeforeCommentOpener", "\\/* x", {"\\/*", "x"}},
+    {"EscapedQuoteInString", "\"a\\\"b\"", {"\"a\\\"b\""}},
+    {"EscapedQuoteChar", "'\\'' '\\\\'", {"'\\''", "'\\\\'"}},
+    {"LookBackIsTwoDeep", "\"\\\\\\\"\"", {"\"\\\\\\\"", "\""}},
+    {"WidePrefix", "L\"x\" =\"y\"", {"L", "\"x\"", "=", "\"y\""}},
+    {"UnclosedLiteral", "s = \"abc\n", {"s", "=", "\"abc\n"}},
+    {"Include", "#include <a/b.h>\n", {"#", "include", "<", "a", "/", "b", ".", "h", ">", "\n"}},
+    {"BackslashAtLineEnd", "x \\\ny", {"x", "\\", "\n", "y"}},
+    {"QuoteAfterBackslash", "\\'x", {"\\'", "x"}},
+    {"LeadingBlankLines", "\n\nint\n\nx", {"int", "\n", "\n", "x"}},
+    {"Empty", "", {""}},
+    {"TrailingSpaces", "a   ", {"a", ""}},
+    {"HighBytes",
+     "a\xff"
+     "b\x80"
+     "c",
+     {"a", "\xff", "b", "\x80", "c"}},
+    {"LoneCarriageReturnSeparates", "a\rb", {"a", "b"}},
+    {"StringStopsAtNul", std::string("ab\0cd", 5), {"ab"}},
+    {"OneCharTokens", "([{}]);.", {"(", "[", "{", "}", "]", ")", ";", "."}},
+};
+
+class TokenRules : public testing::TestWithParam<Case> {};
+
+TEST_P(TokenRules, GiveTheExpectedTokens) {
+  const Case& c = GetParam();
+  EXPECT_EQ(scan(c.input, c.returnComments), c.expected);
+  // Tiny blocks put every token, look-back and put-back across a block boundary.
+  for (std::size_t blockSize : {1, 2, 3, 5}) {
+    EXPECT_EQ(scan(c.input, c.returnComments, blockSize), c.expected) << "block size " << blockSize;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TokenRules, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(Tokenizer, AtEndOnlyAfterTheFirstRead) {
+  Tokenizer tokenizer("", false);
+  EXPECT_FALSE(tokenizer.atEnd());
+  EXPECT_EQ(tokenizer.nextToken(), "");
+  EXPECT_TRUE(tokenizer.atEnd());
+  EXPECT_EQ(tokenizer.nextToken(), "");
+}
+
+TEST(Tokenizer, AtEndAsSoonAsTheLastWordIsTaken) {
+  Tokenizer tokenizer("return x", false);
+  EXPECT_EQ(tokenizer.nextToken(), "return");
+  EXPECT_FALSE(tokenizer.atEnd());
+  EXPECT_EQ(tokenizer.nextToken(), "x");
+  EXPECT_TRUE(tokenizer.atEnd());
+}
+
+TEST(Tokenizer, MissingFileRaisesCantOpen) {
+  try {
+    Tokenizer tokenizer("/no/such dir/a.cpp", true);
+    FAIL() << "no error raised";
+  } catch (const Error& error) {
+    EXPECT_STREQ(error.what(), "can't open /no/such dir/a.cpp");
+  }
+}
+
+TEST(Tokenizer, DirectoryAndEmptyNameCannotBeOpened) {
+  EXPECT_THROW(Tokenizer(testing::TempDir(), true), Error);
+  try {
+    Tokenizer tokenizer("", true);
+    FAIL() << "no error raised";
+  } catch (const Error& error) {
+    EXPECT_STREQ(error.what(), "can't open ");
+  }
+}
+
+TEST(Tokenizer, FileTextModeJoinsCrLfAndStopsAtControlZ) {
+  for (std::size_t blockSize : {1, 2, 3, 4096}) {
+    EXPECT_EQ(scanFile("a\r\nb\r\n", blockSize), (Tokens{"a", "\n", "b", "\n"}));
+    EXPECT_EQ(scanFile("a\r\r\nb", blockSize), (Tokens{"a", "\n", "b"}));
+    EXPECT_EQ(scanFile("\"x\ry\"\r", blockSize), (Tokens{"\"x\ry\"", ""}));
+    EXPECT_EQ(scanFile("a\r", blockSize), (Tokens{"a", ""}));
+    EXPECT_EQ(scanFile("/*\r*/\r\x1a\n", blockSize), (Tokens{"/*\r*/", ""}));
+    EXPECT_EQ(scanFile("a b\x1a"
+                       "c d\n",
+                       blockSize),
+              (Tokens{"a", "b"}));
+    EXPECT_EQ(scanFile(std::string("a\0b\xff\n", 5), blockSize),
+              (Tokens{"a", std::string("\0", 1), "b", "\xff", "\n"}));
+  }
+}
+
+TEST(Tokenizer, LongTokensSurviveManyBlocks) {
+  std::string word(10000, 'w');
+  std::string comment = "/*" + std::string(10000, '*') + "*/";
+  std::string run(10000, '+');
+  std::string text = word + " " + comment + " " + run + "\n";
+  EXPECT_EQ(scan(text, true, 7), (Tokens{word, comment, run, "\n"}));
+}
+
+TEST(Tokenizer, ReopenStartsAgain) {
+  Tokenizer tokenizer("a b", false);
+  EXPECT_EQ(tokenizer.nextToken(), "a");
+  EXPECT_TRUE(tokenizer.open("\n\nc", false));
+  EXPECT_EQ(tokensOf(tokenizer), (Tokens{"c"}));
+}
+
+}  // namespace
+}  // namespace funcscan

@@ -1,0 +1,87 @@
+// Block delivery for files (with the text-mode translation) and for in-memory texts.
+#include "tokenizer/CharSource.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "tokenizer/Error.h"
+
+namespace funcscan {
+
+FileSource::FileSource(const std::string& name) : name(name) {
+  fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    fd = -1;
+    return;
+  }
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+FileSource::~FileSource() {
+  if (fd >= 0) ::close(fd);
+}
+
+std::size_t FileSource::joinLineEnds(char* dst, std::size_t n) {
+  char* out = dst;
+  const char* in = dst;
+  const char* end = dst + n;
+  for (;;) {
+    const char* cr = static_cast<const char*>(std::memchr(in, '\r', end - in));
+    const char* stop = cr ? cr : end;
+    if (out != in) std::memmove(out, in, stop - in);
+    out += stop - in;
+    if (!cr) return out - dst;
+    in = cr + 1;
+    if (in < end) {
+      if (*in != '\n') *out++ = '\r';
+    } else if (ended) {
+      *out++ = '\r';
+    } else {
+      heldCarriageReturn = true;
+    }
+  }
+}
+
+std::size_t FileSource::read(char* dst, std::size_t capacity) {
+  while (fd >= 0 && !ended) {
+    std::size_t held = heldCarriageReturn ? 1 : 0;
+    if (heldCarriageReturn) dst[0] = '\r';
+    heldCarriageReturn = false;
+    ssize_t got;
+    do {
+      got = ::read(fd, dst + held, capacity - held);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) throw Error("can't read " + name);
+    if (got == 0) {
+      ended = true;
+      return held;  // a held CR that nothing followed is a lone CR
+    }
+    std::size_t n = held + static_cast<std::size_t>(got);
+    if (const void* stop = std::memchr(dst + held, 0x1A, got)) {
+      n = static_cast<const char*>(stop) - dst;
+      ended = true;
+    }
+    n = joinLineEnds(dst, n);
+    if (n > 0) return n;
+  }
+  return 0;
+}
+
+StringSource::StringSource(const std::string& text) : text(text.c_str()) {}
+
+std::size_t StringSource::read(char* dst, std::size_t capacity) {
+  std::size_t n = std::min(capacity, text.size() - pos);
+  std::memcpy(dst, text.data() + pos, n);
+  pos += n;
+  return n;
+}
+
+}  // namespace funcscan

@@ -1,0 +1,55 @@
+// Where a Tokenizer's characters come from: a file read in text mode, or a text held in memory.
+// Both hand over whole blocks, so the scan pays one virtual call per block, never per character.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace funcscan {
+
+class CharSource {
+ public:
+  virtual ~CharSource() = default;
+
+  /// Copies up to `capacity` (at least 2) delivered characters to `dst` and gives how many;
+  /// 0 means the input has ended. Raises Error when the source cannot be read.
+  virtual std::size_t read(char* dst, std::size_t capacity) = 0;
+};
+
+/// A named file in text mode: CR LF arrives as LF, a lone CR as it is, and a byte 0x1A ends the
+/// input. Reads straight into the caller's buffer and translates there.
+class FileSource : public CharSource {
+ public:
+  explicit FileSource(const std::string& name);
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  /// Whether the file was opened for reading; a directory never is.
+  bool good() const { return fd >= 0; }
+  std::size_t read(char* dst, std::size_t capacity) override;
+
+ private:
+  /// Drops the CR of every CR LF pair in dst[0, n) and gives the new length. A CR in the last
+  /// place is held back while more input may bring its LF.
+  std::size_t joinLineEnds(char* dst, std::size_t n);
+
+  std::string name;
+  int fd = -1;
+  bool heldCarriageReturn = false;  // a CR ended the last block; the next byte decides its fate
+  bool ended = false;               // the file's end or a 0x1A byte has been met
+};
+
+/// A text held in memory, delivered unchanged up to its first NUL byte.
+class StringSource : public CharSource {
+ public:
+  explicit StringSource(const std::string& text);
+  std::size_t read(char* dst, std::size_t capacity) override;
+
+ private:
+  std::string text;
+  std::size_t pos = 0;
+};
+
+}  // namespace funcscan

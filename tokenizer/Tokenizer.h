@@ -1,0 +1,90 @@
+// Tokenizer: reads one source, a file in text mode or a text in memory, and cuts it into tokens:
+// words, punctuation runs, one-character tokens (the newline token "\n" among them), comments and
+// quoted literals. The empty text means that the input has ended.
+//
+// The rules are those of a four-character window (two characters back, the current one and one
+// ahead) with one character of put-back. This class reaches the same tokens by scanning a block
+// buffer with a class table; the window is implicit in the position, because a put-back is always
+// taken again by the next token.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "tokenizer/CharSource.h"
+
+namespace funcscan {
+
+class Tokenizer {
+ public:
+  static constexpr std::size_t defaultBlockSize = 256 * 1024;
+
+  /// Opens the source: with `isFile`, the file named `text`, else `text` itself (up to its first
+  /// NUL). Raises Error "can't open " + text when a file cannot be opened, a directory or an empty
+  /// name included. An empty text with `isFile` false is an empty input. `blockSize` is the size of
+  /// the blocks read at a time.
+  Tokenizer(const std::string& text, bool isFile, std::size_t blockSize = defaultBlockSize);
+  Tokenizer(const Tokenizer&) = delete;
+  Tokenizer& operator=(const Tokenizer&) = delete;
+
+  /// Gives up any source held and opens a new one, reading again from its start. True when the
+  /// new source is good.
+  bool open(const std::string& text, bool isFile);
+
+  /// When true, comments are returned as tokens; when false (the default), they are dropped.
+  void setReturnComments(bool on) { returnComments = on; }
+
+  /// True when the character ahead is the end of input. False before anything is read, even for
+  /// an empty source. May read the next block; raises Error "can't read " + name on a read fault.
+  bool atEnd();
+
+  /// The next token, or the empty text at the end of input.
+  std::string nextToken() { return std::string(nextTokenView()); }
+
+  /// The next token as a view that stays valid until the next call of nextTokenView, nextToken,
+  /// atEnd or open.
+  std::string_view nextTokenView();
+
+  static bool isOneCharToken(unsigned char c);
+  static bool isWordChar(unsigned char c);
+
+ private:
+  /// Makes `count` characters from `pos` on readable, unless the input ends first; gives whether
+  /// it could. Keeps the two characters before `pos` readable, and saves the part of the token
+  /// under way that lies before `pos`.
+  bool ensure(std::size_t count) {
+    return static_cast<std::size_t>(limit - pos) >= count || refill(count);
+  }
+  bool refill(std::size_t count);
+
+  /// Skips white space other than the newline; with `newlinesToo`, the newline as well.
+  void skipBlanks(bool newlinesToo);
+  /// Whether the character at `pos` opens a comment, and of which kind.
+  bool startsComment(bool& lineComment);
+  /// Whether the character at `pos` opens a quoted literal.
+  bool startsQuote() const;
+  std::string_view readComment(bool lineComment);
+  std::string_view readQuote();
+  std::string_view readWord();
+  /// A run of other characters; empty when the run meets the end of input, which discards it.
+  std::string_view readPunctuation();
+  /// The token from `tokenStart` to `pos`, joined to the part saved by refill.
+  std::string_view finishToken();
+
+  std::unique_ptr<CharSource> stream;
+  std::string fileName;
+  std::size_t blockSize;
+  std::unique_ptr<char[]> buffer;  // two characters of look-back, then the block, then a sentinel
+  char* pos = nullptr;             // the character ahead
+  char* limit = nullptr;           // end of the characters read so far
+  char* tokenStart = nullptr;      // start of the token under way, or null
+  std::string spill;               // the part of a token that a refill moved out of the buffer
+  bool sourceEnded = true;
+  bool fresh = true;  // nothing taken yet: white space before the first token yields nothing
+  bool returnComments = false;
+};
+
+}  // namespace funcscan
