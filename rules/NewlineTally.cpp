@@ -8,10 +8,7 @@ std::int64_t total = 0;
 }  // namespace
 
 void tallyNewlines(const SemiExp& semi) {
-  const std::int32_t n = semi.size();
-  for (std::int32_t i = 0; i < n; ++i) {
-    if (semi[i] == "\n") ++total;
-  }
+  total += semi.newlineCount();
 }
 
 std::int64_t newlineTotal() {

@@ -1,9 +1,14 @@
 // SemiExp: the tokens of one semi-expression, a run of tokens that ends at "{", "}", ";", a
 // newline once the run holds a "#" token (the end of a preprocessor line) or, when switched on,
 // a comment token. Collected from a Tokenizer, then read, searched, edited and displayed.
+//
+// The tokens' bytes lie end to end in one arena that each collect reuses, so collecting costs a
+// copy per token and no allocation once the arena has grown to fit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +19,32 @@ namespace funcscan {
 
 class SemiExp {
  public:
+  /// The token at one index, open to change in place: assign a new text to it.
+  class TokenRef {
+   public:
+    TokenRef(const TokenRef&) = default;
+    TokenRef& operator=(std::string_view text) {
+      semi->replace(index, text);
+      return *this;
+    }
+    /// Assigns the other token's text; the reference itself stays where it is.
+    TokenRef& operator=(const TokenRef& other) { return *this = other.view(); }
+    operator std::string_view() const { return semi->token(index); }
+    std::string_view view() const { return semi->token(index); }
+    friend bool operator==(const TokenRef& a, std::string_view b) { return a.view() == b; }
+    friend bool operator!=(const TokenRef& a, std::string_view b) { return a.view() != b; }
+
+   private:
+    friend class SemiExp;
+    TokenRef(SemiExp* semi, std::int32_t index) : semi(semi), index(index) {}
+    SemiExp* semi;
+    std::int32_t index;
+  };
+
   /// Reads from `tokenizer`, which it does not own and which must outlive every collect.
   explicit SemiExp(Tokenizer* tokenizer) : tokenizer(tokenizer) {}
+  SemiExp(const SemiExp&) = delete;
+  SemiExp& operator=(const SemiExp&) = delete;
 
   /// When true, a comment token ends a semi-expression.
   void setCommentsTerminate(bool on) { commentsTerminate = on; }
@@ -26,10 +55,11 @@ class SemiExp {
   /// its end; then the semi-expression is empty.
   bool collect();
 
-  std::int32_t size() const { return count; }
+  std::int32_t size() const { return static_cast<std::int32_t>(spans.size()); }
   /// The token at `index`; raises Error "SemiExp index out of range" outside 0 to size() - 1.
-  std::string& operator[](std::int32_t index);
-  const std::string& operator[](std::int32_t index) const;
+  /// A view stays valid until the semi-expression changes.
+  std::string_view operator[](std::int32_t index) const;
+  TokenRef operator[](std::int32_t index);
 
   /// The index of the first token equal to `text`, or size() when there is none.
   std::int32_t indexOf(std::string_view text) const;
@@ -39,6 +69,8 @@ class SemiExp {
   void dropLeadingNewlines();
   /// Lower-cases 'A' to 'Z' in every token; every other byte stays.
   void lowerCase();
+  /// How many tokens are exactly "\n".
+  std::int32_t newlineCount() const { return newlines; }
 
   /// The display text: two spaces before the first token shown, single spaces between tokens,
   /// newline tokens left out; empty for an empty semi-expression.
@@ -50,18 +82,31 @@ class SemiExp {
   static bool looksLikeComment(std::string_view text);
 
  private:
-  /// Stores a token after the ones held, reusing the storage of earlier collects.
-  void append(std::string_view token);
-  /// Moves the token at `index` to the end of the held ones and forgets it.
+  struct Span {
+    std::size_t offset;
+    std::size_t length;
+  };
+
+  std::string_view token(std::int32_t index) const {
+    return std::string_view(arena.get() + spans[index].offset, spans[index].length);
+  }
+  void checkIndex(std::int32_t index) const;
+  /// Stores `text` after the tokens held.
+  void append(std::string_view text);
+  /// Copies `text` to the end of the arena and gives its offset there.
+  std::size_t store(std::string_view text);
+  void replace(std::int32_t index, std::string_view text);
   void erase(std::int32_t index);
   void trace(std::string_view token) const;
   /// The terminator test of terminates(), told whether a "#" token is held.
   bool endsRun(std::string_view token, bool holdsHash) const;
 
   Tokenizer* tokenizer;
-  // Slots 0 to count - 1 hold the tokens; the slots after them keep their storage for reuse.
-  std::vector<std::string> tokens;
-  std::int32_t count = 0;
+  std::unique_ptr<char[]> arena;
+  std::size_t arenaUsed = 0;
+  std::size_t arenaCapacity = 0;
+  std::vector<Span> spans;
+  std::int32_t newlines = 0;
   bool showTokens = false;
   bool commentsTerminate = false;
 };

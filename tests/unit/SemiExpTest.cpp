@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -17,7 +18,7 @@ using Tokens = std::vector<std::string>;
 
 Tokens tokensOf(const SemiExp& semi) {
   Tokens tokens;
-  for (std::int32_t i = 0; i < semi.size(); ++i) tokens.push_back(semi[i]);
+  for (std::int32_t i = 0; i < semi.size(); ++i) tokens.emplace_back(semi[i]);
   return tokens;
 }
 
@@ -94,24 +95,37 @@ TEST(SemiExpAccess, IndexOutsideRangeRaises) {
   EXPECT_EQ(tokensOf(semi), (Tokens{"a", "changed", ";"}));
 }
 
-TEST(SemiExpEditing, SearchRemoveDropAndLowerCase) {
+/// The kept newline count must always equal a plain count of the "\n" tokens.
+void expectTokens(const SemiExp& semi, const Tokens& expected) {
+  EXPECT_EQ(tokensOf(semi), expected);
+  EXPECT_EQ(semi.newlineCount(), std::count(expected.begin(), expected.end(), "\n"));
+}
+
+TEST(SemiExpEditing, SearchRemoveReplaceDropAndLowerCase) {
   Tokenizer tokenizer("a\n\nX x\nX Q_1 'A' ;", false);
   SemiExp semi(&tokenizer);
   ASSERT_TRUE(semi.collect());
-  EXPECT_EQ(tokensOf(semi), (Tokens{"a", "\n", "\n", "X", "x", "\n", "X", "Q_1", "'A'", ";"}));
+  expectTokens(semi, {"a", "\n", "\n", "X", "x", "\n", "X", "Q_1", "'A'", ";"});
   semi[7] = "\xC9Q_1";
   EXPECT_EQ(semi.indexOf("X"), 3);
   EXPECT_EQ(semi.indexOf("absent"), semi.size());
   EXPECT_TRUE(semi.removeFirst("a"));
   EXPECT_FALSE(semi.removeFirst("a"));
   semi.dropLeadingNewlines();
-  EXPECT_EQ(tokensOf(semi), (Tokens{"X", "x", "\n", "X", "\xC9Q_1", "'A'", ";"}));
+  expectTokens(semi, {"X", "x", "\n", "X", "\xC9Q_1", "'A'", ";"});
   EXPECT_TRUE(semi.removeFirst("X"));
-  EXPECT_EQ(tokensOf(semi), (Tokens{"x", "\n", "X", "\xC9Q_1", "'A'", ";"}));
+  expectTokens(semi, {"x", "\n", "X", "\xC9Q_1", "'A'", ";"});
   semi.lowerCase();
-  EXPECT_EQ(tokensOf(semi), (Tokens{"x", "\n", "x", "\xC9q_1", "'a'", ";"}));
+  expectTokens(semi, {"x", "\n", "x", "\xC9q_1", "'a'", ";"});
+  // Replacing: shorter, longer, with another token's text, and to and from a newline.
+  semi[0] = semi[3];
+  semi[1] = "longer than before";
+  semi[2] = "\n";
+  semi[4] = semi[4];
+  expectTokens(semi, {"\xC9q_1", "longer than before", "\n", "\xC9q_1", "'a'", ";"});
+  EXPECT_THROW(semi[6] = "x", Error);
   ASSERT_FALSE(semi.collect());
-  EXPECT_EQ(semi.size(), 0);
+  expectTokens(semi, {});
 }
 
 TEST(SemiExpRender, SpacesAndNewlines) {
