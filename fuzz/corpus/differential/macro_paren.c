@@ -1,0 +1,4 @@
+#define FOO(x) \
+  ({ int y = (x); y; })
+int after(void) {
+}

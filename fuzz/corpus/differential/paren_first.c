@@ -1,0 +1,3 @@
+( x ) {
+int after(void) {
+}

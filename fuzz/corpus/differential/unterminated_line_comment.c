@@ -1,0 +1,2 @@
+int f() {
+// at the end \

@@ -1,0 +1,7 @@
+/* a block
+   comment */ int f() // trailing
+{
+}
+/*/ tricky */ /**/ /***/ // line \
+continued
+int g() { }

@@ -1,0 +1,4 @@
+void h() try {
+  throw 1;
+} catch (const std::exception& e) {
+}
