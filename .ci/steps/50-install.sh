@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Installation check on the main build (build/, or $FUNCSCAN_BUILD_DIR):
+#  1. cmake --install into a temporary prefix;
+#  2. every installed header compiles alone, twice included, with warnings as errors;
+#  3. the consumer example (examples/consumer) builds against the installed CMake package and,
+#     once more, with the flags of the pkg-config file; both runs give the expected output;
+#  4. the man page renders with man -l, without warnings, and states the output texts;
+#  5. cpack makes the Debian package; dpkg -i installs it, /usr/bin/funcscan gives the example's
+#     expected output, the consumer builds against /usr, and dpkg -r removes every file again.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${FUNCSCAN_BUILD_DIR:-build}
+cxx=${CXX:-c++}
+warnings=(-std=c++17 -Wall -Wextra -Wpedantic -Werror)
+export CXXFLAGS="${CXXFLAGS:-} -Werror"
+
+work=$(mktemp -d)
+debInstalled=false
+cleanup() {
+  if $debInstalled; then dpkg -r funcscan >/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "install check: $*" >&2
+  exit 1
+}
+
+# Runs the consumer program $1 over its input file and compares with the expected output.
+checkConsumer() {
+  (cd examples/consumer/input && "$1" shapes.cpp) >"$work/consumer.out"
+  diff -u examples/consumer/shapes.expected "$work/consumer.out" ||
+    fail "$1: output differs from examples/consumer/shapes.expected"
+}
+
+echo "--- cmake --install"
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+pcFile=$(find "$prefix" -name funcscan.pc)
+[ -n "$pcFile" ] || fail "no funcscan.pc installed"
+PKG_CONFIG_PATH=$(dirname "$pcFile")
+export PKG_CONFIG_PATH
+includeDir=$(pkg-config --variable=includedir funcscan)
+[ "$(cd "$includeDir" && pwd)" = "$prefix/include/funcscan" ] ||
+  fail "pkg-config includedir is $includeDir"
+[ "$(pkg-config --modversion funcscan)" = 1.0.0 ] || fail "pkg-config version"
+
+echo "--- installed headers compile alone"
+read -r -a pcFlags <<<"$(pkg-config --cflags funcscan)"
+headers=$(cd "$includeDir" && find . -name '*.h' | sed 's|^\./||' | sort)
+for header in funcscan.h tokenizer/Tokenizer.h semi/SemiExp.h rules/IRule.h; do
+  grep -qx "$header" <<<"$headers" || fail "header $header not installed"
+done
+for header in $headers; do
+  printf '#include "%s"\n#include "%s"\n' "$header" "$header" |
+    "$cxx" "${warnings[@]}" "${pcFlags[@]}" -fsyntax-only -x c++ - ||
+    fail "installed header $header does not compile alone"
+done
+
+echo "--- consumer example against the CMake package"
+cmake -S examples/consumer -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/consumer" >/dev/null
+checkConsumer "$work/consumer/typescan"
+
+echo "--- consumer example with pkg-config"
+read -r -a pcLinkFlags <<<"$(pkg-config --libs funcscan)"
+"$cxx" "${warnings[@]}" "${pcFlags[@]}" examples/consumer/main.cpp "${pcLinkFlags[@]}" \
+  -o "$work/typescan-pc"
+checkConsumer "$work/typescan-pc"
+
+echo "--- man page"
+page=$prefix/share/man/man1/funcscan.1.gz
+[ -f "$page" ] || page=$prefix/share/man/man1/funcscan.1
+[ -f "$page" ] || fail "no man page installed"
+MANWIDTH=80 MANPAGER=cat man --warnings -l "$page" >"$work/man.txt" 2>"$work/man.err" ||
+  fail "man -l failed: $(cat "$work/man.err")"
+[ ! -s "$work/man.err" ] || fail "man page warnings: $(cat "$work/man.err")"
+for text in 'NAME' 'SYNOPSIS' 'EXIT STATUS' 'EXAMPLES' \
+  '"\n  Processing file "' '"\n\n  line number = "' '"\n  FuncDef Stmt: "' \
+  '"\n  please enter name of file to process on command line\n\n"'; do
+  grep -qF -- "$text" "$work/man.txt" || fail "the rendered man page lacks $text"
+done
+
+echo "--- Debian package"
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >/dev/null
+deb=$(find "$work/deb" -maxdepth 1 -name 'funcscan_*.deb')
+[ -n "$deb" ] || fail "cpack made no funcscan_*.deb"
+dpkg-deb --field "$deb" Package Version Architecture Maintainer Depends
+[ "$(dpkg-deb --field "$deb" Package)" = funcscan ] || fail "package name"
+[ "$(dpkg-deb --field "$deb" Version)" = 1.0.0 ] || fail "package version"
+dpkg-deb --field "$deb" Depends | grep -q libc6 || fail "no dependency on libc6"
+dpkg-deb --contents "$deb" | awk '{print $NF}' >"$work/deb.list"
+for path in '\./usr/bin/funcscan' '\./usr/share/man/man1/funcscan\.1\.gz' \
+  '\./usr/include/funcscan/funcscan\.h' '\./usr/lib/(.+/)?libfuncscan\.a' \
+  '\./usr/lib/(.+/)?cmake/funcscan/funcscan-config\.cmake' '\./usr/lib/(.+/)?pkgconfig/funcscan\.pc'; do
+  grep -Eqx -- "$path" "$work/deb.list" || fail "the package lacks $path"
+done
+
+dpkg -i "$deb" >/dev/null
+debInstalled=true
+(cd examples && /usr/bin/funcscan sample.cpp) >"$work/sample.out"
+diff -u examples/sample.expected "$work/sample.out" ||
+  fail "/usr/bin/funcscan: output differs from examples/sample.expected"
+cmake -S examples/consumer -B "$work/consumer-usr" -DCMAKE_PREFIX_PATH=/usr >/dev/null
+cmake --build "$work/consumer-usr" >/dev/null
+grep -q '^funcscan_DIR:PATH=/usr/' "$work/consumer-usr/CMakeCache.txt" ||
+  fail "the consumer did not find the package under /usr"
+checkConsumer "$work/consumer-usr/typescan"
+
+dpkg-query -L funcscan >"$work/installed.list"
+files=()
+while IFS= read -r path; do
+  if [ -f "$path" ] || [ -L "$path" ]; then files+=("$path"); fi
+done <"$work/installed.list"
+[ ${#files[@]} -ge 6 ] || fail "dpkg lists only ${#files[@]} files"
+dpkg -r funcscan >/dev/null
+debInstalled=false
+for path in "${files[@]}"; do
+  [ ! -e "$path" ] || fail "$path is still there after dpkg -r"
+done
+[ ! -e /usr/include/funcscan ] || fail "/usr/include/funcscan is still there after dpkg -r"
+dpkg-query -W -f='${Status}' funcscan 2>/dev/null | grep -q 'install ok installed' &&
+  fail "dpkg still counts funcscan as installed"
+
+echo "install check: passed (prefix install, consumer via CMake and pkg-config, man page," \
+  "Debian package ${deb##*/})"
