@@ -38,7 +38,11 @@ void SemiExp::append(std::string_view text) {
   if (spans.size() == static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throw std::length_error("SemiExp holds too many tokens");
   }
-  spans.push_back(Span{store(text), text.size()});
+  // Filled field by field: a whole Span built on the stack and copied in stalls on the copy.
+  const std::size_t offset = store(text);
+  spans.emplace_back();
+  spans.back().offset = offset;
+  spans.back().length = text.size();
   if (isNewline(text)) ++newlines;
 }
 

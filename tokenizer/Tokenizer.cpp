@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tokenizer/CharClass.h"
+#include "tokenizer/CharScan.h"
 #include "tokenizer/Error.h"
 
 namespace funcscan {
@@ -15,12 +16,14 @@ namespace {
 constexpr std::size_t lookBack = 2;
 // Characters that a refill keeps from `pos` on: at most one, when two are wanted.
 constexpr std::size_t keptAhead = 2;
+// Room after the sentinel for the sixteen-byte loads of the bulk skips.
+constexpr std::size_t padding = 16;
 
 }  // namespace
 
 Tokenizer::Tokenizer(const std::string& text, bool isFile, std::size_t blockSize)
     : blockSize(blockSize < 2 ? 2 : blockSize),
-      buffer(new char[lookBack + keptAhead + this->blockSize + 1]) {
+      buffer(new char[lookBack + keptAhead + this->blockSize + 1 + padding]()) {
   if (isFile || !text.empty()) {
     if (!open(text, isFile)) throw Error("can't open " + text);
   } else {
@@ -36,6 +39,7 @@ bool Tokenizer::open(const std::string& text, bool isFile) {
   *limit = '\n';
   tokenStart = nullptr;
   spill.clear();
+  queueHead = queueTail = 0;
   fresh = true;
   sourceEnded = true;
   if (isFile) {
@@ -68,10 +72,6 @@ bool Tokenizer::refill(std::size_t count) {
   return static_cast<std::size_t>(limit - pos) >= count;
 }
 
-bool Tokenizer::atEnd() {
-  return !fresh && !ensure(1);
-}
-
 bool Tokenizer::isOneCharToken(unsigned char c) {
   return charclass::table[c] & charclass::oneChar;
 }
@@ -82,13 +82,13 @@ bool Tokenizer::isWordChar(unsigned char c) {
 
 void Tokenizer::skipBlanks(bool newlinesToo) {
   for (;;) {
-    char* p = pos;
     if (newlinesToo) {
+      char* p = pos;
       while (p < limit && (charclass::of(*p) & charclass::white)) ++p;
+      pos = p;
     } else {
-      while ((charclass::of(*p) & charclass::white) && *p != '\n') ++p;
+      pos = const_cast<char*>(charscan::skipBlanks(pos));
     }
-    pos = p;
     if (pos < limit || !refill(1)) return;
   }
 }
@@ -162,9 +162,7 @@ std::string_view Tokenizer::readQuote() {
 std::string_view Tokenizer::readWord() {
   tokenStart = pos;
   for (;;) {
-    char* p = pos;
-    while (charclass::of(*p) & charclass::word) ++p;
-    pos = p;
+    pos = const_cast<char*>(charscan::skipWordChars(pos));
     if (pos < limit || !refill(1)) return finishToken();
   }
 }
@@ -185,7 +183,95 @@ std::string_view Tokenizer::readPunctuation() {
   return finishToken();
 }
 
-std::string_view Tokenizer::nextTokenView() {
+std::string_view Tokenizer::nextTokenSlow() {
+  if (!fresh) {
+    scanWindows();
+    if (queueHead < queueTail) return queue[queueHead++];
+  }
+  return scanOne();
+}
+
+void Tokenizer::scanWindows() {
+  using charscan::WindowMasks;
+  constexpr std::uint64_t all = ~std::uint64_t{0};
+  // Every window reads one character past itself, and a comment or literal must end before
+  // `limit` to be taken here.
+  const char* p = pos;
+  if (limit - p < 65) return;
+  const char* const lastWindow = limit - 65;
+  std::size_t count = 0;
+  while (p <= lastWindow && count + 65 <= queueCapacity) {
+    const WindowMasks m = charscan::classifyWindow(p);
+    const char after = p[64];
+    // Where a comment or a quoted literal opens: a '/' before '*' or '/', or a quote, with no
+    // backslash right before it.
+    const std::uint64_t escaped = (m.backslash << 1) | (p[-1] == '\\' ? 1 : 0);
+    const std::uint64_t slashOrStarNext =
+        ((m.slash | m.star) >> 1) | (after == '/' || after == '*' ? std::uint64_t{1} << 63 : 0);
+    const std::uint64_t opens = ((m.slash & slashOrStarNext) | m.quote) & ~escaped;
+    const std::uint64_t other = ~(m.word | m.white | m.oneChar) & ~opens;
+    // A character past the window that may continue a run leaves that run open.
+    const std::uint8_t afterClass = charclass::of(after);
+    const std::uint64_t wordNext =
+        (m.word >> 1) | (afterClass & charclass::word ? std::uint64_t{1} << 63 : 0);
+    const std::uint64_t otherNext =
+        (other >> 1) | (afterClass & (charclass::word | charclass::white | charclass::oneChar)
+                            ? 0
+                            : std::uint64_t{1} << 63);
+    // `p` stands at a token boundary, so nothing runs into the window from before.
+    const std::uint64_t firsts = m.oneChar | (m.word & ~(m.word << 1)) | (other & ~(other << 1));
+    const std::uint64_t lasts = m.oneChar | (m.word & ~wordNext) | (other & ~otherNext);
+    const unsigned open = opens ? static_cast<unsigned>(__builtin_ctzll(opens)) : 64;
+    const std::uint64_t before = open == 64 ? all : (std::uint64_t{1} << open) - 1;
+    std::uint64_t starts = firsts & before;
+    std::uint64_t ends = lasts & before;
+    while (ends) {
+      const unsigned first = static_cast<unsigned>(__builtin_ctzll(starts));
+      const unsigned last = static_cast<unsigned>(__builtin_ctzll(ends));
+      queue[count++] = std::string_view(p + first, last - first + 1);
+      starts &= starts - 1;
+      ends &= ends - 1;
+    }
+    if (open == 64) {
+      if (starts == 1) break;  // one token fills the window; the character rules take it
+      p += starts ? __builtin_ctzll(starts) : 64;
+      continue;
+    }
+    // A run of other characters ends where a comment or literal opens, so every token before
+    // `open` is complete.
+    p += open;
+    const char* end = nullptr;
+    if (*p == '/') {
+      if (!returnComments) break;  // dropping a comment also drops the line ends after it
+      const bool line = p[1] == '/';
+      const char* from = p + 2;
+      for (;;) {
+        end = static_cast<const char*>(std::memchr(from, line ? '\n' : '/', limit - from));
+        if (!end) break;
+        if (line ? end[-1] != '\\' : end[-1] == '*' && end[-2] != '\\') break;
+        from = end + 1;
+      }
+      if (!end) break;
+      if (!line) ++end;
+    } else {
+      const char* from = p + 1;
+      for (;;) {
+        end = static_cast<const char*>(std::memchr(from, *p, limit - from));
+        if (!end || end[-1] != '\\' || end[-2] == '\\') break;
+        from = end + 1;
+      }
+      if (!end) break;
+      ++end;
+    }
+    queue[count++] = std::string_view(p, end - p);
+    p = end;
+  }
+  pos = const_cast<char*>(p);
+  queueHead = 0;
+  queueTail = count;
+}
+
+std::string_view Tokenizer::scanOne() {
   spill.clear();
   // White space before the first token is dropped whole, newlines included.
   skipBlanks(fresh);

@@ -39,19 +39,33 @@ class Tokenizer {
 
   /// True when the character ahead is the end of input. False before anything is read, even for
   /// an empty source. May read the next block; raises Error "can't read " + name on a read fault.
-  bool atEnd();
+  bool atEnd() { return queueHead == queueTail && !fresh && !ensure(1); }
 
   /// The next token, or the empty text at the end of input.
   std::string nextToken() { return std::string(nextTokenView()); }
 
   /// The next token as a view that stays valid until the next call of nextTokenView, nextToken,
   /// atEnd or open.
-  std::string_view nextTokenView();
+  std::string_view nextTokenView() {
+    if (queueHead < queueTail) return queue[queueHead++];
+    return nextTokenSlow();
+  }
 
   static bool isOneCharToken(unsigned char c);
   static bool isWordChar(unsigned char c);
 
  private:
+  /// Tokens are cut a window of 64 characters at a time into this queue while the buffer holds
+  /// enough characters ahead; the character rules one at a time take over near the end of the
+  /// buffer, at the first call, and for tokens that the window cannot settle.
+  static constexpr std::size_t queueCapacity = 512;
+
+  std::string_view nextTokenSlow();
+  /// Fills the queue from `pos` on; leaves it empty when the window rules cannot go ahead.
+  void scanWindows();
+  /// One token by the character rules.
+  std::string_view scanOne();
+
   /// Makes `count` characters from `pos` on readable, unless the input ends first; gives whether
   /// it could. Keeps the two characters before `pos` readable, and saves the part of the token
   /// under way that lies before `pos`.
@@ -82,6 +96,9 @@ class Tokenizer {
   char* limit = nullptr;           // end of the characters read so far
   char* tokenStart = nullptr;      // start of the token under way, or null
   std::string spill;               // the part of a token that a refill moved out of the buffer
+  std::string_view queue[queueCapacity];
+  std::size_t queueHead = 0;
+  std::size_t queueTail = 0;
   bool sourceEnded = true;
   bool fresh = true;  // nothing taken yet: white space before the first token yields nothing
   bool returnComments = false;

@@ -1,0 +1,135 @@
+// Bulk skips over runs of one character class, sixteen bytes at a time where the processor
+// allows. Each reads up to fifteen bytes past the run's end, so the buffer must be padded, and
+// each stops at a newline, which the tokenizer puts after the last character it has read.
+#pragma once
+
+#include <cstdint>
+
+#include "tokenizer/CharClass.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace funcscan {
+namespace charscan {
+
+/// The first character at or after `p` that is not a letter, digit or '_'.
+inline const char* skipWordChars(const char* p) {
+#if defined(__SSE2__)
+  for (;;) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter);
+    const __m128i isUnderscore = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+    const unsigned word = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(isDigit, isLetter), isUnderscore)));
+    if (word != 0xFFFF) return p + __builtin_ctz(~word);
+    p += 16;
+  }
+#else
+  while (charclass::of(*p) & charclass::word) ++p;
+  return p;
+#endif
+}
+
+/// The first character at or after `p` that is not white space other than the newline.
+inline const char* skipBlanks(const char* p) {
+#if defined(__SSE2__)
+  for (;;) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Tab to carriage return are 9 to 13; the newline (10) among them is no blank here.
+    const __m128i control = _mm_sub_epi8(v, _mm_set1_epi8(9));
+    const __m128i isControl = _mm_cmpeq_epi8(_mm_min_epu8(control, _mm_set1_epi8(4)), control);
+    const __m128i isNewline = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+    const __m128i isSpace = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+    const unsigned blank = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(isNewline, isControl), isSpace)));
+    if (blank != 0xFFFF) return p + __builtin_ctz(~blank);
+    p += 16;
+  }
+#else
+  while ((charclass::of(*p) & charclass::white) && *p != '\n') ++p;
+  return p;
+#endif
+}
+
+}  // namespace charscan
+}  // namespace funcscan
+
+namespace funcscan {
+namespace charscan {
+
+/// One bit per character of a 64-character window, bit i for p[i].
+struct WindowMasks {
+  std::uint64_t word;       // letters, digits, '_'
+  std::uint64_t white;      // white space, the newline included
+  std::uint64_t oneChar;    // ( ) [ ] { } ; . and the newline
+  std::uint64_t slash;      // '/'
+  std::uint64_t star;       // '*'
+  std::uint64_t backslash;  // '\\'
+  std::uint64_t quote;      // '\'' and '"'
+};
+
+#if defined(__SSE2__)
+namespace detail {
+
+inline std::uint64_t bits(__m128i m, int shift) {
+  return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(m))) << shift;
+}
+
+inline __m128i inRange(__m128i v, char low, char count) {
+  const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(low));
+  return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(count)), offset);
+}
+
+inline __m128i equal(__m128i v, char c) {
+  return _mm_cmpeq_epi8(v, _mm_set1_epi8(c));
+}
+
+}  // namespace detail
+#endif
+
+/// The classes of the 64 characters from `p` on.
+inline WindowMasks classifyWindow(const char* p) {
+  WindowMasks m{};
+#if defined(__SSE2__)
+  using namespace detail;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const int shift = 16 * k;
+    const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    m.word |=
+        bits(_mm_or_si128(_mm_or_si128(inRange(v, '0', 9), inRange(lower, 'a', 25)), equal(v, '_')),
+             shift);
+    m.white |= bits(_mm_or_si128(inRange(v, 9, 4), equal(v, ' ')), shift);
+    // '(' and ')' differ in the lowest bit, '[' ']' and '{' '}' only in bit 5 besides.
+    const __m128i paren = equal(_mm_or_si128(v, _mm_set1_epi8(1)), ')');
+    const __m128i brackets = _mm_or_si128(equal(lower, '{'), equal(lower, '}'));
+    const __m128i rest = _mm_or_si128(_mm_or_si128(equal(v, ';'), equal(v, '.')), equal(v, '\n'));
+    m.oneChar |= bits(_mm_or_si128(_mm_or_si128(paren, brackets), rest), shift);
+    m.slash |= bits(equal(v, '/'), shift);
+    m.star |= bits(equal(v, '*'), shift);
+    m.backslash |= bits(equal(v, '\\'), shift);
+    m.quote |= bits(_mm_or_si128(equal(v, '\''), equal(v, '"')), shift);
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    const std::uint8_t cls = charclass::of(p[i]);
+    if (cls & charclass::word) m.word |= bit;
+    if (cls & charclass::white) m.white |= bit;
+    if (cls & charclass::oneChar) m.oneChar |= bit;
+    if (p[i] == '/') m.slash |= bit;
+    if (p[i] == '*') m.star |= bit;
+    if (p[i] == '\\') m.backslash |= bit;
+    if (p[i] == '\'' || p[i] == '"') m.quote |= bit;
+  }
+#endif
+  return m;
+}
+
+}  // namespace charscan
+}  // namespace funcscan
