@@ -1,6 +1,7 @@
 // Collecting, reading, editing and displaying semi-expressions.
 #include "semi/SemiExp.h"
 
+#include <array>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -16,18 +17,48 @@ bool isNewline(std::string_view token) {
   return token.size() == 1 && token[0] == '\n';
 }
 
+// What a one-character token means to the end of a semi-expression.
+enum : std::uint8_t { endsAlways = 1, endsAfterHash = 2, isHash = 4 };
+
+constexpr std::array<std::uint8_t, 256> makeOneCharMeaning() {
+  std::array<std::uint8_t, 256> table{};
+  table['{'] = table['}'] = table[';'] = endsAlways;
+  table['\n'] = endsAfterHash;
+  table['#'] = isHash;
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> oneCharMeaning = makeOneCharMeaning();
+
+// Tokens of up to this many bytes are copied in one fixed-size move.
+constexpr std::size_t shortToken = 16;
+
 }  // namespace
 
-std::size_t SemiExp::store(std::string_view text) {
-  if (text.size() > arenaCapacity - arenaUsed) {
-    std::size_t wanted = arenaUsed + text.size();
-    std::size_t capacity = arenaCapacity < 4096 ? 4096 : arenaCapacity;
-    while (capacity < wanted) capacity *= 2;
+void SemiExp::reserve(std::size_t more, std::size_t bytes) {
+  if (more > spanCapacity - spanCount) {
+    if (more > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) - spanCount) {
+      throw std::length_error("SemiExp holds too many tokens");
+    }
+    std::size_t capacity = spanCapacity < 256 ? 256 : spanCapacity * 2;
+    if (capacity < spanCount + more) capacity = spanCount + more;
+    std::unique_ptr<Span[]> grown(new Span[capacity]);
+    if (spanCount > 0) std::memcpy(grown.get(), spans.get(), spanCount * sizeof(Span));
+    spans = std::move(grown);
+    spanCapacity = capacity;
+  }
+  if (bytes > arenaCapacity - arenaUsed) {
+    std::size_t capacity = arenaCapacity < 4096 ? 4096 : arenaCapacity * 2;
+    if (capacity < arenaUsed + bytes) capacity = arenaUsed + bytes;
     std::unique_ptr<char[]> grown(new char[capacity]);
     if (arenaUsed > 0) std::memcpy(grown.get(), arena.get(), arenaUsed);
     arena = std::move(grown);
     arenaCapacity = capacity;
   }
+}
+
+std::size_t SemiExp::store(std::string_view text) {
+  reserve(0, text.size());
   std::size_t offset = arenaUsed;
   if (!text.empty()) std::memcpy(arena.get() + offset, text.data(), text.size());
   arenaUsed += text.size();
@@ -35,15 +66,67 @@ std::size_t SemiExp::store(std::string_view text) {
 }
 
 void SemiExp::append(std::string_view text) {
-  if (spans.size() == static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    throw std::length_error("SemiExp holds too many tokens");
-  }
-  // Filled field by field: a whole Span built on the stack and copied in stalls on the copy.
+  reserve(1, 0);
   const std::size_t offset = store(text);
-  spans.emplace_back();
-  spans.back().offset = offset;
-  spans.back().length = text.size();
+  spans[spanCount].offset = offset;
+  spans[spanCount].length = text.size();
+  ++spanCount;
   if (isNewline(text)) ++newlines;
+}
+
+bool SemiExp::appendWaiting(bool& holdsHash) {
+  std::size_t count;
+  const std::string_view* waiting = tokenizer->waiting(count);
+  reserve(count, 0);
+  // Kept in locals so that the copies into the arena, which may alias anything, do not make
+  // the compiler reload them for every token.
+  Span* out = spans.get() + spanCount;
+  char* base = arena.get();
+  std::size_t used = arenaUsed;
+  std::size_t room = arenaCapacity - arenaUsed;
+  std::int32_t newlineTokens = newlines;
+  bool hash = holdsHash;
+  const bool comments = commentsTerminate;
+  bool ended = false;
+  std::size_t i = 0;
+  while (i < count) {
+    const char* data = waiting[i].data();
+    const std::size_t length = waiting[i].size();
+    if (length + shortToken > room) {
+      arenaUsed = used;
+      reserve(0, length + shortToken);
+      base = arena.get();
+      room = arenaCapacity - used;
+    }
+    // Waiting tokens have 16 readable bytes, so a short one moves in one fixed-size copy.
+    if (length <= shortToken) {
+      std::memcpy(base + used, data, shortToken);
+    } else {
+      std::memcpy(base + used, data, length);
+    }
+    out[i].offset = used;
+    out[i].length = length;
+    used += length;
+    room -= length;
+    ++i;
+    // One branch per token, taken at the terminator: the tests are combined without branching.
+    const std::uint8_t meaning =
+        length == 1 ? oneCharMeaning[static_cast<unsigned char>(*data)] : 0;
+    newlineTokens += (meaning & endsAfterHash) != 0;
+    hash |= (meaning & isHash) != 0;
+    const bool comment =
+        comments & (length >= 2) & (data[0] == '/') & ((data[1] == '/') | (data[1] == '*'));
+    if (((meaning & endsAlways) != 0) | (((meaning & endsAfterHash) != 0) & hash) | comment) {
+      ended = true;
+      break;
+    }
+  }
+  spanCount += i;
+  arenaUsed = used;
+  newlines = newlineTokens;
+  holdsHash = hash;
+  tokenizer->takeWaiting(i);
+  return ended;
 }
 
 void SemiExp::replace(std::int32_t index, std::string_view text) {
@@ -62,7 +145,9 @@ void SemiExp::replace(std::int32_t index, std::string_view text) {
 
 void SemiExp::erase(std::int32_t index) {
   if (isNewline(token(index))) --newlines;
-  spans.erase(spans.begin() + index);
+  std::memmove(spans.get() + index, spans.get() + index + 1,
+               (spanCount - index - 1) * sizeof(Span));
+  --spanCount;
 }
 
 void SemiExp::trace(std::string_view token) const {
@@ -83,19 +168,25 @@ bool SemiExp::endsRun(std::string_view token, bool holdsHash) const {
 }
 
 bool SemiExp::collect() {
-  spans.clear();
+  spanCount = 0;
   arenaUsed = 0;
   newlines = 0;
   // Only collect adds tokens here, so whether a "#" is held is known as the tokens arrive.
   bool holdsHash = false;
-  while (!tokenizer->atEnd()) {
+  for (;;) {
+    std::size_t waiting;
+    tokenizer->waiting(waiting);
+    if (waiting > 0 && !showTokens) {
+      if (appendWaiting(holdsHash)) return true;
+      continue;
+    }
+    if (tokenizer->atEnd()) return spanCount > 0;
     std::string_view token = tokenizer->nextTokenView();
     if (showTokens) trace(token);
     append(token);
     if (token.size() == 1 && token[0] == '#') holdsHash = true;
     if (endsRun(token, holdsHash)) return true;
   }
-  return !spans.empty();
 }
 
 bool SemiExp::terminates(std::string token) const {
@@ -133,22 +224,24 @@ bool SemiExp::removeFirst(std::string_view text) {
 
 void SemiExp::dropLeadingNewlines() {
   std::size_t leading = 0;
-  while (leading < spans.size() && isNewline(token(static_cast<std::int32_t>(leading)))) ++leading;
-  spans.erase(spans.begin(), spans.begin() + leading);
+  while (leading < spanCount && isNewline(token(static_cast<std::int32_t>(leading)))) ++leading;
+  if (leading == 0) return;
+  std::memmove(spans.get(), spans.get() + leading, (spanCount - leading) * sizeof(Span));
+  spanCount -= leading;
   newlines -= static_cast<std::int32_t>(leading);
 }
 
 void SemiExp::lowerCase() {
-  for (const Span& span : spans) {
-    char* c = arena.get() + span.offset;
-    for (char* end = c + span.length; c < end; ++c) {
+  for (std::size_t i = 0; i < spanCount; ++i) {
+    char* c = arena.get() + spans[i].offset;
+    for (char* end = c + spans[i].length; c < end; ++c) {
       if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
     }
   }
 }
 
 std::string SemiExp::render() const {
-  if (spans.empty()) return std::string();
+  if (spanCount == 0) return std::string();
   std::string text = " ";
   for (std::int32_t i = 0; i < size(); ++i) {
     std::string_view t = token(i);

@@ -55,7 +55,7 @@ class SemiExp {
   /// its end; then the semi-expression is empty.
   bool collect();
 
-  std::int32_t size() const { return static_cast<std::int32_t>(spans.size()); }
+  std::int32_t size() const { return static_cast<std::int32_t>(spanCount); }
   /// The token at `index`; raises Error "SemiExp index out of range" outside 0 to size() - 1.
   /// A view stays valid until the semi-expression changes.
   std::string_view operator[](std::int32_t index) const;
@@ -90,6 +90,11 @@ class SemiExp {
   std::string_view token(std::int32_t index) const {
     return std::string_view(arena.get() + spans[index].offset, spans[index].length);
   }
+  /// Makes room for `more` tokens and `bytes` bytes of text.
+  void reserve(std::size_t more, std::size_t bytes);
+  /// Appends the waiting tokens of the tokenizer up to the first terminator; gives whether one
+  /// was met.
+  bool appendWaiting(bool& holdsHash);
   void checkIndex(std::int32_t index) const;
   /// Stores `text` after the tokens held.
   void append(std::string_view text);
@@ -105,7 +110,9 @@ class SemiExp {
   std::unique_ptr<char[]> arena;
   std::size_t arenaUsed = 0;
   std::size_t arenaCapacity = 0;
-  std::vector<Span> spans;
+  std::unique_ptr<Span[]> spans;
+  std::size_t spanCount = 0;
+  std::size_t spanCapacity = 0;
   std::int32_t newlines = 0;
   bool showTokens = false;
   bool commentsTerminate = false;

@@ -51,6 +51,14 @@ class Tokenizer {
     return nextTokenSlow();
   }
 
+  /// Tokens already cut and waiting, in order; each view has at least 16 readable bytes from its
+  /// start. Taking them with takeWaiting is the same as taking them one by one.
+  const std::string_view* waiting(std::size_t& count) const {
+    count = queueTail - queueHead;
+    return queue + queueHead;
+  }
+  void takeWaiting(std::size_t count) { queueHead += count; }
+
   static bool isOneCharToken(unsigned char c);
   static bool isWordChar(unsigned char c);
 

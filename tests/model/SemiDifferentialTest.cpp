@@ -1,0 +1,102 @@
+// Holds SemiExp::collect, which takes the tokenizer's waiting tokens in bulk, to a plain grouping
+// of the literal model's tokens: the same semi-expressions, token for token, and the same count
+// of newline tokens.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "LiteralTokenizer.h"
+#include "semi/SemiExp.h"
+
+namespace funcscan {
+namespace {
+
+using Semis = std::vector<std::vector<std::string>>;
+
+bool plainTerminates(const std::vector<std::string>& tokens, const std::string& token,
+                     bool commentsTerminate) {
+  if (token.empty()) return false;
+  if (token == "{" || token == "}" || token == ";") return true;
+  if (token == "\n") {
+    for (const std::string& t : tokens) {
+      if (t == "#") return true;
+    }
+  }
+  return commentsTerminate && token.size() >= 2 && token[0] == '/' &&
+         (token[1] == '/' || token[1] == '*');
+}
+
+Semis plainSemis(const std::string& text, bool commentsTerminate) {
+  model::LiteralTokenizer tokenizer(model::stringSourceDelivery(text));
+  tokenizer.setReturnComments(true);
+  Semis semis;
+  for (;;) {
+    std::vector<std::string> tokens;
+    while (!tokenizer.atEnd()) {
+      tokens.push_back(tokenizer.nextToken());
+      if (plainTerminates(tokens, tokens.back(), commentsTerminate)) break;
+    }
+    if (tokens.empty()) return semis;
+    semis.push_back(tokens);
+  }
+}
+
+Semis collectedSemis(const std::string& text, bool commentsTerminate, std::size_t blockSize) {
+  Tokenizer tokenizer(text, false, blockSize);
+  tokenizer.setReturnComments(true);
+  SemiExp semi(&tokenizer);
+  semi.setCommentsTerminate(commentsTerminate);
+  Semis semis;
+  while (semi.collect()) {
+    std::vector<std::string> tokens;
+    std::int32_t newlines = 0;
+    for (std::int32_t i = 0; i < semi.size(); ++i) {
+      tokens.emplace_back(semi[i]);
+      newlines += tokens.back() == "\n";
+    }
+    EXPECT_EQ(semi.newlineCount(), newlines);
+    semis.push_back(tokens);
+  }
+  return semis;
+}
+
+std::string randomSource(std::mt19937& rng, std::size_t pieces) {
+  static const char* const vocabulary[] = {"int",        " ",       "  ",
+                                           "\t",         "\n",      "\n",
+                                           "#",          "define",  "{",
+                                           "}",          ";",       "(",
+                                           ")",          "x",       "f",
+                                           "++",         "##",      "/",
+                                           "*",          "/* c */", "// l",
+                                           "\"s\"",      "'c'",     "\\",
+                                           "\"a\\\"b\"", "if",      ",",
+                                           "->",         "0x1F",    ".",
+                                           "[",          "]",       "#include <a.h>\n",
+                                           "/*",         "*/",      "'",
+                                           "\"",         "\r",      "\xff",
+                                           "else"};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof vocabulary / sizeof *vocabulary - 1);
+  std::string text;
+  for (std::size_t i = 0; i < pieces; ++i) text += vocabulary[pick(rng)];
+  return text;
+}
+
+TEST(SemiDifferential, BulkCollectMatchesPlainGrouping) {
+  std::mt19937 rng(20261222);
+  for (int round = 0; round < 300; ++round) {
+    const std::string text = randomSource(rng, 50 + round * 20);
+    for (bool commentsTerminate : {true, false}) {
+      const Semis expected = plainSemis(text, commentsTerminate);
+      for (std::size_t blockSize : {std::size_t{100}, Tokenizer::defaultBlockSize}) {
+        ASSERT_EQ(collectedSemis(text, commentsTerminate, blockSize), expected)
+            << "round " << round << ", comments terminate " << commentsTerminate << ", block size "
+            << blockSize;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace funcscan
