@@ -36,10 +36,6 @@ const std::string& scratchPath() {
   return path;
 }
 
-struct RemoveScratch {
-  ~RemoveScratch() { unlink(scratchPath().c_str()); }
-} removeScratch;
-
 void writeScratch(const std::string& bytes, const std::string& input) {
   int fd = open(scratchPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) fail("cannot create " + scratchPath(), input);
@@ -87,5 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   compareAll(model::stringSourceDelivery(input), input, false, stringBlockSizes, input);
   writeScratch(input, input);
   compareAll(model::textModeDelivery(input), scratchPath(), true, fileBlockSizes, input);
+  // Removed after every input: libFuzzer may end the process without running destructors.
+  unlink(scratchPath().c_str());
   return 0;
 }

@@ -74,7 +74,8 @@ std::string referenceScan(const std::string& input) {
 void checkEditing(SemiExp& semi, const std::string& input) {
   const std::int32_t n = semi.size();
   std::vector<std::string> collected;
-  for (std::int32_t i = 0; i < n; ++i) collected.emplace_back(std::string_view(semi[i]));
+  collected.reserve(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) collected.emplace_back(std::string_view{semi[i]});
   const std::int32_t hash = semi.indexOf("#");
   if (hash > n || (hash < n && collected[hash] != "#")) fail("indexOf broke its promise", input);
   semi.lowerCase();
@@ -83,10 +84,10 @@ void checkEditing(SemiExp& semi, const std::string& input) {
     for (char& c : lowered) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
     }
-    if (std::string_view(semi[i]) != lowered) fail("lowerCase changed more than 'A' to 'Z'", input);
+    if (std::string_view{semi[i]} != lowered) fail("lowerCase changed more than 'A' to 'Z'", input);
   }
   semi.dropLeadingNewlines();
-  if (semi.size() > 0 && std::string_view(semi[0]) == "\n") {
+  if (semi.size() > 0 && std::string_view{semi[0]} == "\n") {
     fail("a newline is still in front", input);
   }
   const std::int32_t before = semi.size();
@@ -96,7 +97,7 @@ void checkEditing(SemiExp& semi, const std::string& input) {
   }
   for (std::int32_t outside : {-1, semi.size()}) {
     try {
-      static_cast<void>(std::string_view(semi[outside]));
+      static_cast<void>(std::string_view{semi[outside]});
       fail("an index outside the semi-expression gave a token", input);
     } catch (const Error&) {
     }
@@ -122,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (semi.collect()) {
       if (++semis > input.size() + 1) fail("collect does not come to an end", input);
       if (semi.size() == 0) fail("collect gave true with no token", input);
-      const std::string last{std::string_view(semi[semi.size() - 1])};
+      const std::string last{std::string_view{semi[semi.size() - 1]}};
       if (!tokenizer.atEnd() && !semi.terminates(last)) {
         fail("a semi-expression ended at a token that ends nothing", input);
       }

@@ -48,8 +48,7 @@ void checkShape(const Trace& trace, const std::string& delivered, const std::str
     bytes += token.size();
     if (token.empty() && !trace[i].atEndAfter) fail("empty token before the end of input", input);
     if (token.find('\0') != std::string::npos) fail("NUL byte in a string-source token", input);
-    if (token != "\n" && token.size() > 0 && token[0] != '/' && token[0] != '\'' &&
-        token[0] != '"') {
+    if (token != "\n" && !token.empty() && token[0] != '/' && token[0] != '\'' && token[0] != '"') {
       for (char c : token) {
         if (isWhite(c)) fail("white space inside token " + std::to_string(i), input);
       }

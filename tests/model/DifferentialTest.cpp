@@ -318,8 +318,7 @@ const std::string trickyCases[] = {
     "\xFF",
     "\xFF\xFF\n",
     "'\xFF'",
-    "a\x80"
-    "b",
+    "a\x80"s + "b",
     // Leading and trailing white space.
     "\n\n\nint",
     "  \t\n x",

@@ -11,6 +11,8 @@ constexpr LiteralTokenizer::Slot newline = 10;
 constexpr LiteralTokenizer::Slot carriageReturn = 13;
 constexpr LiteralTokenizer::Slot lineFeed = 10;
 constexpr LiteralTokenizer::Slot endOfFileByte = 0x1A;
+constexpr LiteralTokenizer::Slot singleQuote = 39;
+constexpr LiteralTokenizer::Slot doubleQuote = 34;
 
 LiteralTokenizer::Slot byteAt(const std::string& text, std::size_t i) {
   return static_cast<unsigned char>(text[i]);
@@ -192,7 +194,7 @@ bool LiteralTokenizer::startsQuote() {
 
 bool LiteralTokenizer::endsQuote() const {
   if (current == backslash && oneBack != backslash) return false;
-  Slot closingQuote = inCharLiteral ? '\'' : '"';
+  Slot closingQuote = inCharLiteral ? singleQuote : doubleQuote;
   return lookahead == closingQuote;
 }
 
