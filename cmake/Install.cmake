@@ -12,7 +12,8 @@
 #   lib/pkgconfig/funcscan.pc
 #
 # include/funcscan is the include directory that consumers get, so the headers' root-relative
-# includes ("semi/SemiExp.h") resolve there as they do in this tree. driver/ is not installed.
+# includes ("semi/SemiExp.h") resolve there as they do in this tree. Headers of this tree that the
+# listed ones include are installed beside them; driver/ is not installed.
 #
 # Components: Runtime (program, man page) and Development (everything else).
 
