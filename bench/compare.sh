@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# Measures funcscan side by side with its peers and with `wc -l`, warm page cache, with hyperfine,
+# and prints throughput, the ratios of the speed targets and peak resident memory.
+#
+#   bench/prepare.sh && bench/compare.sh
+#
+# Sections (FUNCSCAN_SECTIONS, default all, in this order):
+#   file    the kernel's files concatenated into one file: funcscan, ctags, wc -l
+#   tree    the kernel's 55,000 files through xargs in large batches: funcscan, wc -l, ctags -R
+#           (as a C peer, .c only, and with .h mapped to C too), gtags when installed
+#   boost   Boost's headers as C++: funcscan, wc -l, ctags
+#   cores   the tree over all cores with `parallel -k` against one process, outputs compared
+#   memory  peak resident memory of funcscan on the big file, the tree and Boost
+#   cflow   GNU cflow on the first FUNCSCAN_CFLOW_FILES files of the tree (off unless named)
+#
+# Environment:
+#   FUNCSCAN_EXE       the program (default: build-bench/funcscan, else build/funcscan)
+#   FUNCSCAN_CORPUS    where prepare.sh put the corpora (default bench/corpus)
+#   FUNCSCAN_RESULTS   where the JSON, logs and summary go (default bench/results/DATE)
+#   FUNCSCAN_RUNS      timed runs of each command after one warm-up run (default 3)
+#   FUNCSCAN_JOBS      processes for the cores section (default: nproc)
+#   FUNCSCAN_REVISION  what to call the program's version in the summary (default: git describe)
+#   FUNCSCAN_SLOW=0    leaves out gtags
+#   FUNCSCAN_CFLOW_FILES  files for the cflow section (default 2000)
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(cd "$here/.." && pwd)"
+corpus="${FUNCSCAN_CORPUS:-$here/corpus}"
+runs="${FUNCSCAN_RUNS:-3}"
+jobs="${FUNCSCAN_JOBS:-$(nproc)}"
+slow="${FUNCSCAN_SLOW:-1}"
+sections="${FUNCSCAN_SECTIONS:-file tree boost cores memory}"
+cflow_files="${FUNCSCAN_CFLOW_FILES:-2000}"
+exe="${FUNCSCAN_EXE:-}"
+if [ -z "$exe" ]; then
+  exe="$repo/build-bench/funcscan"
+  [ -x "$exe" ] || exe="$repo/build/funcscan"
+fi
+exe="$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")"
+out="${FUNCSCAN_RESULTS:-$here/results/$(date +%Y%m%d-%H%M%S)}"
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+
+for tool in hyperfine parallel ctags python3 /usr/bin/time; do
+  command -v "$tool" > /dev/null || { echo "compare: $tool is missing; run bench/prepare.sh" >&2; exit 1; }
+done
+[ -x "$exe" ] || { echo "compare: no program at $exe; build it first" >&2; exit 1; }
+for f in files.txt kernel.c boost.txt; do
+  [ -s "$corpus/$f" ] || { echo "compare: $corpus/$f is missing; run bench/prepare.sh" >&2; exit 1; }
+done
+cd "$corpus"
+
+has() { case " $sections " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
+list_bytes() { xargs -d '\n' -a "$1" stat -L -c %s | awk '{ s += $1 } END { print s }'; }
+
+# What was measured, for the summary.
+{
+  echo "exe=$exe"
+  echo "revision=${FUNCSCAN_REVISION:-$(git -C "$repo" describe --always --dirty 2>/dev/null || echo unknown)}"
+  echo "load=$(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "date=$(date -u +%Y-%m-%dT%H:%M:%SZ)"
+  echo "cpu=$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')"
+  echo "cores=$(nproc)"
+  echo "jobs=$jobs"
+  echo "runs=$runs"
+  echo "ctags=$(ctags --version | head -1)"
+  echo "kernel_bytes=$(stat -c %s kernel.c)"
+  echo "tree_files=$(wc -l < files.txt)"
+  echo "tree_bytes=$(list_bytes files.txt)"
+  echo "tree_c_bytes=$(grep '\.c$' files.txt | list_bytes /dev/stdin)"
+  echo "boost_files=$(wc -l < boost.txt)"
+  echo "boost_bytes=$(list_bytes boost.txt)"
+} > "$out/meta.env"
+
+# One hyperfine run over several commands: bench NAME [-n LABEL COMMAND]...
+bench() {
+  local name="$1"
+  shift
+  echo
+  echo "=== $name"
+  hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$out/$name.json" "$@" 2>&1 |
+    tee "$out/$name.log"
+}
+
+fs="'$exe'"
+xfiles="xargs -d '\\n' -a files.txt"
+xboost="xargs -d '\\n' -a boost.txt"
+
+if has file; then
+  bench file \
+    -n funcscan "$fs kernel.c > /dev/null" \
+    -n ctags "ctags -x --languages=C --kinds-c=f kernel.c > /dev/null" \
+    -n wc "wc -l kernel.c > /dev/null"
+  # How much the peer reports, for reading its speed: on the joined file it loses its way.
+  ctags -x --languages=C --kinds-c=f kernel.c | wc -l > "$out/file_ctags_functions.txt"
+  "$exe" kernel.c | grep -c '^  FuncDef Stmt:' > "$out/file_funcscan_functions.txt" || true
+fi
+
+if has tree; then
+  peers=(-n ctags "ctags -x -R --languages=C --kinds-c=f linux-source-6.1 > /dev/null"
+    -n ctags_c_and_h "ctags -x -R --languages=C --langmap=C:+.h --kinds-c=f linux-source-6.1 > /dev/null")
+  if [ "$slow" != 0 ] && command -v gtags > /dev/null; then
+    rm -rf "$out/gtags"
+    mkdir -p "$out/gtags"
+    peers+=(-n gtags "gtags -f files.txt '$out/gtags'")
+  fi
+  bench tree \
+    -n funcscan "$xfiles $fs > /dev/null" \
+    -n wc "$xfiles wc -l > /dev/null" \
+    "${peers[@]}"
+  rm -rf "$out/gtags"
+fi
+
+if has boost; then
+  bench boost \
+    -n funcscan "$xboost $fs > /dev/null" \
+    -n wc "$xboost wc -l > /dev/null" \
+    -n ctags "ctags -x --language-force=C++ --kinds-c++=f -L boost.txt > /dev/null"
+fi
+
+if has cores; then
+  echo
+  echo "=== cores: is the joined output of $jobs processes that of one?"
+  xargs -d '\n' -a files.txt "$exe" > "$out/cores_one.txt"
+  parallel -k -X -j"$jobs" "$exe" :::: files.txt > "$out/cores_parallel.txt"
+  if cmp "$out/cores_one.txt" "$out/cores_parallel.txt"; then
+    echo "identical $(stat -c %s "$out/cores_one.txt")" > "$out/cores_identical.txt"
+  else
+    echo "different" > "$out/cores_identical.txt"
+  fi
+  cat "$out/cores_identical.txt"
+  rm -f "$out/cores_one.txt" "$out/cores_parallel.txt"
+  bench cores \
+    -n one "$xfiles $fs > /dev/null" \
+    -n parallel "parallel -k -X -j$jobs $fs :::: files.txt > /dev/null" \
+    -n parallel_true "parallel -k -X -j$jobs true :::: files.txt > /dev/null"
+fi
+
+# Peak resident memory of every funcscan process: one line of kilobytes per process.
+peak() {
+  local name="$1"
+  shift
+  rm -f "$out/rss_$name.txt"
+  "$@" > /dev/null || true
+  grep -E '^[0-9]+$' "$out/rss_$name.txt" | sort -n | tail -1 > "$out/rss_$name.max"
+  echo "$name: $(wc -l < "$out/rss_$name.txt") processes, peak $(cat "$out/rss_$name.max") KB"
+}
+if has memory; then
+  echo
+  echo "=== memory"
+  t=(/usr/bin/time -a -f %M -o)
+  peak file "${t[@]}" "$out/rss_file.txt" "$exe" kernel.c
+  peak tree xargs -d '\n' -a files.txt "${t[@]}" "$out/rss_tree.txt" "$exe"
+  peak boost xargs -d '\n' -a boost.txt "${t[@]}" "$out/rss_boost.txt" "$exe"
+fi
+
+if has cflow; then
+  head -n "$cflow_files" files.txt > "$out/cflow_files.txt"
+  echo "cflow_files=$cflow_files" >> "$out/meta.env"
+  echo "cflow_bytes=$(list_bytes "$out/cflow_files.txt")" >> "$out/meta.env"
+  list="xargs -d '\\n' -a '$out/cflow_files.txt'"
+  runs_saved="$runs"
+  runs=1
+  bench cflow \
+    -n funcscan "$list $fs > /dev/null" \
+    -n wc "$list wc -l > /dev/null" \
+    -n cflow "$list cflow > /dev/null 2>&1"
+  runs="$runs_saved"
+fi
+
+python3 "$here/summarize.py" "$out" | tee "$out/summary.md"
