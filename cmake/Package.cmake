@@ -9,11 +9,11 @@ set(CPACK_PACKAGE_CONTACT
   "funcscan maintainers <maintainers@users.noreply.c-seed-8335e211.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "list the function definitions in C and C++ source files")
 set(CPACK_PACKAGE_DESCRIPTION
-  "funcscan scans C and C++ source files and reports every function definition it finds,\n\
-with its line number. The scan is lexical and heuristic: no preprocessing, no grammar.\n\
-The scanner is also a static C++17 library (libfuncscan.a, headers under\n\
-/usr/include/funcscan, CMake package funcscan, pkg-config module funcscan) to which\n\
-users add their own rules and actions.")
+  "funcscan scans C and C++ source files and reports every function definition\n\
+it finds, with its line number. The scan is lexical and heuristic: no\n\
+preprocessing, no grammar. The scanner is also a static C++17 library\n\
+(libfuncscan.a, headers under /usr/include/funcscan, CMake package funcscan,\n\
+pkg-config module funcscan) to which users add their own rules and actions.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 
