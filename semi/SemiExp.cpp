@@ -85,8 +85,8 @@ bool SemiExp::appendWaiting(bool& holdsHash) {
   std::size_t used = arenaUsed;
   std::size_t room = arenaCapacity - arenaUsed;
   std::int32_t newlineTokens = newlines;
-  bool hash = holdsHash;
-  const bool comments = commentsTerminate;
+  unsigned hash = holdsHash ? 1 : 0;
+  const unsigned comments = commentsTerminate ? 1 : 0;
   bool ended = false;
   std::size_t i = 0;
   while (i < count) {
@@ -109,14 +109,17 @@ bool SemiExp::appendWaiting(bool& holdsHash) {
     used += length;
     room -= length;
     ++i;
-    // One branch per token, taken at the terminator: the tests are combined without branching.
-    const std::uint8_t meaning =
-        length == 1 ? oneCharMeaning[static_cast<unsigned char>(*data)] : 0;
-    newlineTokens += (meaning & endsAfterHash) != 0;
-    hash |= (meaning & isHash) != 0;
-    const bool comment =
-        comments & (length >= 2) & (data[0] == '/') & ((data[1] == '/') | (data[1] == '*'));
-    if (((meaning & endsAlways) != 0) | (((meaning & endsAfterHash) != 0) & hash) | comment) {
+    // One branch per token, taken at the terminator: the tests are combined without branching,
+    // reading the first two bytes whatever the length.
+    const unsigned char first = static_cast<unsigned char>(data[0]);
+    const unsigned char second = static_cast<unsigned char>(data[1]);
+    const unsigned meaning = oneCharMeaning[first] & (0u - static_cast<unsigned>(length == 1));
+    newlineTokens += static_cast<std::int32_t>((meaning & endsAfterHash) >> 1);
+    hash |= (meaning & isHash) >> 2;
+    const unsigned comment = comments & static_cast<unsigned>(length >= 2) &
+                             static_cast<unsigned>(first == '/') &
+                             static_cast<unsigned>((second == '/') | (second == '*'));
+    if ((meaning & endsAlways) | (((meaning & endsAfterHash) >> 1) & hash) | comment) {
       ended = true;
       break;
     }
@@ -124,7 +127,7 @@ bool SemiExp::appendWaiting(bool& holdsHash) {
   spanCount += i;
   arenaUsed = used;
   newlines = newlineTokens;
-  holdsHash = hash;
+  holdsHash = hash != 0;
   tokenizer->takeWaiting(i);
   return ended;
 }
