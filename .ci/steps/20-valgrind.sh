@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# valgrind memcheck on the main build's program (build/funcscan): fixtures, the example, files
+# that end in error reports, and an unwritable standard output. Any memcheck error or leak fails.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+exe=${FUNCSCAN_BUILD_DIR:-build}/funcscan
+[ -x "$exe" ] || { echo "valgrind: $exe is missing; build the project first" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf 'int f() {\r\n}\r\n\xff\0 g() {\n\x1a h() {' > "$work/odd.c"
+
+failures=0
+# memcheck CASE EXPECTED-STATUS STDOUT ARGS...: the program's status must be the expected one and
+# memcheck must report nothing (its own status 99 marks an error or a leak).
+memcheck() {
+  local name=$1 expected=$2 out=$3
+  shift 3
+  echo "--- valgrind: $name"
+  local status=0
+  valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
+    --errors-for-leak-kinds=all --track-origins=yes -q "$exe" "$@" > "$out" 2> "$work/err" ||
+    status=$?
+  if [ "$status" -ne "$expected" ]; then
+    cat "$work/err" >&2
+    echo "valgrind: $name: status $status, expected $expected (99: memcheck found errors)" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+memcheck "fixtures and the example" 0 "$work/out" tests/fixtures/*.c tests/fixtures/*.cpp \
+  examples/sample.cpp "$work/odd.c"
+"$exe" tests/fixtures/*.c tests/fixtures/*.cpp examples/sample.cpp "$work/odd.c" > "$work/plain" || true
+cmp -s "$work/out" "$work/plain" || {
+  echo "valgrind: the output under memcheck differs from the plain run" >&2
+  failures=$((failures + 1))
+}
+memcheck "error reports (missing file, directory, empty name, /proc/self/mem)" 2 /dev/null \
+  "$work/missing.c" tests "" /proc/self/mem examples/sample.cpp
+memcheck "standard output on /dev/full" 2 /dev/full tests/fixtures/rules.cpp examples/sample.cpp
+
+if [ "$failures" -ne 0 ]; then
+  echo "valgrind: $failures case(s) failed" >&2
+  exit 1
+fi
+echo "--- valgrind: clean"
