@@ -30,9 +30,6 @@ constexpr std::array<std::uint8_t, 256> makeOneCharMeaning() {
 
 constexpr std::array<std::uint8_t, 256> oneCharMeaning = makeOneCharMeaning();
 
-// Tokens of up to this many bytes are copied in one fixed-size move.
-constexpr std::size_t shortToken = 16;
-
 }  // namespace
 
 void SemiExp::reserve(std::size_t more, std::size_t bytes) {
@@ -77,38 +74,18 @@ void SemiExp::append(std::string_view text) {
 bool SemiExp::appendWaiting(bool& holdsHash) {
   std::size_t count;
   const std::string_view* waiting = tokenizer->waiting(count);
-  reserve(count, 0);
-  // Kept in locals so that the copies into the arena, which may alias anything, do not make
-  // the compiler reload them for every token.
-  Span* out = spans.get() + spanCount;
-  char* base = arena.get();
-  std::size_t used = arenaUsed;
-  std::size_t room = arenaCapacity - arenaUsed;
-  std::int32_t newlineTokens = newlines;
+  // First find how many of the waiting tokens belong to this semi-expression.
+  std::int32_t newlineTokens = 0;
   unsigned hash = holdsHash ? 1 : 0;
   const unsigned comments = commentsTerminate ? 1 : 0;
+  std::size_t tokenBytes = 0;
   bool ended = false;
-  std::size_t i = 0;
-  while (i < count) {
-    const char* data = waiting[i].data();
-    const std::size_t length = waiting[i].size();
-    if (length + shortToken > room) {
-      arenaUsed = used;
-      reserve(0, length + shortToken);
-      base = arena.get();
-      room = arenaCapacity - used;
-    }
-    // Waiting tokens have 16 readable bytes, so a short one moves in one fixed-size copy.
-    if (length <= shortToken) {
-      std::memcpy(base + used, data, shortToken);
-    } else {
-      std::memcpy(base + used, data, length);
-    }
-    out[i].offset = used;
-    out[i].length = length;
-    used += length;
-    room -= length;
-    ++i;
+  std::size_t taken = 0;
+  while (taken < count) {
+    const char* data = waiting[taken].data();
+    const std::size_t length = waiting[taken].size();
+    ++taken;
+    tokenBytes += length;
     // One branch per token, taken at the terminator: the tests are combined without branching,
     // reading the first two bytes whatever the length.
     const unsigned char first = static_cast<unsigned char>(data[0]);
@@ -124,11 +101,34 @@ bool SemiExp::appendWaiting(bool& holdsHash) {
       break;
     }
   }
-  spanCount += i;
-  arenaUsed = used;
-  newlines = newlineTokens;
+  // The waiting tokens lie in order in one stretch of the tokenizer's buffer. Unless white space
+  // makes up most of it, that stretch is copied whole, and the tokens point into the copy.
+  reserve(taken, 0);
+  Span* out = spans.get() + spanCount;
+  const char* stretch = waiting[0].data();
+  const std::size_t stretchBytes =
+      static_cast<std::size_t>(waiting[taken - 1].data() - stretch) + waiting[taken - 1].size();
+  if (stretchBytes <= 2 * tokenBytes + 64) {
+    reserve(0, stretchBytes);
+    std::memcpy(arena.get() + arenaUsed, stretch, stretchBytes);
+    for (std::size_t i = 0; i < taken; ++i) {
+      out[i].offset = arenaUsed + static_cast<std::size_t>(waiting[i].data() - stretch);
+      out[i].length = waiting[i].size();
+    }
+    arenaUsed += stretchBytes;
+  } else {
+    reserve(0, tokenBytes);
+    for (std::size_t i = 0; i < taken; ++i) {
+      std::memcpy(arena.get() + arenaUsed, waiting[i].data(), waiting[i].size());
+      out[i].offset = arenaUsed;
+      out[i].length = waiting[i].size();
+      arenaUsed += waiting[i].size();
+    }
+  }
+  spanCount += taken;
+  newlines += newlineTokens;
   holdsHash = hash != 0;
-  tokenizer->takeWaiting(i);
+  tokenizer->takeWaiting(taken);
   return ended;
 }
 
