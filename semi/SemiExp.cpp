@@ -17,22 +17,9 @@ bool isNewline(std::string_view token) {
   return token.size() == 1 && token[0] == '\n';
 }
 
-// What a one-character token means to the end of a semi-expression.
-enum : std::uint8_t { endsAlways = 1, endsAfterHash = 2, isHash = 4 };
-
-constexpr std::array<std::uint8_t, 256> makeOneCharMeaning() {
-  std::array<std::uint8_t, 256> table{};
-  table['{'] = table['}'] = table[';'] = endsAlways;
-  table['\n'] = endsAfterHash;
-  table['#'] = isHash;
-  return table;
-}
-
-constexpr std::array<std::uint8_t, 256> oneCharMeaning = makeOneCharMeaning();
-
 }  // namespace
 
-void SemiExp::reserve(std::size_t more, std::size_t bytes) {
+void SemiExp::grow(std::size_t more, std::size_t bytes) {
   if (more > spanCapacity - spanCount) {
     if (more > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) - spanCount) {
       throw std::length_error("SemiExp holds too many tokens");
@@ -72,62 +59,54 @@ void SemiExp::append(std::string_view text) {
 }
 
 bool SemiExp::appendWaiting(bool& holdsHash) {
-  std::size_t count;
-  const std::string_view* waiting = tokenizer->waiting(count);
-  // First find how many of the waiting tokens belong to this semi-expression.
+  const Tokenizer::Waiting waiting = tokenizer->waiting();
+  // First find how many of the waiting tokens belong to this semi-expression, by their kinds:
+  // a newline ends it only once a "#" is held.
+  unsigned ends = Tokenizer::braceOrSemicolon | (commentsTerminate ? Tokenizer::commentToken : 0) |
+                  (holdsHash ? Tokenizer::newlineToken : 0);
   std::int32_t newlineTokens = 0;
-  unsigned hash = holdsHash ? 1 : 0;
-  const unsigned comments = commentsTerminate ? 1 : 0;
   std::size_t tokenBytes = 0;
   bool ended = false;
   std::size_t taken = 0;
-  while (taken < count) {
-    const char* data = waiting[taken].data();
-    const std::size_t length = waiting[taken].size();
+  while (taken < waiting.count) {
+    const unsigned kind = waiting.kind[taken];
+    tokenBytes += waiting.length[taken];
     ++taken;
-    tokenBytes += length;
-    // One branch per token, taken at the terminator: the tests are combined without branching,
-    // reading the first two bytes whatever the length.
-    const unsigned char first = static_cast<unsigned char>(data[0]);
-    const unsigned char second = static_cast<unsigned char>(data[1]);
-    const unsigned meaning = oneCharMeaning[first] & (0u - static_cast<unsigned>(length == 1));
-    newlineTokens += static_cast<std::int32_t>((meaning & endsAfterHash) >> 1);
-    hash |= (meaning & isHash) >> 2;
-    const unsigned comment = comments & static_cast<unsigned>(length >= 2) &
-                             static_cast<unsigned>(first == '/') &
-                             static_cast<unsigned>((second == '/') | (second == '*'));
-    if ((meaning & endsAlways) | (((meaning & endsAfterHash) >> 1) & hash) | comment) {
+    newlineTokens += static_cast<std::int32_t>((kind & Tokenizer::newlineToken) >> 1);
+    ends |= (kind & Tokenizer::hashToken) >> 1;
+    if (kind & ends) {
       ended = true;
       break;
     }
   }
   // The waiting tokens lie in order in one stretch of the tokenizer's buffer. Unless white space
   // makes up most of it, that stretch is copied whole, and the tokens point into the copy.
-  reserve(taken, 0);
-  Span* out = spans.get() + spanCount;
-  const char* stretch = waiting[0].data();
+  const char* stretch = waiting.data[0];
   const std::size_t stretchBytes =
-      static_cast<std::size_t>(waiting[taken - 1].data() - stretch) + waiting[taken - 1].size();
-  if (stretchBytes <= 2 * tokenBytes + 64) {
-    reserve(0, stretchBytes);
-    std::memcpy(arena.get() + arenaUsed, stretch, stretchBytes);
+      static_cast<std::size_t>(waiting.data[taken - 1] - stretch) + waiting.length[taken - 1];
+  const bool whole = stretchBytes <= 2 * tokenBytes + 64;
+  reserve(taken, whole ? stretchBytes : tokenBytes);
+  Span* out = spans.get() + spanCount;
+  std::size_t used = arenaUsed;
+  if (whole) {
+    std::memcpy(arena.get() + used, stretch, stretchBytes);
     for (std::size_t i = 0; i < taken; ++i) {
-      out[i].offset = arenaUsed + static_cast<std::size_t>(waiting[i].data() - stretch);
-      out[i].length = waiting[i].size();
+      out[i].offset = used + static_cast<std::size_t>(waiting.data[i] - stretch);
+      out[i].length = waiting.length[i];
     }
-    arenaUsed += stretchBytes;
+    used += stretchBytes;
   } else {
-    reserve(0, tokenBytes);
     for (std::size_t i = 0; i < taken; ++i) {
-      std::memcpy(arena.get() + arenaUsed, waiting[i].data(), waiting[i].size());
-      out[i].offset = arenaUsed;
-      out[i].length = waiting[i].size();
-      arenaUsed += waiting[i].size();
+      std::memcpy(arena.get() + used, waiting.data[i], waiting.length[i]);
+      out[i].offset = used;
+      out[i].length = waiting.length[i];
+      used += waiting.length[i];
     }
   }
+  arenaUsed = used;
   spanCount += taken;
   newlines += newlineTokens;
-  holdsHash = hash != 0;
+  holdsHash = (ends & Tokenizer::newlineToken) != 0;
   tokenizer->takeWaiting(taken);
   return ended;
 }
@@ -177,9 +156,7 @@ bool SemiExp::collect() {
   // Only collect adds tokens here, so whether a "#" is held is known as the tokens arrive.
   bool holdsHash = false;
   for (;;) {
-    std::size_t waiting;
-    tokenizer->waiting(waiting);
-    if (waiting > 0 && !showTokens) {
+    if (tokenizer->waiting().count > 0 && !showTokens) {
       if (appendWaiting(holdsHash)) return true;
       continue;
     }

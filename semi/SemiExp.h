@@ -91,7 +91,10 @@ class SemiExp {
     return std::string_view(arena.get() + spans[index].offset, spans[index].length);
   }
   /// Makes room for `more` tokens and `bytes` bytes of text.
-  void reserve(std::size_t more, std::size_t bytes);
+  void reserve(std::size_t more, std::size_t bytes) {
+    if (more > spanCapacity - spanCount || bytes > arenaCapacity - arenaUsed) grow(more, bytes);
+  }
+  void grow(std::size_t more, std::size_t bytes);
   /// Appends the waiting tokens of the tokenizer up to the first terminator; gives whether one
   /// was met.
   bool appendWaiting(bool& holdsHash);

@@ -3,6 +3,7 @@
 // both look-back places hold NUL, as the window starts.
 #include "tokenizer/Tokenizer.h"
 
+#include <array>
 #include <cstring>
 
 #include "tokenizer/CharClass.h"
@@ -18,6 +19,17 @@ constexpr std::size_t lookBack = 2;
 constexpr std::size_t keptAhead = 2;
 // Room after the sentinel for the sixteen-byte loads of the bulk skips.
 constexpr std::size_t padding = 16;
+
+// The kind of a token of one character, by that character.
+constexpr std::array<std::uint8_t, 256> makeOneCharKind() {
+  std::array<std::uint8_t, 256> table{};
+  table['{'] = table['}'] = table[';'] = Tokenizer::braceOrSemicolon;
+  table['\n'] = Tokenizer::newlineToken;
+  table['#'] = Tokenizer::hashToken;
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> oneCharKind = makeOneCharKind();
 
 }  // namespace
 
@@ -70,6 +82,15 @@ bool Tokenizer::refill(std::size_t count) {
   }
   *limit = '\n';  // stops every scan of word characters or blanks at the end of the block
   return static_cast<std::size_t>(limit - pos) >= count;
+}
+
+Tokenizer::TokenKind Tokenizer::kindOf(std::string_view token) {
+  if (token.size() == 1)
+    return static_cast<TokenKind>(oneCharKind[static_cast<unsigned char>(token[0])]);
+  if (token.size() >= 2 && token[0] == '/' && (token[1] == '/' || token[1] == '*')) {
+    return commentToken;
+  }
+  return ordinaryToken;
 }
 
 bool Tokenizer::isOneCharToken(unsigned char c) {
@@ -186,7 +207,10 @@ std::string_view Tokenizer::readPunctuation() {
 std::string_view Tokenizer::nextTokenSlow() {
   if (!fresh) {
     scanWindows();
-    if (queueHead < queueTail) return queue[queueHead++];
+    if (queueHead < queueTail) {
+      const std::size_t i = queueHead++;
+      return std::string_view(queueData[i], queueLength[i]);
+    }
   }
   return scanOne();
 }
@@ -228,7 +252,11 @@ void Tokenizer::scanWindows() {
     while (ends) {
       const unsigned first = static_cast<unsigned>(__builtin_ctzll(starts));
       const unsigned last = static_cast<unsigned>(__builtin_ctzll(ends));
-      queue[count++] = std::string_view(p + first, last - first + 1);
+      queueData[count] = p + first;
+      queueLength[count] = last - first + 1;
+      queueKind[count] = oneCharKind[static_cast<unsigned char>(p[first])] &
+                         static_cast<std::uint8_t>(0u - static_cast<unsigned>(first == last));
+      ++count;
       starts &= starts - 1;
       ends &= ends - 1;
     }
@@ -263,7 +291,10 @@ void Tokenizer::scanWindows() {
       if (!end) break;
       ++end;
     }
-    queue[count++] = std::string_view(p, end - p);
+    queueData[count] = p;
+    queueLength[count] = static_cast<std::uint32_t>(end - p);
+    queueKind[count] = *p == '/' ? commentToken : ordinaryToken;
+    ++count;
     p = end;
   }
   pos = const_cast<char*>(p);

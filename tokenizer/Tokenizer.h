@@ -47,15 +47,35 @@ class Tokenizer {
   /// The next token as a view that stays valid until the next call of nextTokenView, nextToken,
   /// atEnd or open.
   std::string_view nextTokenView() {
-    if (queueHead < queueTail) return queue[queueHead++];
+    if (queueHead < queueTail) {
+      const std::size_t i = queueHead++;
+      return std::string_view(queueData[i], queueLength[i]);
+    }
     return nextTokenSlow();
   }
 
-  /// Tokens already cut and waiting, in order; each view has at least 16 readable bytes from its
-  /// start. Taking them with takeWaiting is the same as taking them one by one.
-  const std::string_view* waiting(std::size_t& count) const {
-    count = queueTail - queueHead;
-    return queue + queueHead;
+  /// What a token is, as far as the end of a semi-expression goes.
+  enum TokenKind : std::uint8_t {
+    ordinaryToken = 0,
+    braceOrSemicolon = 1,  // "{", "}" or ";"
+    newlineToken = 2,      // "\n"
+    hashToken = 4,         // "#"
+    commentToken = 8,      // a comment
+  };
+  static TokenKind kindOf(std::string_view token);
+
+  /// Tokens already cut and waiting, in order, in one stretch of memory that stays put until the
+  /// next call of a member other than these two. Taking them with takeWaiting is the same as
+  /// taking them one by one.
+  struct Waiting {
+    const char* const* data;
+    const std::uint32_t* length;
+    const std::uint8_t* kind;
+    std::size_t count;
+  };
+  Waiting waiting() const {
+    return Waiting{queueData + queueHead, queueLength + queueHead, queueKind + queueHead,
+                   queueTail - queueHead};
   }
   void takeWaiting(std::size_t count) { queueHead += count; }
 
@@ -104,7 +124,9 @@ class Tokenizer {
   char* limit = nullptr;           // end of the characters read so far
   char* tokenStart = nullptr;      // start of the token under way, or null
   std::string spill;               // the part of a token that a refill moved out of the buffer
-  std::string_view queue[queueCapacity];
+  const char* queueData[queueCapacity];
+  std::uint32_t queueLength[queueCapacity];
+  std::uint8_t queueKind[queueCapacity];
   std::size_t queueHead = 0;
   std::size_t queueTail = 0;
   bool sourceEnded = true;
