@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "tokenizer/CharClass.h"
+#include "tokenizer/WindowMasks.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -61,17 +62,6 @@ inline const char* skipBlanks(const char* p) {
 
 namespace funcscan {
 namespace charscan {
-
-/// One bit per character of a 64-character window, bit i for p[i].
-struct WindowMasks {
-  std::uint64_t word;       // letters, digits, '_'
-  std::uint64_t white;      // white space, the newline included
-  std::uint64_t oneChar;    // ( ) [ ] { } ; . and the newline
-  std::uint64_t slash;      // '/'
-  std::uint64_t star;       // '*'
-  std::uint64_t backslash;  // '\\'
-  std::uint64_t quote;      // '\'' and '"'
-};
 
 #if defined(__SSE2__)
 namespace detail {
@@ -129,6 +119,21 @@ inline WindowMasks classifyWindow(const char* p) {
   }
 #endif
   return m;
+}
+
+#if FUNCSCAN_HAVE_AVX2
+/// classifyWindow with 32-byte vectors; only for processors with AVX2.
+WindowMasks classifyWindowAvx2(const char* p);
+#endif
+
+using WindowClassifier = WindowMasks (*)(const char*);
+
+/// The fastest classifier that this processor runs.
+inline WindowClassifier bestClassifier() {
+#if FUNCSCAN_HAVE_AVX2
+  if (__builtin_cpu_supports("avx2")) return classifyWindowAvx2;
+#endif
+  return classifyWindow;
 }
 
 }  // namespace charscan

@@ -223,9 +223,10 @@ void Tokenizer::scanWindows() {
   const char* p = pos;
   if (limit - p < 65) return;
   const char* const lastWindow = limit - 65;
+  static const charscan::WindowClassifier classify = charscan::bestClassifier();
   std::size_t count = 0;
   while (p <= lastWindow && count + 65 <= queueCapacity) {
-    const WindowMasks m = charscan::classifyWindow(p);
+    const WindowMasks m = classify(p);
     const char after = p[64];
     // Where a comment or a quoted literal opens: a '/' before '*' or '/', or a quote, with no
     // backslash right before it.

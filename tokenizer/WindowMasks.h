@@ -1,0 +1,22 @@
+// The character classes of a 64-character window as bit masks. Kept apart from the code that
+// fills them, so that a file built for another instruction set can share the type alone.
+#pragma once
+
+#include <cstdint>
+
+namespace funcscan {
+namespace charscan {
+
+/// One bit per character of a 64-character window, bit i for p[i].
+struct WindowMasks {
+  std::uint64_t word;       // letters, digits, '_'
+  std::uint64_t white;      // white space, the newline included
+  std::uint64_t oneChar;    // ( ) [ ] { } ; . and the newline
+  std::uint64_t slash;      // '/'
+  std::uint64_t star;       // '*'
+  std::uint64_t backslash;  // '\\'
+  std::uint64_t quote;      // '\'' and '"'
+};
+
+}  // namespace charscan
+}  // namespace funcscan
