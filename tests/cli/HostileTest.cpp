@@ -234,16 +234,18 @@ TEST(Hostile, MemoryRunningOutEndsThatFileOnly) {
 #ifdef FUNCSCAN_UNDER_ASAN
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the lowered limit allows";
 #endif
-  // One semi-expression of 8 million tokens: its tokens need far more than 64 MiB.
+  // One semi-expression of 8 million tokens, whose tokens need far more than 64 MiB; then
+  // /dev/zero, one punctuation run of NUL bytes that never ends.
   Scratch scratch;
   std::string bytes;
   bytes.reserve(8 << 20);
   while (bytes.size() < (8u << 20)) bytes += "a\n";
   const std::string big = scratch.write("big.c", bytes);
   const std::string good = scratch.write("good.c", "int f() {\n}\n");
-  Result result =
-      runProgram("/bin/sh", {"-c", "ulimit -v 65536 && exec \"$0\" \"$@\"", exe, big, good});
-  EXPECT_EQ(result.out, banner(big) + errorReport("std::bad_alloc") + banner(good) +
+  Result result = runProgram(
+      "/bin/sh", {"-c", "ulimit -v 65536 && exec \"$0\" \"$@\"", exe, big, "/dev/zero", good});
+  EXPECT_EQ(result.out, banner(big) + errorReport("std::bad_alloc") + banner("/dev/zero") +
+                            errorReport("std::bad_alloc") + banner(good) +
                             report(0, "  int f ( ) {") + closing);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 2);
