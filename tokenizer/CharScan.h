@@ -103,7 +103,9 @@ inline WindowMasks classifyWindow(const char* p) {
     m.slash |= bits(equal(v, '/'), shift);
     m.star |= bits(equal(v, '*'), shift);
     m.backslash |= bits(equal(v, '\\'), shift);
-    m.quote |= bits(_mm_or_si128(equal(v, '\''), equal(v, '"')), shift);
+    const __m128i doubleQuote = equal(v, '"');
+    m.quote |= bits(_mm_or_si128(equal(v, '\''), doubleQuote), shift);
+    m.doubleQuote |= bits(doubleQuote, shift);
   }
 #else
   for (int i = 0; i < 64; ++i) {
@@ -116,6 +118,7 @@ inline WindowMasks classifyWindow(const char* p) {
     if (p[i] == '*') m.star |= bit;
     if (p[i] == '\\') m.backslash |= bit;
     if (p[i] == '\'' || p[i] == '"') m.quote |= bit;
+    if (p[i] == '"') m.doubleQuote |= bit;
   }
 #endif
   return m;

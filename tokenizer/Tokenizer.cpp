@@ -228,12 +228,15 @@ void Tokenizer::scanWindows() {
   while (p <= lastWindow && count + 65 <= queueCapacity) {
     const WindowMasks m = classify(p);
     const char after = p[64];
+    // Bit i tells whether the character one, or two, places before p[i] is a backslash.
+    const std::uint64_t backslash1 = (m.backslash << 1) | (p[-1] == '\\' ? 1 : 0);
+    const std::uint64_t backslash2 =
+        (m.backslash << 2) | (p[-1] == '\\' ? 2 : 0) | (p[-2] == '\\' ? 1 : 0);
     // Where a comment or a quoted literal opens: a '/' before '*' or '/', or a quote, with no
     // backslash right before it.
-    const std::uint64_t escaped = (m.backslash << 1) | (p[-1] == '\\' ? 1 : 0);
     const std::uint64_t slashOrStarNext =
         ((m.slash | m.star) >> 1) | (after == '/' || after == '*' ? std::uint64_t{1} << 63 : 0);
-    const std::uint64_t opens = ((m.slash & slashOrStarNext) | m.quote) & ~escaped;
+    const std::uint64_t opens = ((m.slash & slashOrStarNext) | m.quote) & ~backslash1;
     const std::uint64_t other = ~(m.word | m.white | m.oneChar) & ~opens;
     // A character past the window that may continue a run leaves that run open.
     const std::uint8_t afterClass = charclass::of(after);
@@ -243,60 +246,105 @@ void Tokenizer::scanWindows() {
         (other >> 1) | (afterClass & (charclass::word | charclass::white | charclass::oneChar)
                             ? 0
                             : std::uint64_t{1} << 63);
-    // `p` stands at a token boundary, so nothing runs into the window from before.
     const std::uint64_t firsts = m.oneChar | (m.word & ~(m.word << 1)) | (other & ~(other << 1));
     const std::uint64_t lasts = m.oneChar | (m.word & ~wordNext) | (other & ~otherNext);
-    const unsigned open = opens ? static_cast<unsigned>(__builtin_ctzll(opens)) : 64;
-    const std::uint64_t before = open == 64 ? all : (std::uint64_t{1} << open) - 1;
-    std::uint64_t starts = firsts & before;
-    std::uint64_t ends = lasts & before;
-    while (ends) {
-      const unsigned first = static_cast<unsigned>(__builtin_ctzll(starts));
-      const unsigned last = static_cast<unsigned>(__builtin_ctzll(ends));
-      queueData[count] = p + first;
-      queueLength[count] = last - first + 1;
-      queueKind[count] = oneCharKind[static_cast<unsigned char>(p[first])] &
-                         static_cast<std::uint8_t>(0u - static_cast<unsigned>(first == last));
+    // Where comments and literals close: a quote not escaped (a backslash escapes unless one
+    // stands before it), a '/' after '*' with no backslash before that, a newline with no
+    // backslash right before it.
+    const std::uint64_t quoteCloses = m.quote & ~(backslash1 & ~backslash2);
+    const std::uint64_t blockCloses = m.slash & (m.star << 1) & ~backslash2;
+    const std::uint64_t lineCloses = m.white & m.oneChar & ~backslash1;
+
+    // The window is taken in segments, each from a token boundary up to the next opener.
+    unsigned from = 0;
+    bool stop = false;
+    for (;;) {
+      const std::uint64_t fromHere = all << from;
+      // Nothing runs into a segment from before it.
+      std::uint64_t starts = (firsts | ((m.word | other) & (std::uint64_t{1} << from))) & fromHere;
+      std::uint64_t ends = lasts & fromHere;
+      const std::uint64_t opensHere = opens & fromHere;
+      const unsigned open = opensHere ? static_cast<unsigned>(__builtin_ctzll(opensHere)) : 64;
+      const std::uint64_t before = open == 64 ? all : (std::uint64_t{1} << open) - 1;
+      starts &= before;
+      ends &= before;
+      while (ends) {
+        const unsigned first = static_cast<unsigned>(__builtin_ctzll(starts));
+        const unsigned last = static_cast<unsigned>(__builtin_ctzll(ends));
+        queueData[count] = p + first;
+        queueLength[count] = last - first + 1;
+        queueKind[count] = oneCharKind[static_cast<unsigned char>(p[first])] &
+                           static_cast<std::uint8_t>(0u - static_cast<unsigned>(first == last));
+        ++count;
+        starts &= starts - 1;
+        ends &= ends - 1;
+      }
+      if (open == 64) {
+        // The token left open runs past the window: the next window starts with it. One that
+        // fills the whole window is left to the character rules.
+        if (starts == 1) {
+          stop = true;
+        } else {
+          p += starts ? __builtin_ctzll(starts) : 64;
+        }
+        break;
+      }
+      // A run of other characters ends where a comment or literal opens, so every token before
+      // `open` is complete.
+      const char* opener = p + open;
+      const bool comment = *opener == '/';
+      if (comment && !returnComments) {
+        // Dropping a comment also drops the line ends after it: the character rules do that.
+        p = opener;
+        stop = true;
+        break;
+      }
+      const bool line = comment && opener[1] == '/';
+      // The first place where the closing character can stand: past "//" or "/*" for a comment,
+      // past the opening quote for a literal.
+      const unsigned firstClose = open + (comment ? 2 : 1);
+      std::uint64_t closes = 0;
+      if (firstClose < 64) {
+        const std::uint64_t candidates =
+            comment ? (line ? lineCloses : blockCloses)
+                    : quoteCloses & (*opener == '"' ? m.doubleQuote : ~m.doubleQuote);
+        closes = candidates & (all << firstClose);
+      }
+      const char* end;
+      if (closes) {
+        end = p + __builtin_ctzll(closes) + (line ? 0 : 1);
+      } else {
+        // The end lies past the window: search on from there, as the plain rules do.
+        const char* search = p + (firstClose > 64 ? firstClose : 64);
+        const char target = line ? '\n' : comment ? '/' : *opener;
+        for (;;) {
+          end = static_cast<const char*>(std::memchr(search, target, limit - search));
+          if (!end) break;
+          const bool closed = line      ? end[-1] != '\\'
+                              : comment ? end[-1] == '*' && end[-2] != '\\'
+                                        : end[-1] != '\\' || end[-2] == '\\';
+          if (closed) break;
+          search = end + 1;
+        }
+        if (!end) {
+          p = opener;
+          stop = true;
+          break;
+        }
+        if (!line) ++end;
+      }
+      queueData[count] = opener;
+      queueLength[count] = static_cast<std::uint32_t>(end - opener);
+      queueKind[count] = comment ? commentToken : ordinaryToken;
       ++count;
-      starts &= starts - 1;
-      ends &= ends - 1;
-    }
-    if (open == 64) {
-      if (starts == 1) break;  // one token fills the window; the character rules take it
-      p += starts ? __builtin_ctzll(starts) : 64;
-      continue;
-    }
-    // A run of other characters ends where a comment or literal opens, so every token before
-    // `open` is complete.
-    p += open;
-    const char* end = nullptr;
-    if (*p == '/') {
-      if (!returnComments) break;  // dropping a comment also drops the line ends after it
-      const bool line = p[1] == '/';
-      const char* from = p + 2;
-      for (;;) {
-        end = static_cast<const char*>(std::memchr(from, line ? '\n' : '/', limit - from));
-        if (!end) break;
-        if (line ? end[-1] != '\\' : end[-1] == '*' && end[-2] != '\\') break;
-        from = end + 1;
+      const std::size_t next = static_cast<std::size_t>(end - p);
+      if (next >= 64) {
+        p = end;
+        break;
       }
-      if (!end) break;
-      if (!line) ++end;
-    } else {
-      const char* from = p + 1;
-      for (;;) {
-        end = static_cast<const char*>(std::memchr(from, *p, limit - from));
-        if (!end || end[-1] != '\\' || end[-2] == '\\') break;
-        from = end + 1;
-      }
-      if (!end) break;
-      ++end;
+      from = static_cast<unsigned>(next);
     }
-    queueData[count] = p;
-    queueLength[count] = static_cast<std::uint32_t>(end - p);
-    queueKind[count] = *p == '/' ? commentToken : ordinaryToken;
-    ++count;
-    p = end;
+    if (stop) break;
   }
   pos = const_cast<char*>(p);
   queueHead = 0;

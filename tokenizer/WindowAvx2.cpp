@@ -44,7 +44,9 @@ WindowMasks classifyWindowAvx2(const char* p) {
     m.slash |= bits(equal(v, '/'), shift);
     m.star |= bits(equal(v, '*'), shift);
     m.backslash |= bits(equal(v, '\\'), shift);
-    m.quote |= bits(_mm256_or_si256(equal(v, '\''), equal(v, '"')), shift);
+    const __m256i doubleQuote = equal(v, '"');
+    m.quote |= bits(_mm256_or_si256(equal(v, '\''), doubleQuote), shift);
+    m.doubleQuote |= bits(doubleQuote, shift);
   }
   return m;
 }

@@ -9,13 +9,14 @@ namespace charscan {
 
 /// One bit per character of a 64-character window, bit i for p[i].
 struct WindowMasks {
-  std::uint64_t word;       // letters, digits, '_'
-  std::uint64_t white;      // white space, the newline included
-  std::uint64_t oneChar;    // ( ) [ ] { } ; . and the newline
-  std::uint64_t slash;      // '/'
-  std::uint64_t star;       // '*'
-  std::uint64_t backslash;  // '\\'
-  std::uint64_t quote;      // '\'' and '"'
+  std::uint64_t word;         // letters, digits, '_'
+  std::uint64_t white;        // white space, the newline included
+  std::uint64_t oneChar;      // ( ) [ ] { } ; . and the newline
+  std::uint64_t slash;        // '/'
+  std::uint64_t star;         // '*'
+  std::uint64_t backslash;    // '\\'
+  std::uint64_t quote;        // '\'' and '"'
+  std::uint64_t doubleQuote;  // '"'
 };
 
 }  // namespace charscan

@@ -21,6 +21,7 @@ WindowMasks plainMasks(const char* p) {
     if (p[i] == '*') m.star |= bit;
     if (p[i] == '\\') m.backslash |= bit;
     if (p[i] == '\'' || p[i] == '"') m.quote |= bit;
+    if (p[i] == '"') m.doubleQuote |= bit;
   }
   return m;
 }
@@ -33,6 +34,7 @@ void expectSame(const WindowMasks& a, const WindowMasks& b) {
   EXPECT_EQ(a.star, b.star);
   EXPECT_EQ(a.backslash, b.backslash);
   EXPECT_EQ(a.quote, b.quote);
+  EXPECT_EQ(a.doubleQuote, b.doubleQuote);
 }
 
 TEST(CharScan, ClassifiersAgreeWithTheClassTable) {
