@@ -16,14 +16,6 @@
 
 #include "RunProgram.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define FUNCSCAN_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FUNCSCAN_UNDER_ASAN 1
-#endif
-#endif
-
 namespace funcscan {
 namespace {
 
@@ -231,9 +223,6 @@ TEST(Hostile, BinaryFilesAreScannedToTheirEnd) {
 }
 
 TEST(Hostile, MemoryRunningOutEndsThatFileOnly) {
-#ifdef FUNCSCAN_UNDER_ASAN
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the lowered limit allows";
-#endif
   // One semi-expression of 8 million tokens, whose tokens need far more than 64 MiB; then
   // /dev/zero, one punctuation run of NUL bytes that never ends.
   Scratch scratch;
@@ -242,8 +231,11 @@ TEST(Hostile, MemoryRunningOutEndsThatFileOnly) {
   while (bytes.size() < (8u << 20)) bytes += "a\n";
   const std::string big = scratch.write("big.c", bytes);
   const std::string good = scratch.write("good.c", "int f() {\n}\n");
-  Result result = runProgram(
-      "/bin/sh", {"-c", "ulimit -v 65536 && exec \"$0\" \"$@\"", exe, big, "/dev/zero", good});
+  const std::string limited = "ulimit -v 65536 && exec \"$0\" \"$@\"";
+  // A build under AddressSanitizer reserves far more address space than that and cannot start.
+  Result probe = runProgram("/bin/sh", {"-c", limited, exe, good});
+  if (probe.status != 0) GTEST_SKIP() << "funcscan does not start under the limit: " << probe.err;
+  Result result = runProgram("/bin/sh", {"-c", limited, exe, big, "/dev/zero", good});
   EXPECT_EQ(result.out, banner(big) + errorReport("std::bad_alloc") + banner("/dev/zero") +
                             errorReport("std::bad_alloc") + banner(good) +
                             report(0, "  int f ( ) {") + closing);
