@@ -24,8 +24,9 @@ using funcscan::fuzz::fail;
 using funcscan::fuzz::Trace;
 namespace model = funcscan::model;
 
-constexpr std::size_t stringBlockSizes[] = {1, 2, 3, 7, 64, Tokenizer::defaultBlockSize};
-constexpr std::size_t fileBlockSizes[] = {1, 2, 5, Tokenizer::defaultBlockSize};
+constexpr std::size_t stringBlockSizes[] = {1,  2,   3,   7,    64,
+                                            65, 100, 130, 1000, Tokenizer::defaultBlockSize};
+constexpr std::size_t fileBlockSizes[] = {1, 2, 5, 66, 200, Tokenizer::defaultBlockSize};
 
 /// The scratch file of this process: in /dev/shm when there is one, so that no disk is touched.
 const std::string& scratchPath() {

@@ -109,7 +109,7 @@ void checkEditing(SemiExp& semi, const std::string& input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   std::string expected = referenceScan(input);
-  for (std::size_t blockSize : {std::size_t{3}, Tokenizer::defaultBlockSize}) {
+  for (std::size_t blockSize : {std::size_t{3}, std::size_t{100}, Tokenizer::defaultBlockSize}) {
     std::ostringstream out;
     resetNewlineTotal();
     Tokenizer tokenizer(input, false, blockSize);

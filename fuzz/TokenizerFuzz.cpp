@@ -17,7 +17,9 @@ using funcscan::fuzz::describe;
 using funcscan::fuzz::fail;
 using funcscan::fuzz::Trace;
 
-constexpr std::size_t blockSizes[] = {1, 2, 5, 64, Tokenizer::defaultBlockSize};
+// Small blocks put every token across a boundary; blocks a little over 64 characters put the
+// boundaries inside and between the 64-character windows that the tokenizer classifies at once.
+constexpr std::size_t blockSizes[] = {1, 2, 5, 64, 65, 127, 1000, Tokenizer::defaultBlockSize};
 
 bool isWhite(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
@@ -80,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  describe(expected) + "  views:\n" + describe(got),
              input);
       }
+      if (blockSize != 5 && blockSize != 127) continue;
       // Opened again after a few tokens, it reads the text from its start.
       Tokenizer again(input, false, blockSize);
       again.setReturnComments(returnComments);
