@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "tokenizer/CharScan.h"
 #include "tokenizer/Error.h"
 
 namespace funcscan {
@@ -26,9 +27,14 @@ void SemiExp::grow(std::size_t more, std::size_t bytes) {
     }
     std::size_t capacity = spanCapacity < 256 ? 256 : spanCapacity * 2;
     if (capacity < spanCount + more) capacity = spanCount + more;
-    std::unique_ptr<Span[]> grown(new Span[capacity]);
-    if (spanCount > 0) std::memcpy(grown.get(), spans.get(), spanCount * sizeof(Span));
-    spans = std::move(grown);
+    std::unique_ptr<std::size_t[]> grownOffsets(new std::size_t[capacity]);
+    std::unique_ptr<std::size_t[]> grownLengths(new std::size_t[capacity]);
+    if (spanCount > 0) {
+      std::memcpy(grownOffsets.get(), offsets.get(), spanCount * sizeof(std::size_t));
+      std::memcpy(grownLengths.get(), lengths.get(), spanCount * sizeof(std::size_t));
+    }
+    offsets = std::move(grownOffsets);
+    lengths = std::move(grownLengths);
     spanCapacity = capacity;
   }
   if (bytes > arenaCapacity - arenaUsed) {
@@ -52,61 +58,65 @@ std::size_t SemiExp::store(std::string_view text) {
 void SemiExp::append(std::string_view text) {
   reserve(1, 0);
   const std::size_t offset = store(text);
-  spans[spanCount].offset = offset;
-  spans[spanCount].length = text.size();
+  offsets[spanCount] = offset;
+  lengths[spanCount] = text.size();
   ++spanCount;
   if (isNewline(text)) ++newlines;
 }
 
 bool SemiExp::appendWaiting(bool& holdsHash) {
   const Tokenizer::Waiting waiting = tokenizer->waiting();
-  // First find how many of the waiting tokens belong to this semi-expression, by their kinds:
-  // a newline ends it only once a "#" is held.
-  unsigned ends = Tokenizer::braceOrSemicolon | (commentsTerminate ? Tokenizer::commentToken : 0) |
-                  (holdsHash ? Tokenizer::newlineToken : 0);
+  // Find by their kinds how many of the waiting tokens belong to this semi-expression. A newline
+  // ends it only once a "#" is held, so the search stops at a "#" too and goes on from there.
+  const std::uint8_t always =
+      Tokenizer::braceOrSemicolon | (commentsTerminate ? Tokenizer::commentToken : 0);
+  std::size_t end = 0;
+  if (!holdsHash) {
+    end = charscan::firstWithBits(waiting.kind, waiting.count, always | Tokenizer::hashToken);
+    if (end < waiting.count && (waiting.kind[end] & Tokenizer::hashToken)) {
+      holdsHash = true;
+      ++end;
+    }
+  }
+  if (holdsHash && end < waiting.count) {
+    end += charscan::firstWithBits(waiting.kind + end, waiting.count - end,
+                                   always | Tokenizer::newlineToken);
+  }
+  const bool ended = end < waiting.count;
+  const std::size_t taken = ended ? end + 1 : waiting.count;
+
   std::int32_t newlineTokens = 0;
   std::size_t tokenBytes = 0;
-  bool ended = false;
-  std::size_t taken = 0;
-  while (taken < waiting.count) {
-    const unsigned kind = waiting.kind[taken];
-    tokenBytes += waiting.length[taken];
-    ++taken;
-    newlineTokens += static_cast<std::int32_t>((kind & Tokenizer::newlineToken) >> 1);
-    ends |= (kind & Tokenizer::hashToken) >> 1;
-    if (kind & ends) {
-      ended = true;
-      break;
-    }
+  for (std::size_t i = 0; i < taken; ++i) {
+    newlineTokens += (waiting.kind[i] & Tokenizer::newlineToken) >> 1;
+    tokenBytes += waiting.length[i];
   }
   // The waiting tokens lie in order in one stretch of the tokenizer's buffer. Unless white space
   // makes up most of it, that stretch is copied whole, and the tokens point into the copy.
-  const char* stretch = waiting.data[0];
+  const std::size_t stretchStart = waiting.offset[0];
   const std::size_t stretchBytes =
-      static_cast<std::size_t>(waiting.data[taken - 1] - stretch) + waiting.length[taken - 1];
+      waiting.offset[taken - 1] - stretchStart + waiting.length[taken - 1];
   const bool whole = stretchBytes <= 2 * tokenBytes + 64;
   reserve(taken, whole ? stretchBytes : tokenBytes);
-  Span* out = spans.get() + spanCount;
+  std::size_t* outOffsets = offsets.get() + spanCount;
+  std::size_t* outLengths = lengths.get() + spanCount;
   std::size_t used = arenaUsed;
+  for (std::size_t i = 0; i < taken; ++i) outLengths[i] = waiting.length[i];
   if (whole) {
-    std::memcpy(arena.get() + used, stretch, stretchBytes);
-    for (std::size_t i = 0; i < taken; ++i) {
-      out[i].offset = used + static_cast<std::size_t>(waiting.data[i] - stretch);
-      out[i].length = waiting.length[i];
-    }
+    std::memcpy(arena.get() + used, waiting.base + stretchStart, stretchBytes);
+    const std::size_t shift = used - stretchStart;
+    for (std::size_t i = 0; i < taken; ++i) outOffsets[i] = shift + waiting.offset[i];
     used += stretchBytes;
   } else {
     for (std::size_t i = 0; i < taken; ++i) {
-      std::memcpy(arena.get() + used, waiting.data[i], waiting.length[i]);
-      out[i].offset = used;
-      out[i].length = waiting.length[i];
+      std::memcpy(arena.get() + used, waiting.base + waiting.offset[i], waiting.length[i]);
+      outOffsets[i] = used;
       used += waiting.length[i];
     }
   }
   arenaUsed = used;
   spanCount += taken;
   newlines += newlineTokens;
-  holdsHash = (ends & Tokenizer::newlineToken) != 0;
   tokenizer->takeWaiting(taken);
   return ended;
 }
@@ -115,20 +125,20 @@ void SemiExp::replace(std::int32_t index, std::string_view text) {
   checkIndex(index);
   if (isNewline(token(index))) --newlines;
   if (isNewline(text)) ++newlines;
-  Span& span = spans[index];
-  if (text.size() <= span.length) {
-    std::memmove(arena.get() + span.offset, text.data(), text.size());
+  if (text.size() <= lengths[index]) {
+    std::memmove(arena.get() + offsets[index], text.data(), text.size());
   } else {
     std::string copy(text);  // `text` may lie in the arena, which store may move
-    span.offset = store(copy);
+    offsets[index] = store(copy);
   }
-  span.length = text.size();
+  lengths[index] = text.size();
 }
 
 void SemiExp::erase(std::int32_t index) {
   if (isNewline(token(index))) --newlines;
-  std::memmove(spans.get() + index, spans.get() + index + 1,
-               (spanCount - index - 1) * sizeof(Span));
+  const std::size_t after = spanCount - index - 1;
+  std::memmove(offsets.get() + index, offsets.get() + index + 1, after * sizeof(std::size_t));
+  std::memmove(lengths.get() + index, lengths.get() + index + 1, after * sizeof(std::size_t));
   --spanCount;
 }
 
@@ -206,15 +216,17 @@ void SemiExp::dropLeadingNewlines() {
   std::size_t leading = 0;
   while (leading < spanCount && isNewline(token(static_cast<std::int32_t>(leading)))) ++leading;
   if (leading == 0) return;
-  std::memmove(spans.get(), spans.get() + leading, (spanCount - leading) * sizeof(Span));
+  const std::size_t rest = spanCount - leading;
+  std::memmove(offsets.get(), offsets.get() + leading, rest * sizeof(std::size_t));
+  std::memmove(lengths.get(), lengths.get() + leading, rest * sizeof(std::size_t));
   spanCount -= leading;
   newlines -= static_cast<std::int32_t>(leading);
 }
 
 void SemiExp::lowerCase() {
   for (std::size_t i = 0; i < spanCount; ++i) {
-    char* c = arena.get() + spans[i].offset;
-    for (char* end = c + spans[i].length; c < end; ++c) {
+    char* c = arena.get() + offsets[i];
+    for (char* end = c + lengths[i]; c < end; ++c) {
       if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
     }
   }

@@ -82,13 +82,8 @@ class SemiExp {
   static bool looksLikeComment(std::string_view text);
 
  private:
-  struct Span {
-    std::size_t offset;
-    std::size_t length;
-  };
-
   std::string_view token(std::int32_t index) const {
-    return std::string_view(arena.get() + spans[index].offset, spans[index].length);
+    return std::string_view(arena.get() + offsets[index], lengths[index]);
   }
   /// Makes room for `more` tokens and `bytes` bytes of text.
   void reserve(std::size_t more, std::size_t bytes) {
@@ -113,7 +108,9 @@ class SemiExp {
   std::unique_ptr<char[]> arena;
   std::size_t arenaUsed = 0;
   std::size_t arenaCapacity = 0;
-  std::unique_ptr<Span[]> spans;
+  // Token i is lengths[i] bytes at arena + offsets[i].
+  std::unique_ptr<std::size_t[]> offsets;
+  std::unique_ptr<std::size_t[]> lengths;
   std::size_t spanCount = 0;
   std::size_t spanCapacity = 0;
   std::int32_t newlines = 0;

@@ -15,6 +15,28 @@
 namespace funcscan {
 namespace charscan {
 
+/// The index of the first of `count` bytes that has a bit of `set`, or `count`. Reads up to 15
+/// bytes past the last.
+inline std::size_t firstWithBits(const std::uint8_t* bytes, std::size_t count, std::uint8_t set) {
+#if defined(__SSE2__)
+  const __m128i bits = _mm_set1_epi8(static_cast<char>(set));
+  for (std::size_t i = 0; i < count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const unsigned none = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, bits), _mm_setzero_si128())));
+    if (none != 0xFFFF) {
+      const std::size_t found = i + static_cast<std::size_t>(__builtin_ctz(~none));
+      return found < count ? found : count;
+    }
+  }
+  return count;
+#else
+  std::size_t i = 0;
+  while (i < count && !(bytes[i] & set)) ++i;
+  return i;
+#endif
+}
+
 /// The first character at or after `p` that is not a letter, digit or '_'.
 inline const char* skipWordChars(const char* p) {
 #if defined(__SSE2__)

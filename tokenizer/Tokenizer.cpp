@@ -209,7 +209,7 @@ std::string_view Tokenizer::nextTokenSlow() {
     scanWindows();
     if (queueHead < queueTail) {
       const std::size_t i = queueHead++;
-      return std::string_view(queueData[i], queueLength[i]);
+      return std::string_view(queueBase + queueOffset[i], queueLength[i]);
     }
   }
   return scanOne();
@@ -224,6 +224,7 @@ void Tokenizer::scanWindows() {
   if (limit - p < 65) return;
   const char* const lastWindow = limit - 65;
   static const charscan::WindowClassifier classify = charscan::bestClassifier();
+  queueBase = p;
   std::size_t count = 0;
   while (p <= lastWindow && count + 65 <= queueCapacity) {
     const WindowMasks m = classify(p);
@@ -271,7 +272,7 @@ void Tokenizer::scanWindows() {
       while (ends) {
         const unsigned first = static_cast<unsigned>(__builtin_ctzll(starts));
         const unsigned last = static_cast<unsigned>(__builtin_ctzll(ends));
-        queueData[count] = p + first;
+        queueOffset[count] = static_cast<std::uint32_t>(p + first - queueBase);
         queueLength[count] = last - first + 1;
         queueKind[count] = oneCharKind[static_cast<unsigned char>(p[first])] &
                            static_cast<std::uint8_t>(0u - static_cast<unsigned>(first == last));
@@ -333,7 +334,7 @@ void Tokenizer::scanWindows() {
         }
         if (!line) ++end;
       }
-      queueData[count] = opener;
+      queueOffset[count] = static_cast<std::uint32_t>(opener - queueBase);
       queueLength[count] = static_cast<std::uint32_t>(end - opener);
       queueKind[count] = comment ? commentToken : ordinaryToken;
       ++count;

@@ -49,7 +49,7 @@ class Tokenizer {
   std::string_view nextTokenView() {
     if (queueHead < queueTail) {
       const std::size_t i = queueHead++;
-      return std::string_view(queueData[i], queueLength[i]);
+      return std::string_view(queueBase + queueOffset[i], queueLength[i]);
     }
     return nextTokenSlow();
   }
@@ -67,15 +67,17 @@ class Tokenizer {
   /// Tokens already cut and waiting, in order, in one stretch of memory that stays put until the
   /// next call of a member other than these two. Taking them with takeWaiting is the same as
   /// taking them one by one.
+  /// Token i starts at base + offset[i]; kind may be read up to 16 entries past count.
   struct Waiting {
-    const char* const* data;
+    const char* base;
+    const std::uint32_t* offset;
     const std::uint32_t* length;
     const std::uint8_t* kind;
     std::size_t count;
   };
   Waiting waiting() const {
-    return Waiting{queueData + queueHead, queueLength + queueHead, queueKind + queueHead,
-                   queueTail - queueHead};
+    return Waiting{queueBase, queueOffset + queueHead, queueLength + queueHead,
+                   queueKind + queueHead, queueTail - queueHead};
   }
   void takeWaiting(std::size_t count) { queueHead += count; }
 
@@ -124,9 +126,10 @@ class Tokenizer {
   char* limit = nullptr;           // end of the characters read so far
   char* tokenStart = nullptr;      // start of the token under way, or null
   std::string spill;               // the part of a token that a refill moved out of the buffer
-  const char* queueData[queueCapacity];
+  const char* queueBase = nullptr;
+  std::uint32_t queueOffset[queueCapacity];
   std::uint32_t queueLength[queueCapacity];
-  std::uint8_t queueKind[queueCapacity];
+  std::uint8_t queueKind[queueCapacity + 16] = {};
   std::size_t queueHead = 0;
   std::size_t queueTail = 0;
   bool sourceEnded = true;
