@@ -2,6 +2,7 @@
 // match runs the actions attached to it, in the order they were attached.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "semi/SemiExp.h"
