@@ -1,8 +1,9 @@
 // Fuzz target: the production Tokenizer against the literal model of the token rules. The input
 // is read as a string source (the model gets its text up to the first NUL) and, written once to a
 // temporary file, as a file source (the model gets its text-mode delivery), with comments returned
-// and dropped and with block sizes that put tokens, CR LF pairs and put-backs across block
-// boundaries. Any difference in the tokens or in the end-of-input answers aborts.
+// and dropped (and switched between tokens) and with block sizes that put tokens, CR LF pairs and
+// put-backs across block boundaries. Any difference in the tokens or in the end-of-input answers
+// aborts.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -77,11 +78,46 @@ void compareAll(const std::string& delivered, const std::string& text, bool isFi
   }
 }
 
+/// Like drive(), switching comments on or off before every token, as bit 0 of an input byte
+/// chosen by the token's index says: the switch applies to each comment as it is read.
+template <typename AnyTokenizer>
+Trace driveSwitching(AnyTokenizer& tokenizer, const std::string& input) {
+  Trace trace;
+  for (std::size_t i = 0; !tokenizer.atEnd(); ++i) {
+    tokenizer.setReturnComments((static_cast<unsigned char>(input[(i * 7) % input.size()]) & 1) !=
+                                0);
+    std::string token = tokenizer.nextToken();
+    trace.push_back({token, tokenizer.atEnd()});
+    if (trace.size() > input.size() + 2) {
+      trace.push_back({"<stuck: too many tokens>", false});
+      break;
+    }
+  }
+  return trace;
+}
+
+void compareSwitching(const std::string& input) {
+  if (input.empty()) return;
+  model::LiteralTokenizer literal(model::stringSourceDelivery(input));
+  const Trace expected = driveSwitching(literal, input);
+  for (std::size_t blockSize : {std::size_t{3}, std::size_t{100}, Tokenizer::defaultBlockSize}) {
+    Tokenizer tokenizer(input, false, blockSize);
+    const Trace got = driveSwitching(tokenizer, input);
+    if (got != expected) {
+      fail("string source, comments switched between tokens, blockSize=" +
+               std::to_string(blockSize) + ": the tokenizer disagrees with the model\n" +
+               "  model:\n" + describe(expected) + "  tokenizer:\n" + describe(got),
+           input);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   compareAll(model::stringSourceDelivery(input), input, false, stringBlockSizes, input);
+  compareSwitching(input);
   writeScratch(input, input);
   compareAll(model::textModeDelivery(input), scratchPath(), true, fileBlockSizes, input);
   // Removed after every input: libFuzzer may end the process without running destructors.
