@@ -67,6 +67,8 @@ def ensure_file(directory, name, size):
         assert len(data) == size, (name, len(data), size)
         with open(path + ".new", "wb") as f:
             f.write(data)
+            f.flush()
+            os.fsync(f.fileno())  # no write-back of this file while it is being timed
         os.replace(path + ".new", path)
     return path
 
@@ -96,14 +98,19 @@ def run_once(exe, path, timeout):
 
 
 def measure(exe, path, runs, timeout):
-    best, peak, codes = None, 0, set()
-    for _ in range(runs):
+    """The best wall time of at least `runs` runs after one warm-up run; short ones are run more
+    often, until they add up to a second or 20 runs, since one slow run means little there."""
+    best, peak, codes, total, done = None, 0, set(), 0.0, 0
+    run_once(exe, path, timeout)
+    while done < runs or (total < 1.0 and done < 20):
         wall, rss, code = run_once(exe, path, timeout)
         codes.add(code)
         peak = max(peak, rss)
         if wall is None:
             return None, peak, codes
         best = wall if best is None else min(best, wall)
+        total += wall
+        done += 1
     return best, peak, codes
 
 
@@ -139,7 +146,8 @@ def main():
         if name not in SHAPES:
             sys.exit(f"adversarial: no shape {name}; the shapes are {', '.join(SHAPES)}")
     os.makedirs(args.dir, exist_ok=True)
-    print(f"## Adversarial shapes: n = {n / 1e6:g} MB and 2n, best of {args.runs}, `{exe}`")
+    print(f"## Adversarial shapes: n = {n / 1e6:g} MB and 2n, best of at least {args.runs} runs, "
+          f"`{exe}`")
     print()
     print("| shape | time n s | time 2n s | 2n/n | MB/s at 2n | peak n MiB | peak 2n MiB | "
           "growth | |")
@@ -156,6 +164,15 @@ def main():
             row.append(measure(exe, path, args.runs, args.timeout))
             if not args.keep:
                 os.remove(path)
+        if row[0][0] is not None and row[1][0] is not None and row[1][0] / row[0][0] > args.limit:
+            # Measured once more, both sizes, before it is called non-linear: a busy machine can
+            # slow a whole series of short runs.
+            again = [measure(exe, ensure_file(args.dir, name, size), 2 * args.runs, args.timeout)
+                     for size in (n, 2 * n)]
+            row = [min(a, b, key=lambda m: m[0]) for a, b in zip(row, again)]
+            if not args.keep:
+                for size in (n, 2 * n):
+                    os.remove(os.path.join(args.dir, f"{name}_{size}.c"))
         (t1, m1, c1), (t2, m2, c2) = row
         bad_status = sorted((c1 | c2) - {0, -1})
         if t1 is None or t2 is None:
