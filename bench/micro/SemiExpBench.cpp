@@ -44,12 +44,13 @@ class Discard : public std::streambuf {
   }
 };
 
+/// `matches` below 0: not counted.
 void report(benchmark::State& state, std::int64_t semis, std::int64_t matches) {
   const std::string& text = bench::input();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(text.size()));
   state.counters["semis"] = benchmark::Counter(static_cast<double>(semis));
-  state.counters["matches"] = benchmark::Counter(static_cast<double>(matches));
+  if (matches >= 0) state.counters["matches"] = benchmark::Counter(static_cast<double>(matches));
   state.SetLabel(bench::inputLabel());
 }
 
@@ -70,7 +71,7 @@ void BM_Collect(benchmark::State& state) {
     }
     semis = n;
   }
-  report(state, semis, 0);
+  report(state, semis, -1);
 }
 BENCHMARK(BM_Collect)->Unit(benchmark::kMillisecond);
 
@@ -127,7 +128,7 @@ void BM_Pipeline(benchmark::State& state) {
     }
     semis = n;
   }
-  report(state, semis, 0);
+  report(state, semis, -1);  // the reports are text here, counted in bytes
   state.counters["out_bytes/iter"] =
       benchmark::Counter(static_cast<double>(sink.bytes) / static_cast<double>(state.iterations()));
 }
