@@ -27,9 +27,9 @@ memcheck() {
   fi
 }
 
-memcheck "fixtures and the example" 0 "$work/out" tests/fixtures/*.c tests/fixtures/*.cpp \
-  examples/sample.cpp "$work/odd.c"
-"$exe" tests/fixtures/*.c tests/fixtures/*.cpp examples/sample.cpp "$work/odd.c" > "$work/plain" || true
+files=(tests/fixtures/*.c tests/fixtures/*.cpp examples/sample.cpp "$work/odd.c" /bin/ls)
+memcheck "fixtures, the example, odd bytes and a binary" 0 "$work/out" "${files[@]}"
+"$exe" "${files[@]}" > "$work/plain" || true
 cmp -s "$work/out" "$work/plain" || {
   echo "valgrind: the output under memcheck differs from the plain run" >&2
   failures=$((failures + 1))
