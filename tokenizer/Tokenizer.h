@@ -35,7 +35,14 @@ class Tokenizer {
   bool open(const std::string& text, bool isFile);
 
   /// When true, comments are returned as tokens; when false (the default), they are dropped.
-  void setReturnComments(bool on) { returnComments = on; }
+  void setReturnComments(bool on) {
+    // Tokens cut ahead were cut under the old setting: cut them again from the first one waiting.
+    if (on != returnComments && queueHead < queueTail) {
+      pos = const_cast<char*>(queueBase) + queueOffset[queueHead];
+      queueHead = queueTail = 0;
+    }
+    returnComments = on;
+  }
 
   /// True when the character ahead is the end of input. False before anything is read, even for
   /// an empty source. May read the next block; raises Error "can't read " + name on a read fault.

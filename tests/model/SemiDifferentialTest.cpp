@@ -98,5 +98,29 @@ TEST(SemiDifferential, BulkCollectMatchesPlainGrouping) {
   }
 }
 
+TEST(SemiDifferential, SwitchingCommentsBetweenTokensMatchesTheModel) {
+  // Tokens are cut ahead in batches; a switch between two tokens must still apply to every
+  // comment after it.
+  std::mt19937 rng(5);
+  for (int round = 0; round < 200; ++round) {
+    const std::string text = randomSource(rng, 200);
+    std::uniform_int_distribution<int> when(0, 40);
+    const int switchAt = when(rng);
+    model::LiteralTokenizer plain(model::stringSourceDelivery(text));
+    Tokenizer fast(text, false);
+    plain.setReturnComments(true);
+    fast.setReturnComments(true);
+    for (int i = 0; !plain.atEnd(); ++i) {
+      if (i == switchAt) {
+        plain.setReturnComments(false);
+        fast.setReturnComments(false);
+      }
+      ASSERT_FALSE(fast.atEnd()) << "round " << round << ", token " << i;
+      ASSERT_EQ(fast.nextToken(), plain.nextToken()) << "round " << round << ", token " << i;
+    }
+    EXPECT_TRUE(fast.atEnd());
+  }
+}
+
 }  // namespace
 }  // namespace funcscan
