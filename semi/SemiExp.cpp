@@ -151,12 +151,9 @@ void SemiExp::trace(std::string_view token) const {
 }
 
 bool SemiExp::endsRun(std::string_view token, bool holdsHash) const {
-  if (token.size() == 1) {
-    char c = token[0];
-    if (c == '{' || c == '}' || c == ';') return true;
-    if (c == '\n' && holdsHash) return true;
-  }
-  return commentsTerminate && looksLikeComment(token);
+  const unsigned kind = Tokenizer::kindOf(token);
+  return (kind & Tokenizer::braceOrSemicolon) || ((kind & Tokenizer::newlineToken) && holdsHash) ||
+         (commentsTerminate && (kind & Tokenizer::commentToken));
 }
 
 bool SemiExp::collect() {
@@ -174,7 +171,7 @@ bool SemiExp::collect() {
     std::string_view token = tokenizer->nextTokenView();
     if (showTokens) trace(token);
     append(token);
-    if (token.size() == 1 && token[0] == '#') holdsHash = true;
+    if (Tokenizer::kindOf(token) & Tokenizer::hashToken) holdsHash = true;
     if (endsRun(token, holdsHash)) return true;
   }
 }
@@ -245,7 +242,7 @@ std::string SemiExp::render() const {
 }
 
 bool SemiExp::looksLikeComment(std::string_view text) {
-  return text.size() >= 2 && text[0] == '/' && (text[1] == '/' || text[1] == '*');
+  return Tokenizer::kindOf(text) == Tokenizer::commentToken;
 }
 
 }  // namespace funcscan

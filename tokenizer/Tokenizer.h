@@ -3,9 +3,10 @@
 // quoted literals. The empty text means that the input has ended.
 //
 // The rules are those of a four-character window (two characters back, the current one and one
-// ahead) with one character of put-back. This class reaches the same tokens by scanning a block
-// buffer with a class table; the window is implicit in the position, because a put-back is always
-// taken again by the next token.
+// ahead) with one character of put-back. This class reaches the same tokens from a position in a
+// block buffer, since a put-back is always taken again by the next token: mostly 64 characters
+// at a time from bit masks of their classes, and one character at a time by the class table where
+// a window cannot settle a token.
 #pragma once
 
 #include <cstddef>
@@ -61,7 +62,8 @@ class Tokenizer {
     return nextTokenSlow();
   }
 
-  /// What a token is, as far as the end of a semi-expression goes.
+  /// What a token is, as far as the end of a semi-expression goes. A comment is a token that
+  /// begins with "//" or "/*".
   enum TokenKind : std::uint8_t {
     ordinaryToken = 0,
     braceOrSemicolon = 1,  // "{", "}" or ";"
@@ -73,8 +75,8 @@ class Tokenizer {
 
   /// Tokens already cut and waiting, in order, in one stretch of memory that stays put until the
   /// next call of a member other than these two. Taking them with takeWaiting is the same as
-  /// taking them one by one.
-  /// Token i starts at base + offset[i]; kind may be read up to 16 entries past count.
+  /// taking them one by one. Token i starts at base + offset[i]; kind may be read up to 16
+  /// entries past count.
   struct Waiting {
     const char* base;
     const std::uint32_t* offset;

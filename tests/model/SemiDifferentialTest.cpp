@@ -98,6 +98,30 @@ TEST(SemiDifferential, BulkCollectMatchesPlainGrouping) {
   }
 }
 
+TEST(SemiDifferential, WaitingKindsAreTheKindsOfTheirTexts) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 100; ++round) {
+    const std::string text = randomSource(rng, 400);
+    Tokenizer tokenizer(text, false);
+    tokenizer.setReturnComments(round % 2 == 0);
+    std::size_t checked = 0;
+    while (!tokenizer.atEnd()) {
+      const Tokenizer::Waiting waiting = tokenizer.waiting();
+      for (std::size_t i = 0; i < waiting.count; ++i) {
+        const std::string_view token(waiting.base + waiting.offset[i], waiting.length[i]);
+        ASSERT_EQ(waiting.kind[i], Tokenizer::kindOf(token)) << "round " << round;
+      }
+      checked += waiting.count;
+      if (waiting.count > 0) {
+        tokenizer.takeWaiting(waiting.count);
+      } else {
+        tokenizer.nextTokenView();
+      }
+    }
+    EXPECT_GT(checked, 0u) << "round " << round;
+  }
+}
+
 TEST(SemiDifferential, SwitchingCommentsBetweenTokensMatchesTheModel) {
   // Tokens are cut ahead in batches; a switch between two tokens must still apply to every
   // comment after it.
