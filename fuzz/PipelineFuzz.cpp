@@ -1,8 +1,9 @@
 // Fuzz target: the whole scan of one text as the driver runs it (SemiExp collecting with comments
 // returned and ending semi-expressions, the newline tally, FunctionDefinition and PrintFunction
-// into a string stream), next to a plain reference scan built on the literal tokenizer model.
-// The reports must be the same bytes; every semi-expression must end at a terminator unless the
-// input ended; the SemiExp editing operations must keep their promises on whatever was collected.
+// into a string stream), and with the other comment settings, next to a plain reference scan
+// built on the literal tokenizer model. Every semi-expression must hold the reference's tokens,
+// and the reports must be the same bytes; the SemiExp editing operations must keep their promises
+// on whatever was collected.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -29,14 +30,15 @@ bool isComment(const std::string& token) {
   return token.size() >= 2 && token[0] == '/' && (token[1] == '/' || token[1] == '*');
 }
 
-/// The scan written out plainly: group the model's tokens into semi-expressions, count newline
-/// tokens, and report every one that ends with "{", holds a "(" after its first token, and has
-/// no control keyword before that "(".
-std::string referenceScan(const std::string& input) {
+using Groups = std::vector<std::vector<std::string>>;
+
+/// The grouping written out plainly over the model's tokens: each semi-expression ends after
+/// "{", "}" or ";", after a newline once it holds a "#", after a comment when comments end
+/// semi-expressions, or at the end of the input.
+Groups referenceGroups(const std::string& input, bool returnComments, bool commentsTerminate) {
   model::LiteralTokenizer tokenizer(model::stringSourceDelivery(input));
-  tokenizer.setReturnComments(true);
-  std::ostringstream out;
-  std::int64_t newlines = 0;
+  tokenizer.setReturnComments(returnComments);
+  Groups groups;
   for (;;) {
     std::vector<std::string> semi;
     bool hash = false;
@@ -45,11 +47,21 @@ std::string referenceScan(const std::string& input) {
       semi.push_back(token);
       if (token == "#") hash = true;
       if (token == "{" || token == "}" || token == ";" || (token == "\n" && hash) ||
-          isComment(token)) {
+          (commentsTerminate && isComment(token))) {
         break;
       }
     }
-    if (semi.empty()) return out.str();
+    if (semi.empty()) return groups;
+    groups.push_back(std::move(semi));
+  }
+}
+
+/// The reports of the rule and the print action over `groups`: every semi-expression that ends
+/// with "{", holds a "(" after its first token, and has no control keyword before that "(".
+std::string referenceReports(const Groups& groups) {
+  std::ostringstream out;
+  std::int64_t newlines = 0;
+  for (const std::vector<std::string>& semi : groups) {
     std::size_t paren = 0;
     while (paren < semi.size() && semi[paren] != "(") ++paren;
     std::string display = " ";
@@ -67,6 +79,13 @@ std::string referenceScan(const std::string& input) {
     }
     out << "\n\n  line number = " << newlines << "\n  FuncDef Stmt: " << display;
   }
+  return out.str();
+}
+
+std::string describe(const std::vector<std::string>& semi) {
+  std::string out;
+  for (const std::string& token : semi) out += " \"" + escaped(token) + "\"";
+  return out;
 }
 
 /// What the editing operations promise, checked on a semi-expression after the scan is done
@@ -104,42 +123,73 @@ void checkEditing(SemiExp& semi, const std::string& input) {
   }
 }
 
+struct Setting {
+  bool returnComments;
+  bool commentsTerminate;
+  std::size_t blockSize;
+};
+
+// The driver's setting at three block sizes, then the other two that make sense.
+constexpr Setting settings[] = {
+    {true, true, 3},
+    {true, true, 100},
+    {true, true, Tokenizer::defaultBlockSize},
+    {true, false, 5},
+    {true, false, Tokenizer::defaultBlockSize},
+    {false, false, 7},
+    {false, false, Tokenizer::defaultBlockSize},
+};
+
+void scan(const std::string& input, const Setting& setting) {
+  const std::string where = "returnComments=" + std::to_string(setting.returnComments) +
+                            " commentsTerminate=" + std::to_string(setting.commentsTerminate) +
+                            " blockSize=" + std::to_string(setting.blockSize) + ": ";
+  const Groups expected = referenceGroups(input, setting.returnComments, setting.commentsTerminate);
+  std::ostringstream out;
+  resetNewlineTotal();
+  Tokenizer tokenizer(input, false, setting.blockSize);
+  tokenizer.setReturnComments(setting.returnComments);
+  SemiExp semi(&tokenizer);
+  semi.setCommentsTerminate(setting.commentsTerminate);
+  FunctionDefinition rule;
+  PrintFunction action(out);
+  rule.attachAction(&action);
+  std::size_t index = 0;
+  while (semi.collect()) {
+    std::vector<std::string> got;
+    for (std::int32_t i = 0; i < semi.size(); ++i) got.emplace_back(std::string_view{semi[i]});
+    if (index >= expected.size() || got != expected[index]) {
+      fail(where + "semi-expression " + std::to_string(index) + " differs from the reference\n" +
+               "  reference:" + (index < expected.size() ? describe(expected[index]) : " none") +
+               "\n  collected:" + describe(got),
+           input);
+    }
+    ++index;
+    const std::string last{std::string_view{semi[semi.size() - 1]}};
+    if (!tokenizer.atEnd() && !semi.terminates(last)) {
+      fail(where + "a semi-expression ended at a token that ends nothing", input);
+    }
+    tallyNewlines(semi);
+    const std::size_t written = out.str().size();
+    const bool matched = rule.test(semi);
+    if (matched != (out.str().size() > written))
+      fail(where + "a match and its report disagree", input);
+    checkEditing(semi, input);
+  }
+  if (index != expected.size()) fail(where + "collect stopped early", input);
+  if (semi.size() != 0 || semi.collect()) fail(where + "collect after the end gave tokens", input);
+  const std::string reports = referenceReports(expected);
+  if (out.str() != reports) {
+    fail(where + "the reports differ from the reference\n  reference: \"" + escaped(reports) +
+             "\"\n  pipeline:  \"" + escaped(out.str()) + "\"",
+         input);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
-  std::string expected = referenceScan(input);
-  for (std::size_t blockSize : {std::size_t{3}, std::size_t{100}, Tokenizer::defaultBlockSize}) {
-    std::ostringstream out;
-    resetNewlineTotal();
-    Tokenizer tokenizer(input, false, blockSize);
-    tokenizer.setReturnComments(true);
-    SemiExp semi(&tokenizer);
-    semi.setCommentsTerminate(true);
-    FunctionDefinition rule;
-    PrintFunction action(out);
-    rule.attachAction(&action);
-    std::size_t semis = 0;
-    while (semi.collect()) {
-      if (++semis > input.size() + 1) fail("collect does not come to an end", input);
-      if (semi.size() == 0) fail("collect gave true with no token", input);
-      const std::string last{std::string_view{semi[semi.size() - 1]}};
-      if (!tokenizer.atEnd() && !semi.terminates(last)) {
-        fail("a semi-expression ended at a token that ends nothing", input);
-      }
-      tallyNewlines(semi);
-      const std::size_t written = out.str().size();
-      const bool matched = rule.test(semi);
-      if (matched != (out.str().size() > written)) fail("a match and its report disagree", input);
-      checkEditing(semi, input);
-    }
-    if (semi.size() != 0 || semi.collect()) fail("collect after the end gave tokens", input);
-    if (out.str() != expected) {
-      fail("block size " + std::to_string(blockSize) + ": the reports differ from the reference" +
-               "\n  reference: \"" + escaped(expected) + "\"\n  pipeline:  \"" +
-               escaped(out.str()) + "\"",
-           input);
-    }
-  }
+  for (const Setting& setting : settings) scan(input, setting);
   return 0;
 }
