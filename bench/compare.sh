@@ -20,6 +20,7 @@
 #   FUNCSCAN_RUNS      timed runs of each command after one warm-up run (default 3)
 #   FUNCSCAN_JOBS      processes for the cores section (default: nproc)
 #   FUNCSCAN_REVISION  what to call the program's version in the summary (default: git describe)
+#   FUNCSCAN_REFERENCE another build whose output must be the same bytes (checked first when set)
 #   FUNCSCAN_SLOW=0    leaves out gtags
 #   FUNCSCAN_CFLOW_FILES  files for the cflow section (default 2000)
 set -euo pipefail
@@ -86,6 +87,26 @@ bench() {
 fs="'$exe'"
 xfiles="xargs -d '\\n' -a files.txt"
 xboost="xargs -d '\\n' -a boost.txt"
+
+# With a reference program (for instance a build of an earlier revision), the outputs of both on
+# the joined file, the tree and Boost must be the same bytes.
+if [ -n "${FUNCSCAN_REFERENCE:-}" ]; then
+  echo
+  echo "=== same output as $FUNCSCAN_REFERENCE?"
+  : > "$out/reference.txt"
+  for what in "kernel.c" "files.txt" "boost.txt"; do
+    if [ "$what" = kernel.c ]; then
+      run() { "$1" kernel.c; }
+    else
+      run() { xargs -d '\n' -a "$what" "$1"; }
+    fi
+    if cmp <(run "$exe") <(run "$FUNCSCAN_REFERENCE") > /dev/null; then
+      echo "$what same" | tee -a "$out/reference.txt"
+    else
+      echo "$what DIFFERENT" | tee -a "$out/reference.txt"
+    fi
+  done
+fi
 
 if has file; then
   bench file \

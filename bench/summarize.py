@@ -78,6 +78,12 @@ say(f"- hyperfine, warm page cache, 1 warm-up run and {meta['runs']} timed runs 
     "and ratios from the median; MB = 10^6 bytes")
 say("")
 
+reference = read_text("reference.txt")
+if reference:
+    say("Output against the reference build: " +
+        ", ".join(reference.splitlines()) + ".")
+    say("")
+
 kernel = int(meta["kernel_bytes"])
 tree = int(meta["tree_bytes"])
 boost = int(meta["boost_bytes"])
