@@ -9,7 +9,8 @@
 #   tree    the kernel's 55,000 files through xargs in large batches: funcscan, wc -l, ctags -R
 #           (as a C peer, .c only, and with .h mapped to C too), gtags when installed
 #   boost   Boost's headers as C++: funcscan, wc -l, ctags
-#   cores   the tree over all cores with `parallel -k` against one process, outputs compared
+#   cores   the tree over all cores with `parallel -k`, and with split-run.sh (xargs on parts of
+#           the list at once), against one process, outputs compared
 #   memory  peak resident memory of funcscan on the big file, the tree and Boost
 #   cflow   GNU cflow on the first FUNCSCAN_CFLOW_FILES files of the tree (off unless named)
 #
@@ -145,17 +146,24 @@ if has cores; then
   echo "=== cores: is the joined output of $jobs processes that of one?"
   xargs -d '\n' -a files.txt "$exe" > "$out/cores_one.txt"
   parallel -k -X -j"$jobs" "$exe" :::: files.txt > "$out/cores_parallel.txt"
+  "$here/split-run.sh" "$jobs" files.txt "$exe" > "$out/cores_split.txt"
   if cmp "$out/cores_one.txt" "$out/cores_parallel.txt"; then
     echo "identical $(stat -c %s "$out/cores_one.txt")" > "$out/cores_identical.txt"
   else
     echo "different" > "$out/cores_identical.txt"
   fi
-  cat "$out/cores_identical.txt"
-  rm -f "$out/cores_one.txt" "$out/cores_parallel.txt"
+  if cmp "$out/cores_one.txt" "$out/cores_split.txt"; then
+    echo "identical" > "$out/cores_split_identical.txt"
+  else
+    echo "different" > "$out/cores_split_identical.txt"
+  fi
+  echo "parallel: $(cat "$out/cores_identical.txt"); split-run.sh: $(cat "$out/cores_split_identical.txt")"
+  rm -f "$out/cores_one.txt" "$out/cores_parallel.txt" "$out/cores_split.txt"
   bench cores \
     -n one "$xfiles $fs > /dev/null" \
     -n parallel "parallel -k -X -j$jobs $fs :::: files.txt > /dev/null" \
-    -n parallel_true "parallel -k -X -j$jobs true :::: files.txt > /dev/null"
+    -n parallel_true "parallel -k -X -j$jobs true :::: files.txt > /dev/null" \
+    -n split_xargs "'$here/split-run.sh' $jobs files.txt $fs > /dev/null"
 fi
 
 # Peak resident memory of every funcscan process: one line of kilobytes per process.

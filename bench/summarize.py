@@ -143,11 +143,20 @@ if r:
         f"{tree / par / 1e6:,.0f} |")
     say(f"| `parallel -k -X -j{jobs} true :::: files.txt` (parallel's own cost) | "
         f"{floor:.3f} | {seconds(r['parallel_true'])} | |")
+    if "split_xargs" in r:
+        split = r["split_xargs"]["median"]
+        say(f"| `bench/split-run.sh {jobs} files.txt funcscan` (xargs on {jobs} parts at once) | "
+            f"{split:.3f} | {seconds(r['split_xargs'])} | {tree / split / 1e6:,.0f} |")
     say("")
     identical = read_text("cores_identical.txt") or "not checked"
     say(f"Speed-up {one / par:.1f}× on {jobs} processes; GNU parallel alone needs {floor:.2f} s "
         f"to hand out the arguments. Joined output against one process: {identical.split()[0]}"
-        + (f" ({int(identical.split()[1]):,} bytes)." if identical.startswith("identical") else "."))
+        + (f" ({int(identical.split()[1]):,} bytes)" if identical.startswith("identical") else "")
+        + (f"; with split-run.sh: {read_text('cores_split_identical.txt')}."
+           if read_text("cores_split_identical.txt") else "."))
+    if "split_xargs" in r:
+        say("")
+        say(f"split-run.sh: speed-up {one / r['split_xargs']['median']:.1f}×.")
     say("")
 
 mem = {name: read_text(f"rss_{name}.max") for name in ("file", "tree", "boost")}
