@@ -22,7 +22,6 @@ FileSource::FileSource(const std::string& name) : name(name) {
     fd = -1;
     return;
   }
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 FileSource::~FileSource() {

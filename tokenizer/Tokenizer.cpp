@@ -35,7 +35,7 @@ constexpr std::array<std::uint8_t, 256> oneCharKind = makeOneCharKind();
 
 Tokenizer::Tokenizer(const std::string& text, bool isFile, std::size_t blockSize)
     : blockSize(blockSize < 2 ? 2 : blockSize),
-      buffer(new char[lookBack + keptAhead + this->blockSize + 1 + padding]()) {
+      buffer(new char[lookBack + keptAhead + this->blockSize + 1 + padding]) {
   if (isFile || !text.empty()) {
     if (!open(text, isFile)) throw Error("can't open " + text);
   } else {
@@ -49,6 +49,7 @@ bool Tokenizer::open(const std::string& text, bool isFile) {
   buffer[0] = buffer[1] = '\0';
   pos = limit = buffer.get() + lookBack;
   *limit = '\n';
+  std::memset(limit + 1, 0, padding);
   tokenStart = nullptr;
   spill.clear();
   queueHead = queueTail = 0;
@@ -80,7 +81,10 @@ bool Tokenizer::refill(std::size_t count) {
     if (got == 0) sourceEnded = true;
     limit += got;
   }
-  *limit = '\n';  // stops every scan of word characters or blanks at the end of the block
+  // The newline stops every scan of word characters or blanks at the end of the block; the bulk
+  // skips may read on past it, and find the bytes there set.
+  *limit = '\n';
+  std::memset(limit + 1, 0, padding);
   return static_cast<std::size_t>(limit - pos) >= count;
 }
 
