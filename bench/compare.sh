@@ -56,10 +56,23 @@ cd "$corpus"
 has() { case " $sections " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 list_bytes() { xargs -d '\n' -a "$1" stat -L -c %s | awk '{ s += $1 } END { print s }'; }
 
+# A build in this repository that is older than its sources is not the revision git names.
+revision="${FUNCSCAN_REVISION:-$(git -C "$repo" describe --always --dirty 2>/dev/null || echo unknown)}"
+case "$exe" in
+  "$repo"/*)
+    newer="$(find "$repo/tokenizer" "$repo/semi" "$repo/rules" "$repo/driver" -type f \
+      -newer "$exe" 2>/dev/null | head -1)"
+    if [ -n "$newer" ] && [ -z "${FUNCSCAN_REVISION:-}" ]; then
+      echo "compare: warning: $exe is older than ${newer#"$repo"/}; rebuild it first" >&2
+      revision="$revision, built before the latest source changes"
+    fi
+    ;;
+esac
+
 # What was measured, for the summary.
 {
   echo "exe=$exe"
-  echo "revision=${FUNCSCAN_REVISION:-$(git -C "$repo" describe --always --dirty 2>/dev/null || echo unknown)}"
+  echo "revision=$revision"
   echo "load=$(cut -d' ' -f1-3 /proc/loadavg)"
   echo "date=$(date -u +%Y-%m-%dT%H:%M:%SZ)"
   echo "cpu=$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')"
