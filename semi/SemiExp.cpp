@@ -64,7 +64,7 @@ void SemiExp::append(std::string_view text) {
   if (isNewline(text)) ++newlines;
 }
 
-bool SemiExp::appendWaiting(bool& holdsHash) {
+inline bool SemiExp::appendWaiting(bool& holdsHash) {
   const Tokenizer::Waiting waiting = tokenizer->waiting();
   // Find by their kinds how many of the waiting tokens belong to this semi-expression. A newline
   // ends it only once a "#" is held, so the search stops at a "#" too and goes on from there.
@@ -85,29 +85,37 @@ bool SemiExp::appendWaiting(bool& holdsHash) {
   const bool ended = end < waiting.count;
   const std::size_t taken = ended ? end + 1 : waiting.count;
 
+  // The waiting tokens lie in order in one stretch of the tokenizer's buffer. Unless white space
+  // makes up most of it, that stretch is copied whole, and the tokens point into the copy.
+  reserve(taken, 0);
+  std::size_t* outOffsets = offsets.get() + spanCount;
+  std::size_t* outLengths = lengths.get() + spanCount;
+  std::size_t used = arenaUsed;
+  const std::size_t stretchStart = waiting.offset[0];
+  const std::size_t shift = used - stretchStart;
   std::int32_t newlineTokens = 0;
   std::size_t tokenBytes = 0;
   for (std::size_t i = 0; i < taken; ++i) {
     newlineTokens += (waiting.kind[i] & Tokenizer::newlineToken) >> 1;
     tokenBytes += waiting.length[i];
+    outOffsets[i] = shift + waiting.offset[i];
+    outLengths[i] = waiting.length[i];
   }
-  // The waiting tokens lie in order in one stretch of the tokenizer's buffer. Unless white space
-  // makes up most of it, that stretch is copied whole, and the tokens point into the copy.
-  const std::size_t stretchStart = waiting.offset[0];
   const std::size_t stretchBytes =
       waiting.offset[taken - 1] - stretchStart + waiting.length[taken - 1];
-  const bool whole = stretchBytes <= 2 * tokenBytes + 64;
-  reserve(taken, whole ? stretchBytes : tokenBytes);
-  std::size_t* outOffsets = offsets.get() + spanCount;
-  std::size_t* outLengths = lengths.get() + spanCount;
-  std::size_t used = arenaUsed;
-  for (std::size_t i = 0; i < taken; ++i) outLengths[i] = waiting.length[i];
-  if (whole) {
-    std::memcpy(arena.get() + used, waiting.base + stretchStart, stretchBytes);
-    const std::size_t shift = used - stretchStart;
-    for (std::size_t i = 0; i < taken; ++i) outOffsets[i] = shift + waiting.offset[i];
+  if (stretchBytes <= 2 * tokenBytes + 64) {
+    reserve(0, stretchBytes + Tokenizer::readableAfterWaiting);
+    char* to = arena.get() + used;
+    const char* from = waiting.base + stretchStart;
+    if (stretchBytes <= Tokenizer::readableAfterWaiting) {
+      // Short stretches, the most of them, move in fixed-size pieces without a call.
+      for (std::size_t k = 0; k < stretchBytes; k += 16) std::memcpy(to + k, from + k, 16);
+    } else {
+      std::memcpy(to, from, stretchBytes);
+    }
     used += stretchBytes;
   } else {
+    reserve(0, tokenBytes);
     for (std::size_t i = 0; i < taken; ++i) {
       std::memcpy(arena.get() + used, waiting.base + waiting.offset[i], waiting.length[i]);
       outOffsets[i] = used;
@@ -181,22 +189,19 @@ bool SemiExp::terminates(std::string token) const {
   return endsRun(token, indexOf("#") < size());
 }
 
-void SemiExp::checkIndex(std::int32_t index) const {
-  if (index < 0 || index >= size()) throw Error("SemiExp index out of range");
-}
-
-std::string_view SemiExp::operator[](std::int32_t index) const {
-  checkIndex(index);
-  return token(index);
-}
-
-SemiExp::TokenRef SemiExp::operator[](std::int32_t index) {
-  checkIndex(index);
-  return TokenRef(this, index);
+void SemiExp::outOfRange() {
+  throw Error("SemiExp index out of range");
 }
 
 std::int32_t SemiExp::indexOf(std::string_view text) const {
   const std::int32_t n = size();
+  if (text.size() == 1) {
+    // The usual search, for "(" or "#": one byte to compare.
+    const char c = text[0];
+    std::int32_t i = 0;
+    while (i < n && !(lengths[i] == 1 && arena[offsets[i]] == c)) ++i;
+    return i;
+  }
   std::int32_t i = 0;
   while (i < n && token(i) != text) ++i;
   return i;

@@ -58,8 +58,14 @@ class SemiExp {
   std::int32_t size() const { return static_cast<std::int32_t>(spanCount); }
   /// The token at `index`; raises Error "SemiExp index out of range" outside 0 to size() - 1.
   /// A view stays valid until the semi-expression changes.
-  std::string_view operator[](std::int32_t index) const;
-  TokenRef operator[](std::int32_t index);
+  std::string_view operator[](std::int32_t index) const {
+    checkIndex(index);
+    return token(index);
+  }
+  TokenRef operator[](std::int32_t index) {
+    checkIndex(index);
+    return TokenRef(this, index);
+  }
 
   /// The index of the first token equal to `text`, or size() when there is none.
   std::int32_t indexOf(std::string_view text) const;
@@ -93,7 +99,10 @@ class SemiExp {
   /// Appends the waiting tokens of the tokenizer up to the first terminator; gives whether one
   /// was met.
   bool appendWaiting(bool& holdsHash);
-  void checkIndex(std::int32_t index) const;
+  void checkIndex(std::int32_t index) const {
+    if (index < 0 || index >= size()) outOfRange();
+  }
+  [[noreturn]] static void outOfRange();
   /// Stores `text` after the tokens held.
   void append(std::string_view text);
   /// Copies `text` to the end of the arena and gives its offset there.

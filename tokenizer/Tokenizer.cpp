@@ -17,8 +17,9 @@ namespace {
 constexpr std::size_t lookBack = 2;
 // Characters that a refill keeps from `pos` on: at most one, when two are wanted.
 constexpr std::size_t keptAhead = 2;
-// Room after the sentinel for the sixteen-byte loads of the bulk skips.
-constexpr std::size_t padding = 16;
+// Room after the sentinel for the sixteen-byte loads of the bulk skips, and for readers of the
+// waiting tokens, which lie before the last 64 characters of a block.
+constexpr std::size_t padding = Tokenizer::readableAfterWaiting;
 
 // The kind of a token of one character, by that character.
 constexpr std::array<std::uint8_t, 256> makeOneCharKind() {

@@ -84,6 +84,8 @@ class Tokenizer {
     const std::uint8_t* kind;
     std::size_t count;
   };
+  /// Bytes that may be read past the start of any waiting token.
+  static constexpr std::size_t readableAfterWaiting = 64;
   Waiting waiting() const {
     return Waiting{queueBase, queueOffset + queueHead, queueLength + queueHead,
                    queueKind + queueHead, queueTail - queueHead};
