@@ -164,15 +164,21 @@ def main():
             row.append(measure(exe, path, args.runs, args.timeout))
             if not args.keep:
                 os.remove(path)
+        confirm = ""
         if row[0][0] is not None and row[1][0] is not None and row[1][0] / row[0][0] > args.limit:
-            # Measured once more, both sizes, before it is called non-linear: a busy machine can
-            # slow a whole series of short runs.
+            # Before it is called non-linear: measured once more, and at 4n too, since a busy
+            # machine can slow a whole series of short runs. The growth from n to 4n, two
+            # doublings, must exceed the limit per doubling as well.
             again = [measure(exe, ensure_file(args.dir, name, size), 2 * args.runs, args.timeout)
-                     for size in (n, 2 * n)]
-            row = [min(a, b, key=lambda m: m[0]) for a, b in zip(row, again)]
+                     for size in (n, 2 * n, 4 * n)]
+            row = [min(a, b, key=lambda m: m[0]) for a, b in zip(row, again[:2])]
+            t4 = again[2][0]
             if not args.keep:
-                for size in (n, 2 * n):
+                for size in (n, 2 * n, 4 * n):
                     os.remove(os.path.join(args.dir, f"{name}_{size}.c"))
+            per_doubling = None if t4 is None else (t4 / row[0][0]) ** 0.5
+            if per_doubling is not None and per_doubling <= args.limit:
+                confirm = f"; ×{per_doubling:.2f} per doubling from n to 4n"
         (t1, m1, c1), (t2, m2, c2) = row
         bad_status = sorted((c1 | c2) - {0, -1})
         if t1 is None or t2 is None:
@@ -181,8 +187,10 @@ def main():
         else:
             ratio = t2 / t1
             ratio_text = f"{ratio:.2f}"
-            verdict = "NON-LINEAR" if ratio > args.limit else "linear"
-            if ratio > args.limit:
+            if ratio <= args.limit or confirm:
+                verdict = "linear" + confirm
+            else:
+                verdict = "NON-LINEAR"
                 flagged.append(name)
         growth = ""
         if unit and t1 is not None and t2 is not None:
