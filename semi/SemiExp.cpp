@@ -236,12 +236,18 @@ void SemiExp::lowerCase() {
 
 std::string SemiExp::render() const {
   if (spanCount == 0) return std::string();
-  std::string text = " ";
-  for (std::int32_t i = 0; i < size(); ++i) {
-    std::string_view t = token(i);
+  std::size_t total = 1;
+  for (std::size_t i = 0; i < spanCount; ++i) {
+    if (!isNewline(token(static_cast<std::int32_t>(i)))) total += 1 + lengths[i];
+  }
+  std::string text;
+  text.reserve(total);
+  text += ' ';
+  for (std::size_t i = 0; i < spanCount; ++i) {
+    const std::string_view t = token(static_cast<std::int32_t>(i));
     if (isNewline(t)) continue;
     text += ' ';
-    text += t;
+    text.append(t.data(), t.size());
   }
   return text;
 }

@@ -274,10 +274,11 @@ void Tokenizer::scanWindows() {
       const std::uint64_t before = open == 64 ? all : (std::uint64_t{1} << open) - 1;
       starts &= before;
       ends &= before;
+      const std::uint32_t windowOffset = static_cast<std::uint32_t>(p - queueBase);
       while (ends) {
         const unsigned first = static_cast<unsigned>(__builtin_ctzll(starts));
         const unsigned last = static_cast<unsigned>(__builtin_ctzll(ends));
-        queueOffset[count] = static_cast<std::uint32_t>(p + first - queueBase);
+        queueOffset[count] = windowOffset + first;
         queueLength[count] = last - first + 1;
         queueKind[count] = oneCharKind[static_cast<unsigned char>(p[first])] &
                            static_cast<std::uint8_t>(0u - static_cast<unsigned>(first == last));
