@@ -2,6 +2,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 #include "rules/IRule.h"
 
@@ -19,6 +20,7 @@ class PrintFunction : public IAction {
 
  private:
   std::ostream* out;
+  std::string report;  // the text of the last report, kept for its storage
 };
 
 }  // namespace funcscan

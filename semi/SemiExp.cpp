@@ -235,12 +235,17 @@ void SemiExp::lowerCase() {
 }
 
 std::string SemiExp::render() const {
-  if (spanCount == 0) return std::string();
-  std::size_t total = 1;
+  std::string text;
+  renderTo(text);
+  return text;
+}
+
+void SemiExp::renderTo(std::string& text) const {
+  if (spanCount == 0) return;
+  std::size_t total = text.size() + 1;
   for (std::size_t i = 0; i < spanCount; ++i) {
     if (!isNewline(token(static_cast<std::int32_t>(i)))) total += 1 + lengths[i];
   }
-  std::string text;
   text.reserve(total);
   text += ' ';
   for (std::size_t i = 0; i < spanCount; ++i) {
@@ -249,7 +254,6 @@ std::string SemiExp::render() const {
     text += ' ';
     text.append(t.data(), t.size());
   }
-  return text;
 }
 
 bool SemiExp::looksLikeComment(std::string_view text) {

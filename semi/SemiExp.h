@@ -81,6 +81,8 @@ class SemiExp {
   /// The display text: two spaces before the first token shown, single spaces between tokens,
   /// newline tokens left out; empty for an empty semi-expression.
   std::string render() const;
+  /// Appends the display text to `text`.
+  void renderTo(std::string& text) const;
 
   /// Whether `token`, just stored as the last token, ends the semi-expression.
   bool terminates(std::string token) const;
