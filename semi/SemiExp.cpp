@@ -242,17 +242,21 @@ std::string SemiExp::render() const {
 
 void SemiExp::renderTo(std::string& text) const {
   if (spanCount == 0) return;
-  std::size_t total = text.size() + 1;
+  const std::size_t start = text.size();
+  std::size_t total = start + 1;
   for (std::size_t i = 0; i < spanCount; ++i) {
     if (!isNewline(token(static_cast<std::int32_t>(i)))) total += 1 + lengths[i];
   }
-  text.reserve(total);
-  text += ' ';
+  text.resize(total);
+  char* out = &text[start];
+  *out++ = ' ';
   for (std::size_t i = 0; i < spanCount; ++i) {
     const std::string_view t = token(static_cast<std::int32_t>(i));
     if (isNewline(t)) continue;
-    text += ' ';
-    text.append(t.data(), t.size());
+    *out++ = ' ';
+    if (t.empty()) continue;  // an empty token may have no storage at all
+    std::memcpy(out, t.data(), t.size());
+    out += t.size();
   }
 }
 
