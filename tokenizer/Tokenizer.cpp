@@ -300,12 +300,6 @@ void Tokenizer::scanWindows() {
       // `open` is complete.
       const char* opener = p + open;
       const bool comment = *opener == '/';
-      if (comment && !returnComments) {
-        // Dropping a comment also drops the line ends after it: the character rules do that.
-        p = opener;
-        stop = true;
-        break;
-      }
       const bool line = comment && opener[1] == '/';
       // The first place where the closing character can stand: past "//" or "/*" for a comment,
       // past the opening quote for a literal.
@@ -340,10 +334,21 @@ void Tokenizer::scanWindows() {
         }
         if (!line) ++end;
       }
-      queueOffset[count] = static_cast<std::uint32_t>(opener - queueBase);
-      queueLength[count] = static_cast<std::uint32_t>(end - opener);
-      queueKind[count] = comment ? commentToken : ordinaryToken;
-      ++count;
+      if (comment && !returnComments) {
+        // A dropped comment takes the white space after it along, line ends included. Where that
+        // runs to the end of what is read, the character rules take over from the comment on.
+        while (end < limit && (charclass::of(*end) & charclass::white)) ++end;
+        if (end == limit) {
+          p = opener;
+          stop = true;
+          break;
+        }
+      } else {
+        queueOffset[count] = static_cast<std::uint32_t>(opener - queueBase);
+        queueLength[count] = static_cast<std::uint32_t>(end - opener);
+        queueKind[count] = comment ? commentToken : ordinaryToken;
+        ++count;
+      }
       const std::size_t next = static_cast<std::size_t>(end - p);
       if (next >= 64) {
         p = end;
