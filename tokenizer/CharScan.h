@@ -104,10 +104,29 @@ inline __m128i equal(__m128i v, char c) {
 }  // namespace detail
 #endif
 
+/// The classes of the 64 characters from `p` on, one character at a time from the class table:
+/// the plain rule that the vector versions must equal.
+inline WindowMasks classifyWindowPlain(const char* p) {
+  WindowMasks m{};
+  for (int i = 0; i < 64; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    const std::uint8_t cls = charclass::of(p[i]);
+    if (cls & charclass::word) m.word |= bit;
+    if (cls & charclass::white) m.white |= bit;
+    if (cls & charclass::oneChar) m.oneChar |= bit;
+    if (p[i] == '/') m.slash |= bit;
+    if (p[i] == '*') m.star |= bit;
+    if (p[i] == '\\') m.backslash |= bit;
+    if (p[i] == '\'' || p[i] == '"') m.quote |= bit;
+    if (p[i] == '"') m.doubleQuote |= bit;
+  }
+  return m;
+}
+
 /// The classes of the 64 characters from `p` on.
 inline WindowMasks classifyWindow(const char* p) {
-  WindowMasks m{};
 #if defined(__SSE2__)
+  WindowMasks m{};
   using namespace detail;
   for (int k = 0; k < 4; ++k) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
@@ -129,21 +148,10 @@ inline WindowMasks classifyWindow(const char* p) {
     m.quote |= bits(_mm_or_si128(equal(v, '\''), doubleQuote), shift);
     m.doubleQuote |= bits(doubleQuote, shift);
   }
-#else
-  for (int i = 0; i < 64; ++i) {
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    const std::uint8_t cls = charclass::of(p[i]);
-    if (cls & charclass::word) m.word |= bit;
-    if (cls & charclass::white) m.white |= bit;
-    if (cls & charclass::oneChar) m.oneChar |= bit;
-    if (p[i] == '/') m.slash |= bit;
-    if (p[i] == '*') m.star |= bit;
-    if (p[i] == '\\') m.backslash |= bit;
-    if (p[i] == '\'' || p[i] == '"') m.quote |= bit;
-    if (p[i] == '"') m.doubleQuote |= bit;
-  }
-#endif
   return m;
+#else
+  return classifyWindowPlain(p);
+#endif
 }
 
 #if FUNCSCAN_HAVE_AVX2

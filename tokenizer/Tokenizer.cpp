@@ -34,6 +34,24 @@ constexpr std::array<std::uint8_t, 256> oneCharKind = makeOneCharKind();
 
 }  // namespace
 
+const char* Tokenizer::findClose(const char* from, const char* end, Closing closing, char quote) {
+  // A line comment ends before the first newline that no backslash precedes; a block comment
+  // ends with the first "*/" that no backslash precedes; a literal ends at the first matching
+  // quote that is not escaped, and a backslash escapes unless a backslash stands right before it.
+  const char target = closing == Closing::lineComment    ? '\n'
+                      : closing == Closing::blockComment ? '/'
+                                                         : quote;
+  for (;;) {
+    const char* hit = static_cast<const char*>(std::memchr(from, target, end - from));
+    if (!hit) return nullptr;
+    const bool closes = closing == Closing::lineComment    ? hit[-1] != '\\'
+                        : closing == Closing::blockComment ? hit[-1] == '*' && hit[-2] != '\\'
+                                                           : hit[-1] != '\\' || hit[-2] == '\\';
+    if (closes) return hit;
+    from = hit + 1;
+  }
+}
+
 Tokenizer::Tokenizer(const std::string& text, bool isFile, std::size_t blockSize)
     : blockSize(blockSize < 2 ? 2 : blockSize),
       buffer(new char[lookBack + keptAhead + this->blockSize + 1 + padding]) {
@@ -137,47 +155,15 @@ std::string_view Tokenizer::finishToken() {
   return spill;
 }
 
-std::string_view Tokenizer::readComment(bool lineComment) {
-  // A line comment ends before the first newline that no backslash precedes; a block comment
-  // ends with the first "*/" that no backslash precedes, where the '*' may be the opening one.
-  const char target = lineComment ? '\n' : '/';
-  tokenStart = pos;
-  char* from = pos + 2;
-  for (;;) {
-    pos = from;
-    if (char* hit = static_cast<char*>(std::memchr(pos, target, limit - pos))) {
-      pos = hit;
-      if (lineComment) {
-        if (pos[-1] != '\\') return finishToken();
-      } else if (pos[-1] == '*' && pos[-2] != '\\') {
-        ++pos;
-        return finishToken();
-      }
-      from = pos + 1;
-      continue;
-    }
-    pos = limit;
-    if (!refill(1)) return finishToken();
-    from = pos;
-  }
-}
-
-std::string_view Tokenizer::readQuote() {
-  // The literal ends at the first matching quote that is not escaped; a backslash escapes unless
-  // a backslash stands right before it.
+std::string_view Tokenizer::readClosed(Closing closing) {
+  // Past the opening "//" or "/*", or past the opening quote.
   const char quote = *pos;
   tokenStart = pos;
-  char* from = pos + 1;
+  const char* from = pos + (closing == Closing::quote ? 1 : 2);
   for (;;) {
-    pos = from;
-    if (char* hit = static_cast<char*>(std::memchr(pos, quote, limit - pos))) {
-      pos = hit;
-      if (pos[-1] != '\\' || pos[-2] == '\\') {
-        ++pos;
-        return finishToken();
-      }
-      from = pos + 1;
-      continue;
+    if (const char* hit = findClose(from, limit, closing, quote)) {
+      pos = const_cast<char*>(hit) + (closing == Closing::lineComment ? 0 : 1);
+      return finishToken();
     }
     pos = limit;
     if (!refill(1)) return finishToken();
@@ -316,17 +302,10 @@ void Tokenizer::scanWindows() {
         end = p + __builtin_ctzll(closes) + (line ? 0 : 1);
       } else {
         // The end lies past the window: search on from there, as the plain rules do.
-        const char* search = p + (firstClose > 64 ? firstClose : 64);
-        const char target = line ? '\n' : comment ? '/' : *opener;
-        for (;;) {
-          end = static_cast<const char*>(std::memchr(search, target, limit - search));
-          if (!end) break;
-          const bool closed = line      ? end[-1] != '\\'
-                              : comment ? end[-1] == '*' && end[-2] != '\\'
-                                        : end[-1] != '\\' || end[-2] == '\\';
-          if (closed) break;
-          search = end + 1;
-        }
+        const Closing closing = line      ? Closing::lineComment
+                                : comment ? Closing::blockComment
+                                          : Closing::quote;
+        end = findClose(p + (firstClose > 64 ? firstClose : 64), limit, closing, *opener);
         if (!end) {
           p = opener;
           stop = true;
@@ -378,14 +357,15 @@ std::string_view Tokenizer::scanOne() {
     if (cls & charclass::word) return readWord();
     bool lineComment;
     if (*pos == '/' && startsComment(lineComment)) {
-      std::string_view comment = readComment(lineComment);
+      std::string_view comment =
+          readClosed(lineComment ? Closing::lineComment : Closing::blockComment);
       if (returnComments) return comment;
       // After a dropped comment, white space is dropped whole as at the start.
       spill.clear();
       skipBlanks(true);
       continue;
     }
-    if (startsQuote()) return readQuote();
+    if (startsQuote()) return readClosed(Closing::quote);
     return readPunctuation();
   }
 }

@@ -121,8 +121,13 @@ class Tokenizer {
   bool startsComment(bool& lineComment);
   /// Whether the character at `pos` opens a quoted literal.
   bool startsQuote() const;
-  std::string_view readComment(bool lineComment);
-  std::string_view readQuote();
+  enum class Closing { lineComment, blockComment, quote };
+  /// Where a comment or literal of this kind, whose body goes on at `from`, closes before `end`:
+  /// the newline after a line comment, the '/' of "*/", the closing `quote`. Null if not there.
+  /// Looks up to two characters back from each candidate.
+  static const char* findClose(const char* from, const char* end, Closing closing, char quote);
+  /// Reads the whole comment or literal that opens at `pos`.
+  std::string_view readClosed(Closing closing);
   std::string_view readWord();
   /// A run of other characters; empty when the run meets the end of input, which discards it.
   std::string_view readPunctuation();

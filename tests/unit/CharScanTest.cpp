@@ -9,23 +9,6 @@ namespace funcscan {
 namespace charscan {
 namespace {
 
-WindowMasks plainMasks(const char* p) {
-  WindowMasks m{};
-  for (int i = 0; i < 64; ++i) {
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    const std::uint8_t cls = charclass::of(p[i]);
-    if (cls & charclass::word) m.word |= bit;
-    if (cls & charclass::white) m.white |= bit;
-    if (cls & charclass::oneChar) m.oneChar |= bit;
-    if (p[i] == '/') m.slash |= bit;
-    if (p[i] == '*') m.star |= bit;
-    if (p[i] == '\\') m.backslash |= bit;
-    if (p[i] == '\'' || p[i] == '"') m.quote |= bit;
-    if (p[i] == '"') m.doubleQuote |= bit;
-  }
-  return m;
-}
-
 void expectSame(const WindowMasks& a, const WindowMasks& b) {
   EXPECT_EQ(a.word, b.word);
   EXPECT_EQ(a.white, b.white);
@@ -45,7 +28,7 @@ TEST(CharScan, ClassifiersAgreeWithTheClassTable) {
     for (char& c : window) c = static_cast<char>(byte(rng));
     // Every byte value appears in some window at every place.
     if (round < 256) window[round % 64] = static_cast<char>(round);
-    const WindowMasks plain = plainMasks(window);
+    const WindowMasks plain = classifyWindowPlain(window);
     expectSame(classifyWindow(window), plain);
     expectSame(bestClassifier()(window), plain);
   }
