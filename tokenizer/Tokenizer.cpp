@@ -87,6 +87,8 @@ bool Tokenizer::open(const std::string& text, bool isFile) {
 }
 
 bool Tokenizer::refill(std::size_t count) {
+  // Only an empty queue lets a refill happen; what it held points into the old buffer.
+  queueHead = queueTail = 0;
   if (tokenStart) spill.append(tokenStart, pos - tokenStart);
   char* keepFrom = pos - lookBack;
   std::size_t keep = limit - keepFrom;
@@ -211,6 +213,7 @@ void Tokenizer::scanWindows() {
   constexpr std::uint64_t all = ~std::uint64_t{0};
   // Every window reads one character past itself, and a comment or literal must end before
   // `limit` to be taken here.
+  queueHead = queueTail = 0;
   const char* p = pos;
   if (limit - p < 65) return;
   const char* const lastWindow = limit - 65;

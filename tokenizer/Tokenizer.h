@@ -37,9 +37,12 @@ class Tokenizer {
 
   /// When true, comments are returned as tokens; when false (the default), they are dropped.
   void setReturnComments(bool on) {
-    // Tokens cut ahead were cut under the old setting: cut them again from the first one waiting.
-    if (on != returnComments && queueHead < queueTail) {
-      pos = const_cast<char*>(queueBase) + queueOffset[queueHead];
+    // Tokens cut ahead, and comments dropped ahead, went by the old setting: go back to the end
+    // of the last token handed out and cut again from there.
+    if (on != returnComments && queueTail > 0) {
+      const std::size_t taken = queueHead;
+      pos = const_cast<char*>(queueBase) +
+            (taken == 0 ? 0 : queueOffset[taken - 1] + queueLength[taken - 1]);
       queueHead = queueTail = 0;
     }
     returnComments = on;
