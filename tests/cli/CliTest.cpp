@@ -8,31 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "CliSupport.h"
 #include "RunProgram.h"
 
 namespace funcscan {
 namespace {
 
+using testing_support::banner;
+using testing_support::closing;
+using testing_support::errorReport;
+using testing_support::readFile;
+using testing_support::report;
 using testing_support::Result;
 using testing_support::RunOptions;
 using testing_support::runProgram;
+using testing_support::Scratch;
 
 const std::string exe = FUNCSCAN_EXE;
 const std::string fixtures = FIXTURES_DIR;
-
-std::string banner(const std::string& name) {
-  return "\n  Processing file " + name + "\n  " + std::string(name.size() + 16, '-') + "\n\n";
-}
-
-std::string report(int line, const std::string& display) {
-  return "\n\n  line number = " + std::to_string(line) + "\n  FuncDef Stmt: " + display;
-}
-
-const std::string closing = "\n\n";
-
-std::string errorReport(const std::string& message) {
-  return "\n  " + message + "\n\n";
-}
 
 Result run(const std::vector<std::string>& args, const RunOptions& options = {}) {
   return runProgram(exe, args, options);
@@ -42,27 +35,6 @@ RunOptions inDirectory(const std::string& dir) {
   RunOptions options;
   options.workingDirectory = dir;
   return options;
-}
-
-/// A scratch directory holding files written by the test.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = testing::TempDir() + "funcscan_cli_XXXXXX";
-    dir = mkdtemp(pattern.data());
-  }
-  ~Scratch() { std::system(("rm -rf '" + dir + "'").c_str()); }
-  std::string write(const std::string& name, const std::string& bytes) const {
-    std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-  std::string dir;
-};
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(Cli, NoFileNamePrintsUsage) {

@@ -14,52 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "CliSupport.h"
 #include "RunProgram.h"
 
 namespace funcscan {
 namespace {
 
+using testing_support::banner;
+using testing_support::closing;
+using testing_support::errorReport;
+using testing_support::report;
 using testing_support::Result;
 using testing_support::runProgram;
+using testing_support::Scratch;
 
 const std::string exe = FUNCSCAN_EXE;
-
-std::string banner(const std::string& name) {
-  return "\n  Processing file " + name + "\n  " + std::string(name.size() + 16, '-') + "\n\n";
-}
-
-std::string report(int line, const std::string& display) {
-  return "\n\n  line number = " + std::to_string(line) + "\n  FuncDef Stmt: " + display;
-}
-
-const std::string closing = "\n\n";
-
-std::string errorReport(const std::string& message) {
-  return "\n  " + message + "\n\n";
-}
-
-/// A scratch directory for the files of one test, removed with everything in it.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = testing::TempDir() + "funcscan_hostile_XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
-  }
-  ~Scratch() {
-    if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  std::string write(const std::string& name, const std::string& bytes) const {
-    std::string path = dir + "/" + name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path;
-  }
-
-  std::string dir;
-};
 
 TEST(Hostile, NamesThatCannotBeOpenedAreReportedAndTheRunGoesOn) {
   Scratch scratch;
