@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,9 @@ Result runInParts(const std::vector<std::string>& files, std::size_t partSize) {
   Result joined;
   joined.status = 0;
   for (std::size_t from = 0; from < files.size(); from += partSize) {
-    std::vector<std::string> part(files.begin() + from,
-                                  files.begin() + std::min(files.size(), from + partSize));
+    const auto first = static_cast<std::ptrdiff_t>(from);
+    const auto last = static_cast<std::ptrdiff_t>(std::min(files.size(), from + partSize));
+    std::vector<std::string> part(files.begin() + first, files.begin() + last);
     Result result = runProgram(exe, part);
     joined.out += result.out;
     joined.err += result.err;
