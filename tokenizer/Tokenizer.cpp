@@ -64,7 +64,6 @@ Tokenizer::Tokenizer(const std::string& text, bool isFile, std::size_t blockSize
 
 bool Tokenizer::open(const std::string& text, bool isFile) {
   stream.reset();
-  fileName = text;
   buffer[0] = buffer[1] = '\0';
   pos = limit = buffer.get() + lookBack;
   *limit = '\n';

@@ -138,7 +138,6 @@ class Tokenizer {
   std::string_view finishToken();
 
   std::unique_ptr<CharSource> stream;
-  std::string fileName;
   std::size_t blockSize;
   std::unique_ptr<char[]> buffer;  // two characters of look-back, then the block, then a sentinel
   char* pos = nullptr;             // the character ahead
