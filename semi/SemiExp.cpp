@@ -64,7 +64,7 @@ void SemiExp::append(std::string_view text) {
   if (isNewline(text)) ++newlines;
 }
 
-inline bool SemiExp::appendWaiting(bool& holdsHash) {
+inline bool SemiExp::takeWaiting(bool& holdsHash) {
   const Tokenizer::Waiting waiting = tokenizer->waiting();
   // Find by their kinds how many of the waiting tokens belong to this semi-expression. A newline
   // ends it only once a "#" is held, so the search stops at a "#" too and goes on from there.
@@ -84,29 +84,43 @@ inline bool SemiExp::appendWaiting(bool& holdsHash) {
   }
   const bool ended = end < waiting.count;
   const std::size_t taken = ended ? end + 1 : waiting.count;
+  const std::size_t newlineTokens =
+      charscan::countWithBits(waiting.kind, taken, Tokenizer::newlineToken);
+  if (ended && spanCount == 0) {
+    // The whole run is cut already: read it where it lies.
+    lent = waiting;
+    borrowed = true;
+    tokenizer->lend(this);
+  } else {
+    appendStretch(waiting.base, waiting.offset, waiting.length, taken);
+  }
+  spanCount += taken;
+  newlines += static_cast<std::int32_t>(newlineTokens);
+  tokenizer->takeWaiting(taken);
+  return ended;
+}
 
-  // The waiting tokens lie in order in one stretch of the tokenizer's buffer. Unless white space
-  // makes up most of it, that stretch is copied whole, and the tokens point into the copy.
-  reserve(taken, 0);
+void SemiExp::appendStretch(const char* base, const std::uint32_t* offset,
+                            const std::uint32_t* length, std::size_t count) {
+  // Unless white space makes up most of the stretch, it is copied whole, and the tokens point
+  // into the copy.
+  reserve(count, 0);
   std::size_t* outOffsets = offsets.get() + spanCount;
   std::size_t* outLengths = lengths.get() + spanCount;
   std::size_t used = arenaUsed;
-  const std::size_t stretchStart = waiting.offset[0];
+  const std::size_t stretchStart = offset[0];
   const std::size_t shift = used - stretchStart;
-  std::int32_t newlineTokens = 0;
   std::size_t tokenBytes = 0;
-  for (std::size_t i = 0; i < taken; ++i) {
-    newlineTokens += (waiting.kind[i] & Tokenizer::newlineToken) >> 1;
-    tokenBytes += waiting.length[i];
-    outOffsets[i] = shift + waiting.offset[i];
-    outLengths[i] = waiting.length[i];
+  for (std::size_t i = 0; i < count; ++i) {
+    tokenBytes += length[i];
+    outOffsets[i] = shift + offset[i];
+    outLengths[i] = length[i];
   }
-  const std::size_t stretchBytes =
-      waiting.offset[taken - 1] - stretchStart + waiting.length[taken - 1];
+  const std::size_t stretchBytes = offset[count - 1] - stretchStart + length[count - 1];
   if (stretchBytes <= 2 * tokenBytes + 64) {
     reserve(0, stretchBytes + Tokenizer::readableAfterWaiting);
     char* to = arena.get() + used;
-    const char* from = waiting.base + stretchStart;
+    const char* from = base + stretchStart;
     if (stretchBytes <= Tokenizer::readableAfterWaiting) {
       // Short stretches, the most of them, move in fixed-size pieces without a call.
       for (std::size_t k = 0; k < stretchBytes; k += 16) std::memcpy(to + k, from + k, 16);
@@ -116,21 +130,28 @@ inline bool SemiExp::appendWaiting(bool& holdsHash) {
     used += stretchBytes;
   } else {
     reserve(0, tokenBytes);
-    for (std::size_t i = 0; i < taken; ++i) {
-      std::memcpy(arena.get() + used, waiting.base + waiting.offset[i], waiting.length[i]);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::memcpy(arena.get() + used, base + offset[i], length[i]);
       outOffsets[i] = used;
-      used += waiting.length[i];
+      used += length[i];
     }
   }
   arenaUsed = used;
-  spanCount += taken;
-  newlines += newlineTokens;
-  tokenizer->takeWaiting(taken);
-  return ended;
+}
+
+void SemiExp::giveBack() {
+  // Only a whole semi-expression is ever read in place, so the arena is empty.
+  borrowed = false;
+  const std::size_t count = spanCount;
+  spanCount = 0;
+  arenaUsed = 0;
+  appendStretch(lent.base, lent.offset, lent.length, count);
+  spanCount = count;
 }
 
 void SemiExp::replace(std::int32_t index, std::string_view text) {
   checkIndex(index);
+  own();
   if (isNewline(token(index))) --newlines;
   if (isNewline(text)) ++newlines;
   if (text.size() <= lengths[index]) {
@@ -143,6 +164,7 @@ void SemiExp::replace(std::int32_t index, std::string_view text) {
 }
 
 void SemiExp::erase(std::int32_t index) {
+  own();
   if (isNewline(token(index))) --newlines;
   const std::size_t after = spanCount - index - 1;
   std::memmove(offsets.get() + index, offsets.get() + index + 1, after * sizeof(std::size_t));
@@ -165,6 +187,10 @@ bool SemiExp::endsRun(std::string_view token, bool holdsHash) const {
 }
 
 bool SemiExp::collect() {
+  if (borrowed) {
+    tokenizer->forget(this);
+    borrowed = false;
+  }
   spanCount = 0;
   arenaUsed = 0;
   newlines = 0;
@@ -172,7 +198,7 @@ bool SemiExp::collect() {
   bool holdsHash = false;
   for (;;) {
     if (tokenizer->waiting().count > 0 && !showTokens) {
-      if (appendWaiting(holdsHash)) return true;
+      if (takeWaiting(holdsHash)) return true;
       continue;
     }
     if (tokenizer->atEnd()) return spanCount > 0;
@@ -198,9 +224,11 @@ std::int32_t SemiExp::indexOf(std::string_view text) const {
   if (text.size() == 1) {
     // The usual search, for "(" or "#": one byte to compare.
     const char c = text[0];
-    std::int32_t i = 0;
-    while (i < n && !(lengths[i] == 1 && arena[offsets[i]] == c)) ++i;
-    return i;
+    return withSpans([n, c](const char* base, const auto* offset, const auto* length) {
+      std::int32_t i = 0;
+      while (i < n && !(length[i] == 1 && base[offset[i]] == c)) ++i;
+      return i;
+    });
   }
   std::int32_t i = 0;
   while (i < n && token(i) != text) ++i;
@@ -215,6 +243,7 @@ bool SemiExp::removeFirst(std::string_view text) {
 }
 
 void SemiExp::dropLeadingNewlines() {
+  own();
   std::size_t leading = 0;
   while (leading < spanCount && isNewline(token(static_cast<std::int32_t>(leading)))) ++leading;
   if (leading == 0) return;
@@ -226,6 +255,7 @@ void SemiExp::dropLeadingNewlines() {
 }
 
 void SemiExp::lowerCase() {
+  own();
   for (std::size_t i = 0; i < spanCount; ++i) {
     char* c = arena.get() + offsets[i];
     for (char* end = c + lengths[i]; c < end; ++c) {
@@ -245,7 +275,8 @@ void SemiExp::renderTo(std::string& text) const {
   const std::size_t start = text.size();
   std::size_t total = start + 1;
   for (std::size_t i = 0; i < spanCount; ++i) {
-    if (!isNewline(token(static_cast<std::int32_t>(i)))) total += 1 + lengths[i];
+    const std::string_view t = token(static_cast<std::int32_t>(i));
+    if (!isNewline(t)) total += 1 + t.size();
   }
   text.resize(total);
   char* out = &text[start];

@@ -3,7 +3,9 @@
 // a comment token. Collected from a Tokenizer, then read, searched, edited and displayed.
 //
 // The tokens' bytes lie end to end in one arena that each collect reuses, so collecting costs a
-// copy per token and no allocation once the arena has grown to fit.
+// copy per token and no allocation once the arena has grown to fit. Most semi-expressions need
+// not even that: when the tokenizer has cut the whole run ahead, the tokens are read where the
+// tokenizer keeps them, and copied only when they are changed or the tokenizer moves on.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +19,7 @@
 
 namespace funcscan {
 
-class SemiExp {
+class SemiExp : private Tokenizer::Borrower {
  public:
   /// The token at one index, open to change in place: assign a new text to it.
   class TokenRef {
@@ -45,6 +47,9 @@ class SemiExp {
   explicit SemiExp(Tokenizer* tokenizer) : tokenizer(tokenizer) {}
   SemiExp(const SemiExp&) = delete;
   SemiExp& operator=(const SemiExp&) = delete;
+  ~SemiExp() {
+    if (borrowed) tokenizer->forget(this);
+  }
 
   /// When true, a comment token ends a semi-expression.
   void setCommentsTerminate(bool on) { commentsTerminate = on; }
@@ -57,7 +62,7 @@ class SemiExp {
 
   std::int32_t size() const { return static_cast<std::int32_t>(spanCount); }
   /// The token at `index`; raises Error "SemiExp index out of range" outside 0 to size() - 1.
-  /// A view stays valid until the semi-expression changes.
+  /// A view stays valid until the semi-expression changes or its tokenizer is called.
   std::string_view operator[](std::int32_t index) const {
     checkIndex(index);
     return token(index);
@@ -91,16 +96,37 @@ class SemiExp {
 
  private:
   std::string_view token(std::int32_t index) const {
-    return std::string_view(arena.get() + offsets[index], lengths[index]);
+    return borrowed ? std::string_view(lent.base + lent.offset[index], lent.length[index])
+                    : std::string_view(arena.get() + offsets[index], lengths[index]);
   }
+  /// Calls `read(base, offset, length)` with the arrays that hold the tokens, wherever they are.
+  template <typename Read>
+  decltype(auto) withSpans(Read read) const {
+    return borrowed ? read(lent.base, lent.offset, lent.length)
+                    : read(static_cast<const char*>(arena.get()),
+                           static_cast<const std::size_t*>(offsets.get()),
+                           static_cast<const std::size_t*>(lengths.get()));
+  }
+  /// Copies tokens read in place into the arena, before they change or the tokenizer moves on.
+  void giveBack() override;
+  void own() {
+    if (borrowed) {
+      tokenizer->forget(this);
+      giveBack();
+    }
+  }
+  /// Stores `count` tokens that lie in order in one stretch of memory, readable for
+  /// Tokenizer::readableAfterWaiting bytes past the start of each.
+  void appendStretch(const char* base, const std::uint32_t* offset, const std::uint32_t* length,
+                     std::size_t count);
   /// Makes room for `more` tokens and `bytes` bytes of text.
   void reserve(std::size_t more, std::size_t bytes) {
     if (more > spanCapacity - spanCount || bytes > arenaCapacity - arenaUsed) grow(more, bytes);
   }
   void grow(std::size_t more, std::size_t bytes);
-  /// Appends the waiting tokens of the tokenizer up to the first terminator; gives whether one
-  /// was met.
-  bool appendWaiting(bool& holdsHash);
+  /// Takes the waiting tokens of the tokenizer up to the first terminator; gives whether one was
+  /// met.
+  bool takeWaiting(bool& holdsHash);
   void checkIndex(std::int32_t index) const {
     if (index < 0 || index >= size()) outOfRange();
   }
@@ -125,6 +151,9 @@ class SemiExp {
   std::size_t spanCount = 0;
   std::size_t spanCapacity = 0;
   std::int32_t newlines = 0;
+  // While `borrowed`, the tokens are spanCount tokens still in the tokenizer's keeping.
+  Tokenizer::Waiting lent{};
+  bool borrowed = false;
   bool showTokens = false;
   bool commentsTerminate = false;
 };

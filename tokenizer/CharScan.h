@@ -37,6 +37,35 @@ inline std::size_t firstWithBits(const std::uint8_t* bytes, std::size_t count, s
 #endif
 }
 
+/// How many of `count` bytes have a bit of `set`. Reads up to 15 bytes past the last.
+inline std::size_t countWithBits(const std::uint8_t* bytes, std::size_t count, std::uint8_t set) {
+#if defined(__SSE2__)
+  // Each byte becomes 1 or 0, and the bytes are summed eight at a time.
+  alignas(16) static constexpr std::uint8_t keep[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                        0xFF, 0xFF, 0xFF, 0xFF};
+  const __m128i bits = _mm_set1_epi8(static_cast<char>(set));
+  const __m128i one = _mm_set1_epi8(1);
+  __m128i sums = _mm_setzero_si128();
+  for (std::size_t i = 0; i < count; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    if (count - i < 16) {
+      v = _mm_and_si128(v,
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + (i + 16 - count))));
+    }
+    const __m128i has =
+        _mm_andnot_si128(_mm_cmpeq_epi8(_mm_and_si128(v, bits), _mm_setzero_si128()), one);
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(has, _mm_setzero_si128()));
+  }
+  return static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+         static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#else
+  std::size_t found = 0;
+  for (std::size_t i = 0; i < count; ++i) found += (bytes[i] & set) != 0;
+  return found;
+#endif
+}
+
 /// The first character at or after `p` that is not a letter, digit or '_'.
 inline const char* skipWordChars(const char* p) {
 #if defined(__SSE2__)

@@ -63,6 +63,7 @@ Tokenizer::Tokenizer(const std::string& text, bool isFile, std::size_t blockSize
 }
 
 bool Tokenizer::open(const std::string& text, bool isFile) {
+  recall();
   stream.reset();
   buffer[0] = buffer[1] = '\0';
   pos = limit = buffer.get() + lookBack;
@@ -87,6 +88,7 @@ bool Tokenizer::open(const std::string& text, bool isFile) {
 
 bool Tokenizer::refill(std::size_t count) {
   // Only an empty queue lets a refill happen; what it held points into the old buffer.
+  recall();
   queueHead = queueTail = 0;
   if (tokenStart) spill.append(tokenStart, pos - tokenStart);
   char* keepFrom = pos - lookBack;
@@ -212,6 +214,7 @@ void Tokenizer::scanWindows() {
   constexpr std::uint64_t all = ~std::uint64_t{0};
   // Every window reads one character past itself, and a comment or literal must end before
   // `limit` to be taken here.
+  recall();
   queueHead = queueTail = 0;
   const char* p = pos;
   if (limit - p < 65) return;

@@ -30,6 +30,7 @@ class Tokenizer {
   Tokenizer(const std::string& text, bool isFile, std::size_t blockSize = defaultBlockSize);
   Tokenizer(const Tokenizer&) = delete;
   Tokenizer& operator=(const Tokenizer&) = delete;
+  ~Tokenizer() { recall(); }
 
   /// Gives up any source held and opens a new one, reading again from its start. True when the
   /// new source is good.
@@ -95,6 +96,25 @@ class Tokenizer {
   }
   void takeWaiting(std::size_t count) { queueHead += count; }
 
+  /// A reader that goes on reading tokens it took from waiting() in place, after taking them. It
+  /// is told to copy them out before the tokenizer next cuts, reads or goes away.
+  class Borrower {
+   public:
+    virtual void giveBack() = 0;
+
+   protected:
+    ~Borrower() = default;
+  };
+  /// Makes `reader` the one borrower, first telling the one before, if any, to give back.
+  void lend(Borrower* reader) {
+    if (borrower != reader) recall();
+    borrower = reader;
+  }
+  /// Forgets `reader` as the borrower, without telling it anything.
+  void forget(const Borrower* reader) {
+    if (borrower == reader) borrower = nullptr;
+  }
+
   static bool isOneCharToken(unsigned char c);
   static bool isWordChar(unsigned char c);
 
@@ -104,6 +124,14 @@ class Tokenizer {
   /// buffer, at the first call, and for tokens that the window cannot settle.
   static constexpr std::size_t queueCapacity = 512;
 
+  /// Tells the borrower, if any, to give back the tokens it reads in place.
+  void recall() {
+    if (borrower) {
+      Borrower* reader = borrower;
+      borrower = nullptr;
+      reader->giveBack();
+    }
+  }
   std::string_view nextTokenSlow();
   /// Fills the queue from `pos` on; leaves it empty when the window rules cannot go ahead.
   void scanWindows();
@@ -150,6 +178,7 @@ class Tokenizer {
   std::uint8_t queueKind[queueCapacity + 16] = {};
   std::size_t queueHead = 0;
   std::size_t queueTail = 0;
+  Borrower* borrower = nullptr;
   bool sourceEnded = true;
   bool fresh = true;  // nothing taken yet: white space before the first token yields nothing
   bool returnComments = false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,6 +127,57 @@ TEST(SemiExpEditing, SearchRemoveReplaceDropAndLowerCase) {
   EXPECT_THROW(semi[6] = "x", Error);
   ASSERT_FALSE(semi.collect());
   expectTokens(semi, {});
+}
+
+// Semi-expressions that the tokenizer has cut whole ahead are read where the tokenizer keeps them;
+// they must not change when the tokenizer is used, replaced or destroyed, and editing them must
+// not change what the tokenizer reads next.
+TEST(SemiExpInPlace, TokensOutliveTheTokenizerMovingOn) {
+  const std::string padding(200, ' ');
+  const std::string text = "x;a b(c) {\n" + padding + "d;\"q\" e;" + padding + "f;";
+  const Tokens second{"a", "b", "(", "c", ")", "{"};
+  for (std::size_t blockSize : {std::size_t{70}, std::size_t{150}, Tokenizer::defaultBlockSize}) {
+    SCOPED_TRACE(blockSize);
+    {
+      // Direct calls of the tokenizer cut, refill and reach the end.
+      Tokenizer tokenizer(text, false, blockSize);
+      SemiExp semi(&tokenizer);
+      ASSERT_TRUE(semi.collect());
+      ASSERT_TRUE(semi.collect());
+      EXPECT_EQ(tokensOf(semi), second);
+      while (!tokenizer.atEnd()) tokenizer.nextToken();
+      EXPECT_EQ(tokensOf(semi), second);
+      EXPECT_EQ(semi.render(), "  a b ( c ) {");
+    }
+    {
+      // Another semi-expression on the same tokenizer, then the tokenizer gone.
+      auto tokenizer = std::make_unique<Tokenizer>(text, false, blockSize);
+      SemiExp first(tokenizer.get());
+      SemiExp other(tokenizer.get());
+      ASSERT_TRUE(first.collect());
+      ASSERT_TRUE(first.collect());
+      ASSERT_TRUE(other.collect());
+      EXPECT_EQ(tokensOf(first), second);
+      EXPECT_EQ(tokensOf(other), (Tokens{"\n", "d", ";"}));
+      tokenizer.reset();
+      EXPECT_EQ(tokensOf(first), second);
+      EXPECT_EQ(tokensOf(other), (Tokens{"\n", "d", ";"}));
+    }
+    {
+      // An edit to the token before a quote must not make the quote look escaped when the
+      // tokenizer cuts again from there.
+      Tokenizer tokenizer(text, false, blockSize);
+      SemiExp semi(&tokenizer);
+      for (int i = 0; i < 3; ++i) ASSERT_TRUE(semi.collect());
+      ASSERT_EQ(semi[semi.size() - 1], ";");
+      semi[semi.size() - 1] = "\\";
+      semi.lowerCase();
+      expectTokens(semi, {"\n", "d", "\\"});
+      tokenizer.setReturnComments(true);
+      ASSERT_TRUE(semi.collect());
+      EXPECT_EQ(tokensOf(semi), (Tokens{"\"q\"", "e", ";"}));
+    }
+  }
 }
 
 TEST(SemiExpRender, SpacesAndNewlines) {
