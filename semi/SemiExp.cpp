@@ -70,22 +70,47 @@ inline bool SemiExp::takeWaiting(bool& holdsHash) {
   // ends it only once a "#" is held, so the search stops at a "#" too and goes on from there.
   const std::uint8_t always =
       Tokenizer::braceOrSemicolon | (commentsTerminate ? Tokenizer::commentToken : 0);
-  std::size_t end = 0;
-  if (!holdsHash) {
-    end = charscan::firstWithBits(waiting.kind, waiting.count, always | Tokenizer::hashToken);
-    if (end < waiting.count && (waiting.kind[end] & Tokenizer::hashToken)) {
-      holdsHash = true;
-      ++end;
+  // Most runs are short: one look at the first sixteen kinds settles where the run ends and how
+  // many newline tokens it holds.
+  const unsigned valid = waiting.count >= 16 ? 0xFFFFu : (1u << waiting.count) - 1;
+  const unsigned stops = charscan::maskWithBits16(waiting.kind, always) & valid;
+  const unsigned newlineMask =
+      charscan::maskWithBits16(waiting.kind, Tokenizer::newlineToken) & valid;
+  unsigned ends = stops;
+  if (holdsHash) {
+    ends |= newlineMask;
+  } else if (const unsigned hashes =
+                 charscan::maskWithBits16(waiting.kind, Tokenizer::hashToken) & valid) {
+    // Newlines end the run from the first "#" on, unless something ends it before.
+    const unsigned firstHash = hashes & (0u - hashes);
+    if ((stops & (firstHash - 1)) == 0) holdsHash = true;
+    ends |= newlineMask & ~(2 * firstHash - 1);
+  }
+  bool ended = ends != 0;
+  std::size_t taken;
+  std::size_t newlineTokens;
+  if (ended || waiting.count <= 16) {
+    taken = ended ? static_cast<std::size_t>(__builtin_ctz(ends)) + 1 : waiting.count;
+    newlineTokens = charscan::bitsIn16(newlineMask & ((2u << (taken - 1)) - 1));
+  } else {
+    // The run goes on past the first sixteen, which hold no end.
+    std::size_t end = 16;
+    if (!holdsHash) {
+      end += charscan::firstWithBits(waiting.kind + end, waiting.count - end,
+                                     always | Tokenizer::hashToken);
+      if (end < waiting.count && (waiting.kind[end] & Tokenizer::hashToken)) {
+        holdsHash = true;
+        ++end;
+      }
     }
+    if (holdsHash && end < waiting.count) {
+      end += charscan::firstWithBits(waiting.kind + end, waiting.count - end,
+                                     always | Tokenizer::newlineToken);
+    }
+    ended = end < waiting.count;
+    taken = ended ? end + 1 : waiting.count;
+    newlineTokens = charscan::countWithBits(waiting.kind, taken, Tokenizer::newlineToken);
   }
-  if (holdsHash && end < waiting.count) {
-    end += charscan::firstWithBits(waiting.kind + end, waiting.count - end,
-                                   always | Tokenizer::newlineToken);
-  }
-  const bool ended = end < waiting.count;
-  const std::size_t taken = ended ? end + 1 : waiting.count;
-  const std::size_t newlineTokens =
-      charscan::countWithBits(waiting.kind, taken, Tokenizer::newlineToken);
   if (ended && spanCount == 0) {
     // The whole run is cut already: read it where it lies.
     lent = waiting;
@@ -272,23 +297,33 @@ std::string SemiExp::render() const {
 
 void SemiExp::renderTo(std::string& text) const {
   if (spanCount == 0) return;
-  const std::size_t start = text.size();
-  std::size_t total = start + 1;
-  for (std::size_t i = 0; i < spanCount; ++i) {
-    const std::string_view t = token(static_cast<std::int32_t>(i));
-    if (!isNewline(t)) total += 1 + t.size();
-  }
-  text.resize(total);
-  char* out = &text[start];
-  *out++ = ' ';
-  for (std::size_t i = 0; i < spanCount; ++i) {
-    const std::string_view t = token(static_cast<std::int32_t>(i));
-    if (isNewline(t)) continue;
+  // Tokens read in place may be read on past their ends, so the short ones, the most of them, are
+  // copied in one sixteen-byte piece into room left after the text.
+  const bool overRead = borrowed;
+  withSpans([&](const char* base, const auto* offset, const auto* length) {
+    const std::size_t count = spanCount;
+    std::size_t total = 1;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!(length[i] == 1 && base[offset[i]] == '\n')) total += 1 + length[i];
+    }
+    const std::size_t start = text.size();
+    text.resize(start + total + 16);
+    char* out = &text[start];
     *out++ = ' ';
-    if (t.empty()) continue;  // an empty token may have no storage at all
-    std::memcpy(out, t.data(), t.size());
-    out += t.size();
-  }
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t size = length[i];
+      const char* from = base + offset[i];
+      if (size == 1 && *from == '\n') continue;
+      *out++ = ' ';
+      if (overRead && size <= 16) {
+        std::memcpy(out, from, 16);
+      } else if (size > 0) {  // an empty token may have no storage at all
+        std::memcpy(out, from, size);
+      }
+      out += size;
+    }
+    text.resize(start + total);
+  });
 }
 
 bool SemiExp::looksLikeComment(std::string_view text) {

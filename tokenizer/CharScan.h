@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "tokenizer/CharClass.h"
+#include "tokenizer/WindowAvx2.h"
 #include "tokenizer/WindowMasks.h"
 
 #if defined(__SSE2__)
@@ -64,6 +65,34 @@ inline std::size_t countWithBits(const std::uint8_t* bytes, std::size_t count, s
   for (std::size_t i = 0; i < count; ++i) found += (bytes[i] & set) != 0;
   return found;
 #endif
+}
+
+/// Bit i tells whether bytes[i] has a bit of `set`, for the first sixteen bytes.
+inline unsigned maskWithBits16(const std::uint8_t* bytes, std::uint8_t set) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i none =
+      _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(set))), _mm_setzero_si128());
+  return static_cast<unsigned>(_mm_movemask_epi8(none)) ^ 0xFFFFu;
+#else
+  unsigned mask = 0;
+  for (unsigned i = 0; i < 16; ++i) mask |= (bytes[i] & set) ? 1u << i : 0;
+  return mask;
+#endif
+}
+
+/// The number of bits set in a sixteen-bit mask, by table, since the baseline instruction set has
+/// no population count.
+inline unsigned bitsIn16(unsigned mask) {
+  struct Table {
+    std::uint8_t count[256];
+    constexpr Table() : count() {
+      for (unsigned i = 0; i < 256; ++i)
+        count[i] = static_cast<std::uint8_t>((i & 1) + count[i / 2]);
+    }
+  };
+  static constexpr Table table;
+  return table.count[mask & 0xFF] + table.count[(mask >> 8) & 0xFF];
 }
 
 /// The first character at or after `p` that is not a letter, digit or '_'.
@@ -183,17 +212,26 @@ inline WindowMasks classifyWindow(const char* p) {
 #endif
 }
 
+/// classifyWindow as a function object, for the window rules to build on.
+struct BaselineWindows {
+  WindowMasks operator()(const char* p) const { return classifyWindow(p); }
+};
+
+/// Whether this processor runs the AVX2 classifier.
+inline bool hasAvx2() {
 #if FUNCSCAN_HAVE_AVX2
-/// classifyWindow with 32-byte vectors; only for processors with AVX2.
-WindowMasks classifyWindowAvx2(const char* p);
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
 #endif
+}
 
 using WindowClassifier = WindowMasks (*)(const char*);
 
 /// The fastest classifier that this processor runs.
 inline WindowClassifier bestClassifier() {
 #if FUNCSCAN_HAVE_AVX2
-  if (__builtin_cpu_supports("avx2")) return classifyWindowAvx2;
+  if (hasAvx2()) return classifyWindowAvx2;
 #endif
   return classifyWindow;
 }

@@ -210,16 +210,22 @@ std::string_view Tokenizer::nextTokenSlow() {
 }
 
 void Tokenizer::scanWindows() {
-  using charscan::WindowMasks;
-  constexpr std::uint64_t all = ~std::uint64_t{0};
   // Every window reads one character past itself, and a comment or literal must end before
   // `limit` to be taken here.
   recall();
   queueHead = queueTail = 0;
+  if (limit - pos < 65) return;
+  static void (Tokenizer::*const scan)() =
+      charscan::hasAvx2() ? &Tokenizer::scanWindowsAvx2 : &Tokenizer::scanWindowsBaseline;
+  (this->*scan)();
+}
+
+template <typename Classify>
+inline void Tokenizer::scanWindowsWith(Classify classify) {
+  using charscan::WindowMasks;
+  constexpr std::uint64_t all = ~std::uint64_t{0};
   const char* p = pos;
-  if (limit - p < 65) return;
   const char* const lastWindow = limit - 65;
-  static const charscan::WindowClassifier classify = charscan::bestClassifier();
   queueBase = p;
   std::size_t count = 0;
   while (p <= lastWindow && count + 65 <= queueCapacity) {
@@ -236,7 +242,7 @@ void Tokenizer::scanWindows() {
     const std::uint64_t opens = ((m.slash & slashOrStarNext) | m.quote) & ~backslash1;
     const std::uint64_t other = ~(m.word | m.white | m.oneChar) & ~opens;
     // A character past the window that may continue a run leaves that run open.
-    const std::uint8_t afterClass = charclass::of(after);
+    const std::uint8_t afterClass = charclass::table[static_cast<unsigned char>(after)];
     const std::uint64_t wordNext =
         (m.word >> 1) | (afterClass & charclass::word ? std::uint64_t{1} << 63 : 0);
     const std::uint64_t otherNext =
@@ -321,7 +327,10 @@ void Tokenizer::scanWindows() {
       if (comment && !returnComments) {
         // A dropped comment takes the white space after it along, line ends included. Where that
         // runs to the end of what is read, the character rules take over from the comment on.
-        while (end < limit && (charclass::of(*end) & charclass::white)) ++end;
+        while (end < limit &&
+               (charclass::table[static_cast<unsigned char>(*end)] & charclass::white)) {
+          ++end;
+        }
         if (end == limit) {
           p = opener;
           stop = true;
@@ -346,6 +355,22 @@ void Tokenizer::scanWindows() {
   queueHead = 0;
   queueTail = count;
 }
+
+// The whole window loop is built into each of these, the classifier's constants held in
+// registers across windows.
+__attribute__((flatten)) void Tokenizer::scanWindowsBaseline() {
+  scanWindowsWith(charscan::BaselineWindows{});
+}
+
+#if FUNCSCAN_HAVE_AVX2
+FUNCSCAN_AVX2 __attribute__((flatten)) void Tokenizer::scanWindowsAvx2() {
+  scanWindowsWith(charscan::Avx2Windows{});
+}
+#else
+void Tokenizer::scanWindowsAvx2() {
+  scanWindowsBaseline();
+}
+#endif
 
 std::string_view Tokenizer::scanOne() {
   spill.clear();

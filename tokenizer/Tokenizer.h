@@ -135,6 +135,12 @@ class Tokenizer {
   std::string_view nextTokenSlow();
   /// Fills the queue from `pos` on; leaves it empty when the window rules cannot go ahead.
   void scanWindows();
+  /// The window rules, with the characters of each window classified by `classify`; built once
+  /// for the baseline instruction set and once for AVX2.
+  template <typename Classify>
+  void scanWindowsWith(Classify classify);
+  void scanWindowsBaseline();
+  void scanWindowsAvx2();
   /// One token by the character rules.
   std::string_view scanOne();
 
