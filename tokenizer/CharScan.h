@@ -177,6 +177,7 @@ inline WindowMasks classifyWindowPlain(const char* p) {
     if (p[i] == '\\') m.backslash |= bit;
     if (p[i] == '\'' || p[i] == '"') m.quote |= bit;
     if (p[i] == '"') m.doubleQuote |= bit;
+    if (p[i] == '#') m.hash |= bit;
   }
   return m;
 }
@@ -205,6 +206,7 @@ inline WindowMasks classifyWindow(const char* p) {
     const __m128i doubleQuote = equal(v, '"');
     m.quote |= bits(_mm_or_si128(equal(v, '\''), doubleQuote), shift);
     m.doubleQuote |= bits(doubleQuote, shift);
+    m.hash |= bits(equal(v, '#'), shift);
   }
   return m;
 #else

@@ -272,16 +272,23 @@ inline void Tokenizer::scanWindowsWith(Classify classify) {
       starts &= before;
       ends &= before;
       const std::uint32_t windowOffset = static_cast<std::uint32_t>(p - queueBase);
+      const std::size_t segmentStart = count;
       while (ends) {
         const unsigned first = static_cast<unsigned>(__builtin_ctzll(starts));
         const unsigned last = static_cast<unsigned>(__builtin_ctzll(ends));
         queueOffset[count] = windowOffset + first;
         queueLength[count] = last - first + 1;
-        queueKind[count] = oneCharKind[static_cast<unsigned char>(p[first])] &
-                           static_cast<std::uint8_t>(0u - static_cast<unsigned>(first == last));
+        // Only a one-character token can have a kind here; a longer one that begins with '#'
+        // takes the kind of "#" for now.
+        queueKind[count] = oneCharKind[static_cast<unsigned char>(p[first])];
         ++count;
         starts &= starts - 1;
         ends &= ends - 1;
+      }
+      if (m.hash & ~(firsts & lasts)) {
+        for (std::size_t i = segmentStart; i < count; ++i) {
+          if (queueLength[i] != 1) queueKind[i] = ordinaryToken;
+        }
       }
       if (open == 64) {
         // The token left open runs past the window: the next window starts with it. One that

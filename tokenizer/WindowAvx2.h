@@ -66,6 +66,7 @@ FUNCSCAN_AVX2 inline void classifyHalf(const char* p, int shift, WindowMasks& m)
   const __m256i doubleQuote = equalTo<'"'>(v);
   m.quote |= bits(_mm256_or_si256(equalTo<'\''>(v), doubleQuote), shift);
   m.doubleQuote |= bits(doubleQuote, shift);
+  m.hash |= bits(equalTo<'#'>(v), shift);
 }
 
 }  // namespace avx2

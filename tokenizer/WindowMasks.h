@@ -17,6 +17,7 @@ struct WindowMasks {
   std::uint64_t backslash;    // '\\'
   std::uint64_t quote;        // '\'' and '"'
   std::uint64_t doubleQuote;  // '"'
+  std::uint64_t hash;         // '#'
 };
 
 }  // namespace charscan

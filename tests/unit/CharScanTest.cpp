@@ -18,6 +18,7 @@ void expectSame(const WindowMasks& a, const WindowMasks& b) {
   EXPECT_EQ(a.backslash, b.backslash);
   EXPECT_EQ(a.quote, b.quote);
   EXPECT_EQ(a.doubleQuote, b.doubleQuote);
+  EXPECT_EQ(a.hash, b.hash);
 }
 
 TEST(CharScan, ClassifiersAgreeWithTheClassTable) {
