@@ -72,15 +72,17 @@ inline bool SemiExp::takeWaiting(bool& holdsHash) {
       Tokenizer::braceOrSemicolon | (commentsTerminate ? Tokenizer::commentToken : 0);
   // Most runs are short: one look at the first sixteen kinds settles where the run ends and how
   // many newline tokens it holds.
+  static_assert(Tokenizer::braceOrSemicolon == 1 && Tokenizer::newlineToken == 2 &&
+                    Tokenizer::hashToken == 4 && Tokenizer::commentToken == 8,
+                "kinds are the low four bits");
   const unsigned valid = waiting.count >= 16 ? 0xFFFFu : (1u << waiting.count) - 1;
-  const unsigned stops = charscan::maskWithBits16(waiting.kind, always) & valid;
-  const unsigned newlineMask =
-      charscan::maskWithBits16(waiting.kind, Tokenizer::newlineToken) & valid;
+  const charscan::LowBitMasks kinds = charscan::lowBitMasks16(waiting.kind);
+  const unsigned stops = (kinds.masks[0] | (commentsTerminate ? kinds.masks[3] : 0)) & valid;
+  const unsigned newlineMask = kinds.masks[1] & valid;
   unsigned ends = stops;
   if (holdsHash) {
     ends |= newlineMask;
-  } else if (const unsigned hashes =
-                 charscan::maskWithBits16(waiting.kind, Tokenizer::hashToken) & valid) {
+  } else if (const unsigned hashes = kinds.masks[2] & valid) {
     // Newlines end the run from the first "#" on, unless something ends it before.
     const unsigned firstHash = hashes & (0u - hashes);
     if ((stops & (firstHash - 1)) == 0) holdsHash = true;
@@ -113,7 +115,7 @@ inline bool SemiExp::takeWaiting(bool& holdsHash) {
   }
   if (ended && spanCount == 0) {
     // The whole run is cut already: read it where it lies.
-    lent = waiting;
+    lent = Lent{waiting.base, waiting.offset, waiting.length};
     borrowed = true;
     tokenizer->lend(this);
   } else {

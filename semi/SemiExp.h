@@ -152,7 +152,11 @@ class SemiExp : private Tokenizer::Borrower {
   std::size_t spanCapacity = 0;
   std::int32_t newlines = 0;
   // While `borrowed`, the tokens are spanCount tokens still in the tokenizer's keeping.
-  Tokenizer::Waiting lent{};
+  struct Lent {
+    const char* base;
+    const std::uint32_t* offset;
+    const std::uint32_t* length;
+  } lent{};
   bool borrowed = false;
   bool showTokens = false;
   bool commentsTerminate = false;

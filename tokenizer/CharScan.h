@@ -67,17 +67,25 @@ inline std::size_t countWithBits(const std::uint8_t* bytes, std::size_t count, s
 #endif
 }
 
-/// Bit i tells whether bytes[i] has a bit of `set`, for the first sixteen bytes.
-inline unsigned maskWithBits16(const std::uint8_t* bytes, std::uint8_t set) {
+/// For the first sixteen bytes, one mask per bit of the low four: bit i of masks[b] tells whether
+/// bytes[i] has bit b set.
+struct LowBitMasks {
+  unsigned masks[4];
+};
+inline LowBitMasks lowBitMasks16(const std::uint8_t* bytes) {
 #if defined(__SSE2__)
+  // Shifting each 16-bit lane left by 7 - b brings bit b of every byte to its top bit.
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  const __m128i none =
-      _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(set))), _mm_setzero_si128());
-  return static_cast<unsigned>(_mm_movemask_epi8(none)) ^ 0xFFFFu;
+  return LowBitMasks{{static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(v, 7))),
+                      static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(v, 6))),
+                      static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(v, 5))),
+                      static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(v, 4)))}};
 #else
-  unsigned mask = 0;
-  for (unsigned i = 0; i < 16; ++i) mask |= (bytes[i] & set) ? 1u << i : 0;
-  return mask;
+  LowBitMasks m{};
+  for (unsigned i = 0; i < 16; ++i) {
+    for (unsigned b = 0; b < 4; ++b) m.masks[b] |= ((bytes[i] >> b) & 1u) << i;
+  }
+  return m;
 #endif
 }
 

@@ -68,6 +68,12 @@ TEST(CharScan, KindSearchesAgreeWithPlainLoops) {
     for (std::size_t i = 0; i < count; ++i) found += (kinds[i] & set) != 0;
     EXPECT_EQ(firstWithBits(kinds, count, set), first) << "round " << round;
     EXPECT_EQ(countWithBits(kinds, count, set), found) << "round " << round;
+    const LowBitMasks masks = lowBitMasks16(kinds);
+    for (unsigned b = 0; b < 4; ++b) {
+      unsigned plain = 0;
+      for (unsigned i = 0; i < 16; ++i) plain |= ((kinds[i] >> b) & 1u) << i;
+      EXPECT_EQ(masks.masks[b], plain) << "round " << round << ", bit " << b;
+    }
   }
 }
 
