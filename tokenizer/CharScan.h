@@ -227,10 +227,11 @@ struct BaselineWindows {
   WindowMasks operator()(const char* p) const { return classifyWindow(p); }
 };
 
-/// Whether this processor runs the AVX2 classifier.
+/// Whether this processor runs the AVX2 code.
 inline bool hasAvx2() {
 #if FUNCSCAN_HAVE_AVX2
-  return __builtin_cpu_supports("avx2");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 #else
   return false;
 #endif

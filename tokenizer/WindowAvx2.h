@@ -1,6 +1,7 @@
 // The window classes with 32-byte vectors. Every function here is built for AVX2 by its own
 // attribute, so this header goes into any file, and the code runs only where the processor has
-// AVX2, as chosen when the program runs.
+// AVX2, as chosen when the program runs. The bit instructions that came with AVX2 (BMI1, BMI2,
+// POPCNT) are taken along.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define FUNCSCAN_HAVE_AVX2 1
-#define FUNCSCAN_AVX2 __attribute__((target("avx2")))
+#define FUNCSCAN_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 #include <immintrin.h>
 
 namespace funcscan {
