@@ -64,21 +64,20 @@ void SemiExp::append(std::string_view text) {
   if (isNewline(text)) ++newlines;
 }
 
-inline bool SemiExp::takeWaiting(bool& holdsHash) {
-  const Tokenizer::Waiting waiting = tokenizer->waiting();
-  // Find by their kinds how many of the waiting tokens belong to this semi-expression. A newline
-  // ends it only once a "#" is held, so the search stops at a "#" too and goes on from there.
-  const std::uint8_t always =
-      Tokenizer::braceOrSemicolon | (commentsTerminate ? Tokenizer::commentToken : 0);
-  // Most runs are short: one look at the first sixteen kinds settles where the run ends and how
-  // many newline tokens it holds.
-  static_assert(Tokenizer::braceOrSemicolon == 1 && Tokenizer::newlineToken == 2 &&
-                    Tokenizer::hashToken == 4 && Tokenizer::commentToken == 8,
-                "kinds are the low four bits");
-  const unsigned valid = waiting.count >= 16 ? 0xFFFFu : (1u << waiting.count) - 1;
-  const charscan::LowBitMasks kinds = charscan::lowBitMasks16(waiting.kind);
+namespace {
+
+static_assert(Tokenizer::braceOrSemicolon == 1 && Tokenizer::newlineToken == 2 &&
+                  Tokenizer::hashToken == 4 && Tokenizer::commentToken == 8,
+              "kinds are the low four bits");
+
+/// Which of the first sixteen of `count` waiting tokens end the run, told whether a "#" is held
+/// (and told so in turn). `newlineMask` gets the newline tokens among them.
+inline unsigned endsInFirst16(const std::uint8_t* kind, std::size_t count, bool commentsTerminate,
+                              bool& holdsHash, unsigned& newlineMask) {
+  const unsigned valid = count >= 16 ? 0xFFFFu : (1u << count) - 1;
+  const charscan::LowBitMasks kinds = charscan::lowBitMasks16(kind);
   const unsigned stops = (kinds.masks[0] | (commentsTerminate ? kinds.masks[3] : 0)) & valid;
-  const unsigned newlineMask = kinds.masks[1] & valid;
+  newlineMask = kinds.masks[1] & valid;
   unsigned ends = stops;
   if (holdsHash) {
     ends |= newlineMask;
@@ -88,6 +87,19 @@ inline bool SemiExp::takeWaiting(bool& holdsHash) {
     if ((stops & (firstHash - 1)) == 0) holdsHash = true;
     ends |= newlineMask & ~(2 * firstHash - 1);
   }
+  return ends;
+}
+
+}  // namespace
+
+inline bool SemiExp::takeWaiting(bool& holdsHash) {
+  const Tokenizer::Waiting waiting = tokenizer->waiting();
+  // Find by their kinds how many of the waiting tokens belong to this semi-expression. Most runs
+  // are short: one look at the first sixteen kinds settles where the run ends and how many
+  // newline tokens it holds.
+  unsigned newlineMask;
+  const unsigned ends =
+      endsInFirst16(waiting.kind, waiting.count, commentsTerminate, holdsHash, newlineMask);
   bool ended = ends != 0;
   std::size_t taken;
   std::size_t newlineTokens;
@@ -95,7 +107,10 @@ inline bool SemiExp::takeWaiting(bool& holdsHash) {
     taken = ended ? static_cast<std::size_t>(__builtin_ctz(ends)) + 1 : waiting.count;
     newlineTokens = charscan::bitsIn16(newlineMask & ((2u << (taken - 1)) - 1));
   } else {
-    // The run goes on past the first sixteen, which hold no end.
+    // The run goes on past the first sixteen, which hold no end. A newline ends it only once a
+    // "#" is held, so the search stops at a "#" too and goes on from there.
+    const std::uint8_t always =
+        Tokenizer::braceOrSemicolon | (commentsTerminate ? Tokenizer::commentToken : 0);
     std::size_t end = 16;
     if (!holdsHash) {
       end += charscan::firstWithBits(waiting.kind + end, waiting.count - end,
@@ -114,17 +129,25 @@ inline bool SemiExp::takeWaiting(bool& holdsHash) {
     newlineTokens = charscan::countWithBits(waiting.kind, taken, Tokenizer::newlineToken);
   }
   if (ended && spanCount == 0) {
-    // The whole run is cut already: read it where it lies.
-    lent = Lent{waiting.base, waiting.offset, waiting.length};
-    borrowed = true;
-    tokenizer->lend(this);
-  } else {
-    appendStretch(waiting.base, waiting.offset, waiting.length, taken);
+    borrow(waiting, taken, newlineTokens);
+    return true;
   }
+  appendStretch(waiting.base, waiting.offset, waiting.length, taken);
   spanCount += taken;
   newlines += static_cast<std::int32_t>(newlineTokens);
   tokenizer->takeWaiting(taken);
   return ended;
+}
+
+inline void SemiExp::borrow(const Tokenizer::Waiting& waiting, std::size_t count,
+                            std::size_t newlineTokens) {
+  // The whole run is cut already: read it where it lies.
+  lent = Lent{waiting.base, waiting.offset, waiting.length};
+  borrowed = true;
+  tokenizer->lend(this);
+  spanCount = count;
+  newlines = static_cast<std::int32_t>(newlineTokens);
+  tokenizer->takeWaiting(count);
 }
 
 void SemiExp::appendStretch(const char* base, const std::uint32_t* offset,
@@ -221,6 +244,26 @@ bool SemiExp::collect() {
   spanCount = 0;
   arenaUsed = 0;
   newlines = 0;
+  if (!showTokens) {
+    // The usual case, kept short: the whole run is among the first sixteen waiting tokens.
+    const Tokenizer::Waiting waiting = tokenizer->waiting();
+    if (waiting.count > 0) {
+      bool holdsHash = false;
+      unsigned newlineMask;
+      const unsigned ends =
+          endsInFirst16(waiting.kind, waiting.count, commentsTerminate, holdsHash, newlineMask);
+      if (ends) {
+        const unsigned last = ends & (0u - ends);
+        borrow(waiting, static_cast<std::size_t>(__builtin_ctz(ends)) + 1,
+               charscan::bitsIn16(newlineMask & (2 * last - 1)));
+        return true;
+      }
+    }
+  }
+  return collectRest();
+}
+
+bool SemiExp::collectRest() {
   // Only collect adds tokens here, so whether a "#" is held is known as the tokens arrive.
   bool holdsHash = false;
   for (;;) {

@@ -127,6 +127,10 @@ class SemiExp : private Tokenizer::Borrower {
   /// Takes the waiting tokens of the tokenizer up to the first terminator; gives whether one was
   /// met.
   bool takeWaiting(bool& holdsHash);
+  /// Reads the `count` waiting tokens in place as the whole semi-expression.
+  void borrow(const Tokenizer::Waiting& waiting, std::size_t count, std::size_t newlineTokens);
+  /// collect past its usual case.
+  bool collectRest();
   void checkIndex(std::int32_t index) const {
     if (index < 0 || index >= size()) outOfRange();
   }
