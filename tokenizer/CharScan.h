@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "tokenizer/CharClass.h"
 #include "tokenizer/WindowAvx2.h"
@@ -227,9 +228,12 @@ struct BaselineWindows {
   WindowMasks operator()(const char* p) const { return classifyWindow(p); }
 };
 
-/// Whether this processor runs the AVX2 code.
+/// Whether this processor runs the AVX2 code, and the environment does not set FUNCSCAN_NO_AVX2
+/// to ask for the baseline code (as the tests do, to hold both to the same rules).
 inline bool hasAvx2() {
 #if FUNCSCAN_HAVE_AVX2
+  const char* baseline = std::getenv("FUNCSCAN_NO_AVX2");
+  if (baseline && *baseline) return false;
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
          __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 #else
