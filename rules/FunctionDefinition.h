@@ -16,6 +16,10 @@ class FunctionDefinition : public IRule {
 
   /// True for exactly "for", "while", "switch", "if" and "catch", with case.
   static bool isControlKeyword(std::string_view token);
+
+ private:
+  /// The rest of the test, for a semi-expression that ends with "{".
+  bool testOpening(const SemiExp& semi);
 };
 
 }  // namespace funcscan

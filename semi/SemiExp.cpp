@@ -342,32 +342,36 @@ std::string SemiExp::render() const {
 
 void SemiExp::renderTo(std::string& text) const {
   if (spanCount == 0) return;
-  // Tokens read in place may be read on past their ends, so the short ones, the most of them, are
-  // copied in one sixteen-byte piece into room left after the text.
-  const bool overRead = borrowed;
   withSpans([&](const char* base, const auto* offset, const auto* length) {
     const std::size_t count = spanCount;
-    std::size_t total = 1;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!(length[i] == 1 && base[offset[i]] == '\n')) total += 1 + length[i];
+    // Tokens read in place lie in order in one stretch, which bounds the text; they may be read
+    // on past their ends, so the short ones, the most of them, are copied in one sixteen-byte
+    // piece into room left after the text. Tokens in the arena are measured first.
+    std::size_t room;
+    if (borrowed) {
+      room = offset[count - 1] + length[count - 1] - offset[0] + count + 1 + 16;
+    } else {
+      room = 1;
+      for (std::size_t i = 0; i < count; ++i) room += 1 + length[i];
     }
     const std::size_t start = text.size();
-    text.resize(start + total + 16);
-    char* out = &text[start];
+    text.resize(start + room);
+    char* const first = &text[start];
+    char* out = first;
     *out++ = ' ';
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t size = length[i];
       const char* from = base + offset[i];
       if (size == 1 && *from == '\n') continue;
       *out++ = ' ';
-      if (overRead && size <= 16) {
+      if (borrowed && size <= 16) {
         std::memcpy(out, from, 16);
       } else if (size > 0) {  // an empty token may have no storage at all
         std::memcpy(out, from, size);
       }
       out += size;
     }
-    text.resize(start + total);
+    text.resize(start + static_cast<std::size_t>(out - first));
   });
 }
 
