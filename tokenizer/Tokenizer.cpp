@@ -86,6 +86,12 @@ bool Tokenizer::open(const std::string& text, bool isFile) {
   return true;
 }
 
+void Tokenizer::recallBorrower() {
+  Borrower* reader = borrower;
+  borrower = nullptr;
+  reader->giveBack();
+}
+
 bool Tokenizer::refill(std::size_t count) {
   // Only an empty queue lets a refill happen; what it held points into the old buffer.
   recall();

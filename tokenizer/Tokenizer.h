@@ -126,12 +126,9 @@ class Tokenizer {
 
   /// Tells the borrower, if any, to give back the tokens it reads in place.
   void recall() {
-    if (borrower) {
-      Borrower* reader = borrower;
-      borrower = nullptr;
-      reader->giveBack();
-    }
+    if (borrower) recallBorrower();
   }
+  void recallBorrower();
   std::string_view nextTokenSlow();
   /// Fills the queue from `pos` on; leaves it empty when the window rules cannot go ahead.
   void scanWindows();
