@@ -47,7 +47,7 @@ class SemiExp : private Tokenizer::Borrower {
   explicit SemiExp(Tokenizer* tokenizer) : tokenizer(tokenizer) {}
   SemiExp(const SemiExp&) = delete;
   SemiExp& operator=(const SemiExp&) = delete;
-  ~SemiExp() {
+  virtual ~SemiExp() {
     if (borrowed) tokenizer->forget(this);
   }
 
