@@ -27,24 +27,28 @@ void SemiExp::grow(std::size_t more, std::size_t bytes) {
     }
     std::size_t capacity = spanCapacity < 256 ? 256 : spanCapacity * 2;
     if (capacity < spanCount + more) capacity = spanCount + more;
-    std::unique_ptr<std::size_t[]> grownOffsets(new std::size_t[capacity]);
-    std::unique_ptr<std::size_t[]> grownLengths(new std::size_t[capacity]);
-    if (spanCount > 0) {
-      std::memcpy(grownOffsets.get(), offsets.get(), spanCount * sizeof(std::size_t));
-      std::memcpy(grownLengths.get(), lengths.get(), spanCount * sizeof(std::size_t));
+    std::unique_ptr<std::uint32_t[]> grownOffsets(new std::uint32_t[capacity]);
+    std::unique_ptr<std::uint32_t[]> grownLengths(new std::uint32_t[capacity]);
+    if (spanCount > 0 && !borrowed) {
+      std::memcpy(grownOffsets.get(), offsets.get(), spanCount * sizeof(std::uint32_t));
+      std::memcpy(grownLengths.get(), lengths.get(), spanCount * sizeof(std::uint32_t));
     }
     offsets = std::move(grownOffsets);
     lengths = std::move(grownLengths);
     spanCapacity = capacity;
   }
   if (bytes > arenaCapacity - arenaUsed) {
+    constexpr std::size_t maxArena = std::numeric_limits<std::uint32_t>::max();
+    if (bytes > maxArena - arenaUsed) throw std::length_error("SemiExp holds too much text");
     std::size_t capacity = arenaCapacity < 4096 ? 4096 : arenaCapacity * 2;
     if (capacity < arenaUsed + bytes) capacity = arenaUsed + bytes;
+    if (capacity > maxArena) capacity = maxArena;
     std::unique_ptr<char[]> grown(new char[capacity]);
     if (arenaUsed > 0) std::memcpy(grown.get(), arena.get(), arenaUsed);
     arena = std::move(grown);
     arenaCapacity = capacity;
   }
+  if (!borrowed) viewOwnStorage();
 }
 
 std::size_t SemiExp::store(std::string_view text) {
@@ -58,8 +62,8 @@ std::size_t SemiExp::store(std::string_view text) {
 void SemiExp::append(std::string_view text) {
   reserve(1, 0);
   const std::size_t offset = store(text);
-  offsets[spanCount] = offset;
-  lengths[spanCount] = text.size();
+  offsets[spanCount] = static_cast<std::uint32_t>(offset);
+  lengths[spanCount] = static_cast<std::uint32_t>(text.size());
   ++spanCount;
   if (isNewline(text)) ++newlines;
 }
@@ -142,7 +146,9 @@ inline bool SemiExp::takeWaiting(bool& holdsHash) {
 inline void SemiExp::borrow(const Tokenizer::Waiting& waiting, std::size_t count,
                             std::size_t newlineTokens) {
   // The whole run is cut already: read it where it lies.
-  lent = Lent{waiting.base, waiting.offset, waiting.length};
+  viewBase = waiting.base;
+  viewOffset = waiting.offset;
+  viewLength = waiting.length;
   borrowed = true;
   tokenizer->lend(this);
   spanCount = count;
@@ -155,15 +161,15 @@ void SemiExp::appendStretch(const char* base, const std::uint32_t* offset,
   // Unless white space makes up most of the stretch, it is copied whole, and the tokens point
   // into the copy.
   reserve(count, 0);
-  std::size_t* outOffsets = offsets.get() + spanCount;
-  std::size_t* outLengths = lengths.get() + spanCount;
+  std::uint32_t* outOffsets = offsets.get() + spanCount;
+  std::uint32_t* outLengths = lengths.get() + spanCount;
   std::size_t used = arenaUsed;
   const std::size_t stretchStart = offset[0];
   const std::size_t shift = used - stretchStart;
   std::size_t tokenBytes = 0;
   for (std::size_t i = 0; i < count; ++i) {
     tokenBytes += length[i];
-    outOffsets[i] = shift + offset[i];
+    outOffsets[i] = static_cast<std::uint32_t>(shift + offset[i]);
     outLengths[i] = length[i];
   }
   const std::size_t stretchBytes = offset[count - 1] - stretchStart + length[count - 1];
@@ -182,7 +188,7 @@ void SemiExp::appendStretch(const char* base, const std::uint32_t* offset,
     reserve(0, tokenBytes);
     for (std::size_t i = 0; i < count; ++i) {
       std::memcpy(arena.get() + used, base + offset[i], length[i]);
-      outOffsets[i] = used;
+      outOffsets[i] = static_cast<std::uint32_t>(used);
       used += length[i];
     }
   }
@@ -190,12 +196,17 @@ void SemiExp::appendStretch(const char* base, const std::uint32_t* offset,
 }
 
 void SemiExp::giveBack() {
-  // Only a whole semi-expression is ever read in place, so the arena is empty.
-  borrowed = false;
+  // Only a whole semi-expression is ever read in place, so the arena is empty. Should the copy
+  // fail, the semi-expression is left empty.
+  const char* base = viewBase;
+  const std::uint32_t* offset = viewOffset;
+  const std::uint32_t* length = viewLength;
   const std::size_t count = spanCount;
+  borrowed = false;
   spanCount = 0;
   arenaUsed = 0;
-  appendStretch(lent.base, lent.offset, lent.length, count);
+  viewOwnStorage();
+  appendStretch(base, offset, length, count);
   spanCount = count;
 }
 
@@ -208,17 +219,17 @@ void SemiExp::replace(std::int32_t index, std::string_view text) {
     std::memmove(arena.get() + offsets[index], text.data(), text.size());
   } else {
     std::string copy(text);  // `text` may lie in the arena, which store may move
-    offsets[index] = store(copy);
+    offsets[index] = static_cast<std::uint32_t>(store(copy));
   }
-  lengths[index] = text.size();
+  lengths[index] = static_cast<std::uint32_t>(text.size());
 }
 
 void SemiExp::erase(std::int32_t index) {
   own();
   if (isNewline(token(index))) --newlines;
   const std::size_t after = spanCount - index - 1;
-  std::memmove(offsets.get() + index, offsets.get() + index + 1, after * sizeof(std::size_t));
-  std::memmove(lengths.get() + index, lengths.get() + index + 1, after * sizeof(std::size_t));
+  std::memmove(offsets.get() + index, offsets.get() + index + 1, after * sizeof(std::uint32_t));
+  std::memmove(lengths.get() + index, lengths.get() + index + 1, after * sizeof(std::uint32_t));
   --spanCount;
 }
 
@@ -240,6 +251,7 @@ bool SemiExp::collect() {
   if (borrowed) {
     tokenizer->forget(this);
     borrowed = false;
+    viewOwnStorage();
   }
   spanCount = 0;
   arenaUsed = 0;
@@ -294,11 +306,9 @@ std::int32_t SemiExp::indexOf(std::string_view text) const {
   if (text.size() == 1) {
     // The usual search, for "(" or "#": one byte to compare.
     const char c = text[0];
-    return withSpans([n, c](const char* base, const auto* offset, const auto* length) {
-      std::int32_t i = 0;
-      while (i < n && !(length[i] == 1 && base[offset[i]] == c)) ++i;
-      return i;
-    });
+    std::int32_t i = 0;
+    while (i < n && !(viewLength[i] == 1 && viewBase[viewOffset[i]] == c)) ++i;
+    return i;
   }
   std::int32_t i = 0;
   while (i < n && token(i) != text) ++i;
@@ -318,8 +328,8 @@ void SemiExp::dropLeadingNewlines() {
   while (leading < spanCount && isNewline(token(static_cast<std::int32_t>(leading)))) ++leading;
   if (leading == 0) return;
   const std::size_t rest = spanCount - leading;
-  std::memmove(offsets.get(), offsets.get() + leading, rest * sizeof(std::size_t));
-  std::memmove(lengths.get(), lengths.get() + leading, rest * sizeof(std::size_t));
+  std::memmove(offsets.get(), offsets.get() + leading, rest * sizeof(std::uint32_t));
+  std::memmove(lengths.get(), lengths.get() + leading, rest * sizeof(std::uint32_t));
   spanCount -= leading;
   newlines -= static_cast<std::int32_t>(leading);
 }
@@ -342,37 +352,35 @@ std::string SemiExp::render() const {
 
 void SemiExp::renderTo(std::string& text) const {
   if (spanCount == 0) return;
-  withSpans([&](const char* base, const auto* offset, const auto* length) {
-    const std::size_t count = spanCount;
-    // Tokens read in place lie in order in one stretch, which bounds the text; they may be read
-    // on past their ends, so the short ones, the most of them, are copied in one sixteen-byte
-    // piece into room left after the text. Tokens in the arena are measured first.
-    std::size_t room;
-    if (borrowed) {
-      room = offset[count - 1] + length[count - 1] - offset[0] + count + 1 + 16;
-    } else {
-      room = 1;
-      for (std::size_t i = 0; i < count; ++i) room += 1 + length[i];
-    }
-    const std::size_t start = text.size();
-    text.resize(start + room);
-    char* const first = &text[start];
-    char* out = first;
+  const std::size_t count = spanCount;
+  // Tokens read in place lie in order in one stretch, which bounds the text; they may be read on
+  // past their ends, so the short ones, the most of them, are copied in one sixteen-byte piece
+  // into room left after the text. Tokens in the arena are measured first.
+  std::size_t room;
+  if (borrowed) {
+    room = viewOffset[count - 1] + viewLength[count - 1] - viewOffset[0] + count + 1 + 16;
+  } else {
+    room = 1;
+    for (std::size_t i = 0; i < count; ++i) room += 1 + viewLength[i];
+  }
+  const std::size_t start = text.size();
+  text.resize(start + room);
+  char* const first = &text[start];
+  char* out = first;
+  *out++ = ' ';
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t size = viewLength[i];
+    const char* from = viewBase + viewOffset[i];
+    if (size == 1 && *from == '\n') continue;
     *out++ = ' ';
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t size = length[i];
-      const char* from = base + offset[i];
-      if (size == 1 && *from == '\n') continue;
-      *out++ = ' ';
-      if (borrowed && size <= 16) {
-        std::memcpy(out, from, 16);
-      } else if (size > 0) {  // an empty token may have no storage at all
-        std::memcpy(out, from, size);
-      }
-      out += size;
+    if (borrowed && size <= 16) {
+      std::memcpy(out, from, 16);
+    } else if (size > 0) {  // an empty token may have no storage at all
+      std::memcpy(out, from, size);
     }
-    text.resize(start + static_cast<std::size_t>(out - first));
-  });
+    out += size;
+  }
+  text.resize(start + static_cast<std::size_t>(out - first));
 }
 
 bool SemiExp::looksLikeComment(std::string_view text) {

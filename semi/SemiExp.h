@@ -96,16 +96,13 @@ class SemiExp : private Tokenizer::Borrower {
 
  private:
   std::string_view token(std::int32_t index) const {
-    return borrowed ? std::string_view(lent.base + lent.offset[index], lent.length[index])
-                    : std::string_view(arena.get() + offsets[index], lengths[index]);
+    return std::string_view(viewBase + viewOffset[index], viewLength[index]);
   }
-  /// Calls `read(base, offset, length)` with the arrays that hold the tokens, wherever they are.
-  template <typename Read>
-  decltype(auto) withSpans(Read read) const {
-    return borrowed ? read(lent.base, lent.offset, lent.length)
-                    : read(static_cast<const char*>(arena.get()),
-                           static_cast<const std::size_t*>(offsets.get()),
-                           static_cast<const std::size_t*>(lengths.get()));
+  /// Points the view at the arena and the span arrays.
+  void viewOwnStorage() {
+    viewBase = arena.get();
+    viewOffset = offsets.get();
+    viewLength = lengths.get();
   }
   /// Copies tokens read in place into the arena, before they change or the tokenizer moves on.
   void giveBack() override;
@@ -116,10 +113,11 @@ class SemiExp : private Tokenizer::Borrower {
     }
   }
   /// Stores `count` tokens that lie in order in one stretch of memory, readable for
-  /// Tokenizer::readableAfterWaiting bytes past the start of each.
+  /// Tokenizer::readableAfterWaiting bytes past the start of each, and not in the arena.
   void appendStretch(const char* base, const std::uint32_t* offset, const std::uint32_t* length,
                      std::size_t count);
-  /// Makes room for `more` tokens and `bytes` bytes of text.
+  /// Makes room for `more` tokens and `bytes` bytes of text. Raises std::length_error past
+  /// INT32_MAX tokens or 4 GiB of text.
   void reserve(std::size_t more, std::size_t bytes) {
     if (more > spanCapacity - spanCount || bytes > arenaCapacity - arenaUsed) grow(more, bytes);
   }
@@ -146,21 +144,21 @@ class SemiExp : private Tokenizer::Borrower {
   bool endsRun(std::string_view token, bool holdsHash) const;
 
   Tokenizer* tokenizer;
+  // The arena holds at most 4 GiB, so that 32-bit spans reach all of it.
   std::unique_ptr<char[]> arena;
   std::size_t arenaUsed = 0;
   std::size_t arenaCapacity = 0;
-  // Token i is lengths[i] bytes at arena + offsets[i].
-  std::unique_ptr<std::size_t[]> offsets;
-  std::unique_ptr<std::size_t[]> lengths;
+  // Token i of the arena is lengths[i] bytes at arena + offsets[i].
+  std::unique_ptr<std::uint32_t[]> offsets;
+  std::unique_ptr<std::uint32_t[]> lengths;
   std::size_t spanCount = 0;
   std::size_t spanCapacity = 0;
   std::int32_t newlines = 0;
-  // While `borrowed`, the tokens are spanCount tokens still in the tokenizer's keeping.
-  struct Lent {
-    const char* base;
-    const std::uint32_t* offset;
-    const std::uint32_t* length;
-  } lent{};
+  // Token i is viewLength[i] bytes at viewBase + viewOffset[i]: in the arena, or, while
+  // `borrowed`, still in the tokenizer's keeping.
+  const char* viewBase = nullptr;
+  const std::uint32_t* viewOffset = nullptr;
+  const std::uint32_t* viewLength = nullptr;
   bool borrowed = false;
   bool showTokens = false;
   bool commentsTerminate = false;
