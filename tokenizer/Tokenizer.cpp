@@ -237,10 +237,8 @@ inline void Tokenizer::scanWindowsWith(Classify classify) {
   while (p <= lastWindow && count + 65 <= queueCapacity) {
     const WindowMasks m = classify(p);
     const char after = p[64];
-    // Bit i tells whether the character one, or two, places before p[i] is a backslash.
+    // Bit i tells whether the character before p[i] is a backslash.
     const std::uint64_t backslash1 = (m.backslash << 1) | (p[-1] == '\\' ? 1 : 0);
-    const std::uint64_t backslash2 =
-        (m.backslash << 2) | (p[-1] == '\\' ? 2 : 0) | (p[-2] == '\\' ? 1 : 0);
     // Where a comment or a quoted literal opens: a '/' before '*' or '/', or a quote, with no
     // backslash right before it.
     const std::uint64_t slashOrStarNext =
@@ -257,12 +255,6 @@ inline void Tokenizer::scanWindowsWith(Classify classify) {
                             : std::uint64_t{1} << 63);
     const std::uint64_t firsts = m.oneChar | (m.word & ~(m.word << 1)) | (other & ~(other << 1));
     const std::uint64_t lasts = m.oneChar | (m.word & ~wordNext) | (other & ~otherNext);
-    // Where comments and literals close: a quote not escaped (a backslash escapes unless one
-    // stands before it), a '/' after '*' with no backslash before that, a newline with no
-    // backslash right before it.
-    const std::uint64_t quoteCloses = m.quote & ~(backslash1 & ~backslash2);
-    const std::uint64_t blockCloses = m.slash & (m.star << 1) & ~backslash2;
-    const std::uint64_t lineCloses = m.white & m.oneChar & ~backslash1;
 
     // The window is taken in segments, each from a token boundary up to the next opener.
     unsigned from = 0;
@@ -316,9 +308,17 @@ inline void Tokenizer::scanWindowsWith(Classify classify) {
       const unsigned firstClose = open + (comment ? 2 : 1);
       std::uint64_t closes = 0;
       if (firstClose < 64) {
+        // Where comments and literals close: a newline with no backslash right before it, a '/'
+        // after '*' with no backslash before that, a quote not escaped (a backslash escapes
+        // unless one stands before it). Bit i of backslash2 tells whether the character two
+        // places before p[i] is a backslash.
+        const std::uint64_t backslash2 =
+            (m.backslash << 2) | (p[-1] == '\\' ? 2 : 0) | (p[-2] == '\\' ? 1 : 0);
         const std::uint64_t candidates =
-            comment ? (line ? lineCloses : blockCloses)
-                    : quoteCloses & (*opener == '"' ? m.doubleQuote : ~m.doubleQuote);
+            line      ? m.white & m.oneChar & ~backslash1
+            : comment ? m.slash & (m.star << 1) & ~backslash2
+                      : m.quote & ~(backslash1 & ~backslash2) &
+                            (*opener == '"' ? m.doubleQuote : ~m.doubleQuote);
         closes = candidates & (all << firstClose);
       }
       const char* end;
