@@ -246,7 +246,7 @@ inline void Tokenizer::scanWindowsWith(Classify classify) {
     const std::uint64_t opens = ((m.slash & slashOrStarNext) | m.quote) & ~backslash1;
     const std::uint64_t other = ~(m.word | m.white | m.oneChar) & ~opens;
     // A character past the window that may continue a run leaves that run open.
-    const std::uint8_t afterClass = charclass::table[static_cast<unsigned char>(after)];
+    const std::uint8_t afterClass = charclass::of(after);
     const std::uint64_t wordNext =
         (m.word >> 1) | (afterClass & charclass::word ? std::uint64_t{1} << 63 : 0);
     const std::uint64_t otherNext =
@@ -340,10 +340,7 @@ inline void Tokenizer::scanWindowsWith(Classify classify) {
       if (comment && !returnComments) {
         // A dropped comment takes the white space after it along, line ends included. Where that
         // runs to the end of what is read, the character rules take over from the comment on.
-        while (end < limit &&
-               (charclass::table[static_cast<unsigned char>(*end)] & charclass::white)) {
-          ++end;
-        }
+        while (end < limit && (charclass::of(*end) & charclass::white)) ++end;
         if (end == limit) {
           p = opener;
           stop = true;
