@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "LiteralTokenizer.h"
+#include "tokenizer/CharScan.h"
 #include "tokenizer/Tokenizer.h"
 
 namespace funcscan::model {
@@ -338,6 +339,12 @@ const std::string trickyCases[] = {
     "a=-1;",
     "if (a) { b[i]; }\n",
 };
+
+// These tests run a second time with FUNCSCAN_NO_AVX2 set; then they must be on the baseline code.
+TEST(DifferentialCode, EnvironmentAsksForTheBaselineCode) {
+  const char* baseline = std::getenv("FUNCSCAN_NO_AVX2");
+  if (baseline && *baseline) EXPECT_FALSE(charscan::hasAvx2());
+}
 
 TEST_F(DifferentialTest, TrickyCases) {
   for (const std::string& raw : trickyCases) ASSERT_TRUE(matchesModel(raw));
