@@ -343,7 +343,9 @@ const std::string trickyCases[] = {
 // These tests run a second time with FUNCSCAN_NO_AVX2 set; then they must be on the baseline code.
 TEST(DifferentialCode, EnvironmentAsksForTheBaselineCode) {
   const char* baseline = std::getenv("FUNCSCAN_NO_AVX2");
-  if (baseline && *baseline) EXPECT_FALSE(charscan::hasAvx2());
+  if (baseline && *baseline) {
+    EXPECT_FALSE(charscan::hasAvx2());
+  }
 }
 
 TEST_F(DifferentialTest, TrickyCases) {
