@@ -1,6 +1,7 @@
-// Bulk skips over runs of one character class, sixteen bytes at a time where the processor
-// allows. Each reads up to fifteen bytes past the run's end, so the buffer must be padded, and
-// each stops at a newline, which the tokenizer puts after the last character it has read.
+// Bulk work on bytes, sixteen at a time where the processor allows: skips over runs of one
+// character class, searches and counts over token kinds, and the classes of a 64-character
+// window. Each reads up to fifteen bytes past its end, so buffers must be padded; the skips stop
+// at a newline, which the tokenizer puts after the last character it has read.
 #pragma once
 
 #include <cstdint>
