@@ -188,6 +188,7 @@ inline WindowMasks classifyWindowPlain(const char* p) {
     if (p[i] == '\'' || p[i] == '"') m.quote |= bit;
     if (p[i] == '"') m.doubleQuote |= bit;
     if (p[i] == '#') m.hash |= bit;
+    if (p[i] == '{' || p[i] == '}' || p[i] == ';') m.term |= bit;
   }
   return m;
 }
@@ -208,8 +209,10 @@ inline WindowMasks classifyWindow(const char* p) {
     // '(' and ')' differ in the lowest bit, '[' ']' and '{' '}' only in bit 5 besides.
     const __m128i paren = equal(_mm_or_si128(v, _mm_set1_epi8(1)), ')');
     const __m128i brackets = _mm_or_si128(equal(lower, '{'), equal(lower, '}'));
-    const __m128i rest = _mm_or_si128(_mm_or_si128(equal(v, ';'), equal(v, '.')), equal(v, '\n'));
+    const __m128i semicolon = equal(v, ';');
+    const __m128i rest = _mm_or_si128(_mm_or_si128(semicolon, equal(v, '.')), equal(v, '\n'));
     m.oneChar |= bits(_mm_or_si128(_mm_or_si128(paren, brackets), rest), shift);
+    m.term |= bits(_mm_or_si128(_mm_or_si128(equal(v, '{'), equal(v, '}')), semicolon), shift);
     m.slash |= bits(equal(v, '/'), shift);
     m.star |= bits(equal(v, '*'), shift);
     m.backslash |= bits(equal(v, '\\'), shift);

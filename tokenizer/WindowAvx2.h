@@ -58,9 +58,12 @@ FUNCSCAN_AVX2 inline void classifyHalf(const char* p, int shift, WindowMasks& m)
   // '(' and ')' differ in the lowest bit, '[' ']' and '{' '}' only in bit 5 besides.
   const __m256i paren = equalTo<')'>(_mm256_or_si256(v, splat(1)));
   const __m256i brackets = _mm256_or_si256(equalTo<'{'>(lower), equalTo<'}'>(lower));
+  const __m256i semicolon = equalTo<';'>(v);
   const __m256i rest =
-      _mm256_or_si256(_mm256_or_si256(equalTo<';'>(v), equalTo<'.'>(v)), equalTo<'\n'>(v));
+      _mm256_or_si256(_mm256_or_si256(semicolon, equalTo<'.'>(v)), equalTo<'\n'>(v));
   m.oneChar |= bits(_mm256_or_si256(_mm256_or_si256(paren, brackets), rest), shift);
+  m.term |=
+      bits(_mm256_or_si256(_mm256_or_si256(equalTo<'{'>(v), equalTo<'}'>(v)), semicolon), shift);
   m.slash |= bits(equalTo<'/'>(v), shift);
   m.star |= bits(equalTo<'*'>(v), shift);
   m.backslash |= bits(equalTo<'\\'>(v), shift);

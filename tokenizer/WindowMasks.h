@@ -18,6 +18,7 @@ struct WindowMasks {
   std::uint64_t quote;        // '\'' and '"'
   std::uint64_t doubleQuote;  // '"'
   std::uint64_t hash;         // '#'
+  std::uint64_t term;         // '{', '}' and ';'
 };
 
 }  // namespace charscan

@@ -19,6 +19,7 @@ void expectSame(const WindowMasks& a, const WindowMasks& b) {
   EXPECT_EQ(a.quote, b.quote);
   EXPECT_EQ(a.doubleQuote, b.doubleQuote);
   EXPECT_EQ(a.hash, b.hash);
+  EXPECT_EQ(a.term, b.term);
 }
 
 TEST(CharScan, ClassifiersAgreeWithTheClassTable) {
