@@ -195,9 +195,60 @@ void SemiExp::appendStretch(const char* base, const std::uint32_t* offset,
   arenaUsed = used;
 }
 
+std::string_view SemiExp::uncutToken(std::int32_t index) const {
+  if (static_cast<std::size_t>(index) + 1 == spanCount) {
+    return std::string_view(runLast, static_cast<std::size_t>(runEnd - runLast));
+  }
+  cutRun();
+  return token(index);
+}
+
+void SemiExp::cutRunNow() {
+  // The tokens go into the span arrays, pointing into the tokenizer's buffer.
+  const std::size_t count = spanCount;
+  spanCount = 0;
+  uncut = false;
+  reserve(count + 64, 0);
+  spanCount = tokenizer->cutRun(run, offsets.get(), lengths.get());
+  viewBase = runStart;
+  viewOffset = offsets.get();
+  viewLength = lengths.get();
+}
+
+bool SemiExp::takeRun() {
+  const Tokenizer::Run* next = tokenizer->nextRun(commentsTerminate);
+  if (!next) return false;
+  run = *next;
+  const char* base = tokenizer->runBase();
+  runStart = base + run.start;
+  runLast = base + run.lastStart;
+  runEnd = base + run.end;
+  spanCount = run.tokens;
+  newlines = static_cast<std::int32_t>(run.newlines);
+  uncut = true;
+  borrowed = true;
+  tokenizer->lend(this);
+  return true;
+}
+
 void SemiExp::giveBack() {
   // Only a whole semi-expression is ever read in place, so the arena is empty. Should the copy
   // fail, the semi-expression is left empty.
+  cutRun();
+  if (viewOffset == offsets.get()) {
+    // A run cut where it lies, its spans ours already: they count from its start, which goes
+    // first in the arena.
+    const std::size_t bytes = static_cast<std::size_t>(runEnd - runStart);
+    borrowed = false;
+    const std::size_t count = spanCount;
+    spanCount = 0;
+    reserve(0, bytes);
+    std::memcpy(arena.get(), runStart, bytes);
+    arenaUsed = bytes;
+    spanCount = count;
+    viewOwnStorage();
+    return;
+  }
   const char* base = viewBase;
   const std::uint32_t* offset = viewOffset;
   const std::uint32_t* length = viewLength;
@@ -251,15 +302,19 @@ bool SemiExp::collect() {
   if (borrowed) {
     tokenizer->forget(this);
     borrowed = false;
+    uncut = false;
     viewOwnStorage();
   }
   spanCount = 0;
   arenaUsed = 0;
   newlines = 0;
   if (!showTokens) {
-    // The usual case, kept short: the whole run is among the first sixteen waiting tokens.
+    // The usual cases, kept short: the tokenizer finds the whole run ahead, or the whole run is
+    // among the first sixteen waiting tokens.
     const Tokenizer::Waiting waiting = tokenizer->waiting();
-    if (waiting.count > 0) {
+    if (waiting.count == 0) {
+      if (takeRun()) return true;
+    } else {
       bool holdsHash = false;
       unsigned newlineMask;
       const unsigned ends =
@@ -302,6 +357,7 @@ void SemiExp::outOfRange() {
 }
 
 std::int32_t SemiExp::indexOf(std::string_view text) const {
+  cutRun();
   const std::int32_t n = size();
   if (text.size() == 1) {
     // The usual search, for "(" or "#": one byte to compare.
@@ -352,6 +408,7 @@ std::string SemiExp::render() const {
 
 void SemiExp::renderTo(std::string& text) const {
   if (spanCount == 0) return;
+  cutRun();
   const std::size_t count = spanCount;
   // Tokens read in place lie in order in one stretch, which bounds the text; they may be read on
   // past their ends, so the short ones, the most of them, are copied in one sixteen-byte piece

@@ -5,7 +5,9 @@
 // The tokens' bytes lie end to end in one arena that each collect reuses, so collecting costs a
 // copy per token and no allocation once the arena has grown to fit. Most semi-expressions need
 // not even that: when the tokenizer has cut the whole run ahead, the tokens are read where the
-// tokenizer keeps them, and copied only when they are changed or the tokenizer moves on.
+// tokenizer keeps them, and copied only when they are changed or the tokenizer moves on. Where
+// the tokenizer finds the end of the run from its character masks, the tokens are not even cut
+// until one of them other than the last is read.
 #pragma once
 
 #include <cstddef>
@@ -96,8 +98,19 @@ class SemiExp : private Tokenizer::Borrower {
 
  private:
   std::string_view token(std::int32_t index) const {
+    if (uncut) return uncutToken(index);
     return std::string_view(viewBase + viewOffset[index], viewLength[index]);
   }
+  /// A token of a run whose tokens are not cut yet: the last is known, the others are cut first.
+  std::string_view uncutToken(std::int32_t index) const;
+  /// Cuts the tokens of a run taken whole, where the tokenizer keeps them. Seen from outside,
+  /// nothing changes, so this is done on the first read, const or not.
+  void cutRun() const {
+    if (uncut) const_cast<SemiExp*>(this)->cutRunNow();
+  }
+  void cutRunNow();
+  /// Takes the tokenizer's next run whole as the semi-expression; false where there is none.
+  bool takeRun();
   /// Points the view at the arena and the span arrays.
   void viewOwnStorage() {
     viewBase = arena.get();
@@ -107,6 +120,7 @@ class SemiExp : private Tokenizer::Borrower {
   /// Copies tokens read in place into the arena, before they change or the tokenizer moves on.
   void giveBack() override;
   void own() {
+    cutRun();
     if (borrowed) {
       tokenizer->forget(this);
       giveBack();
@@ -160,6 +174,13 @@ class SemiExp : private Tokenizer::Borrower {
   const std::uint32_t* viewOffset = nullptr;
   const std::uint32_t* viewLength = nullptr;
   bool borrowed = false;
+  // A run taken whole and not cut into tokens yet: spanCount and newlines are set, the text lies
+  // from runStart to runEnd in the tokenizer's keeping, and the last token starts at runLast.
+  bool uncut = false;
+  Tokenizer::Run run{};
+  const char* runStart = nullptr;
+  const char* runLast = nullptr;
+  const char* runEnd = nullptr;
   bool showTokens = false;
   bool commentsTerminate = false;
 };

@@ -72,6 +72,7 @@ bool Tokenizer::open(const std::string& text, bool isFile) {
   tokenStart = nullptr;
   spill.clear();
   queueHead = queueTail = 0;
+  runHead = runTail = 0;
   fresh = true;
   sourceEnded = true;
   if (isFile) {
@@ -205,6 +206,7 @@ std::string_view Tokenizer::readPunctuation() {
 }
 
 std::string_view Tokenizer::nextTokenSlow() {
+  dropRuns();
   if (!fresh) {
     scanWindows();
     if (queueHead < queueTail) {
@@ -215,26 +217,158 @@ std::string_view Tokenizer::nextTokenSlow() {
   return scanOne();
 }
 
-void Tokenizer::scanWindows() {
-  // Every window reads one character past itself, and a comment or literal must end before
-  // `limit` to be taken here.
-  recall();
-  queueHead = queueTail = 0;
-  if (limit - pos < 65) return;
-  static void (Tokenizer::*const scan)() =
-      charscan::hasAvx2() ? &Tokenizer::scanWindowsAvx2 : &Tokenizer::scanWindowsBaseline;
-  (this->*scan)();
+// What the window rules hand to a sink for one segment of a window: the segment is the bits of
+// `range` in the window at `p`; `starts` and `ends` are where its tokens begin and end (a token
+// that runs on past the window has no end here).
+struct SegmentBits {
+  const char* p;
+  const charscan::WindowMasks& m;
+  std::uint64_t starts;
+  std::uint64_t ends;
+  std::uint64_t range;
+};
+
+// Cuts the tokens whose first and last characters are the paired bits of `starts` and `ends`,
+// in a window `at` characters from where offsets count, into `offset` and `length` from `count`
+// on, at most up to `limit` tokens; gives the new count. A start left unpaired at the end belongs
+// to a token that runs on past the window.
+inline std::size_t cutBits(std::uint64_t starts, std::uint64_t ends, std::uint32_t at,
+                           std::uint32_t* offset, std::uint32_t* length, std::size_t count,
+                           std::size_t limit) {
+  while (ends && count < limit) {
+    const unsigned first = static_cast<unsigned>(__builtin_ctzll(starts));
+    const unsigned last = static_cast<unsigned>(__builtin_ctzll(ends));
+    offset[count] = at + first;
+    length[count] = last - first + 1;
+    ++count;
+    starts &= starts - 1;
+    ends &= ends - 1;
+  }
+  return count;
 }
 
-template <typename Classify>
-inline void Tokenizer::scanWindowsWith(Classify classify) {
+// Cuts the tokens into the tokenizer's queue, with their kinds.
+struct Tokenizer::CutSink {
+  const char* base;
+  std::uint32_t* offset;
+  std::uint32_t* length;
+  std::uint8_t* kind;
+  std::size_t count;
+
+  bool hasRoom() const { return count + 65 <= queueCapacity; }
+  bool segment(const SegmentBits& s) {
+    const std::size_t segmentStart = count;
+    count = cutBits(s.starts, s.ends, static_cast<std::uint32_t>(s.p - base), offset, length, count,
+                    queueCapacity);
+    // Only a one-character token can have a kind here.
+    for (std::size_t i = segmentStart; i < count; ++i) {
+      kind[i] = length[i] == 1 ? oneCharKind[static_cast<unsigned char>(base[offset[i]])]
+                               : std::uint8_t{ordinaryToken};
+    }
+    return true;
+  }
+  bool closed(const char* start, const char* end, bool comment) {
+    offset[count] = static_cast<std::uint32_t>(start - base);
+    length[count] = static_cast<std::uint32_t>(end - start);
+    kind[count] = comment ? commentToken : ordinaryToken;
+    ++count;
+    return true;
+  }
+};
+
+// Finds where runs end from the windows' bits, counting tokens without cutting them.
+struct Tokenizer::RunSink {
+  const char* base;
+  Run* runs;
+  std::size_t count;
+  const char* runStart;
+  // Runs must end this far before the end of what is read, so that a run can be cut again by
+  // windows that start anywhere in it.
+  const char* lastEnd;
+  bool commentsEnd;
+  bool holdsHash;
+  std::uint32_t tokens;
+  std::uint32_t newlines;
+  Piece* pieces;
+  std::size_t pieceCount;
+  std::uint32_t firstPiece;  // of the run under way
+
+  // A window adds at most one piece for each stretch and each comment or literal in it.
+  bool hasRoom() const { return count < runCapacity && pieceCount + 66 <= pieceCapacity; }
+  /// Ends the run with the token from `lastStart` to `end`; false when no more runs can be had.
+  bool endRun(const char* lastStart, const char* end, std::uint32_t runTokens,
+              std::uint32_t runNewlines) {
+    if (end > lastEnd) return false;
+    runs[count++] = Run{static_cast<std::uint32_t>(runStart - base),
+                        static_cast<std::uint32_t>(end - base),
+                        static_cast<std::uint32_t>(lastStart - base),
+                        runTokens,
+                        runNewlines,
+                        firstPiece};
+    // The piece that holds the last token may hold the first tokens of the next run.
+    firstPiece = static_cast<std::uint32_t>(pieceCount - 1);
+    runStart = end;
+    holdsHash = false;
+    tokens = newlines = 0;
+    return count < runCapacity;
+  }
+  bool segment(const SegmentBits& s) {
+    // Terminators, newlines and "#" are tokens of one character, found by their characters.
+    const std::uint64_t term = s.m.term & s.range;
+    const std::uint64_t newline = s.m.white & s.m.oneChar & s.range;
+    const std::uint64_t hash = s.m.hash & s.starts & s.ends;
+    if (s.ends)
+      pieces[pieceCount++] = Piece{static_cast<std::uint32_t>(s.p - base), 0, s.starts, s.ends};
+    std::uint64_t left = s.range;
+    for (;;) {
+      const std::uint64_t terms = term & left;
+      const std::uint64_t newlinesLeft = newline & left;
+      std::uint64_t endsHere = terms;
+      if (holdsHash) {
+        endsHere |= newlinesLeft;
+      } else if (const std::uint64_t hashes = hash & left) {
+        const std::uint64_t firstHash = hashes & (0 - hashes);
+        if ((terms & (firstHash - 1)) == 0) endsHere |= newlinesLeft & ~(2 * firstHash - 1);
+      }
+      if (!endsHere) {
+        tokens += static_cast<std::uint32_t>(__builtin_popcountll(s.ends & left));
+        newlines += static_cast<std::uint32_t>(__builtin_popcountll(newlinesLeft));
+        if (hash & left) holdsHash = true;
+        return true;
+      }
+      const unsigned at = static_cast<unsigned>(__builtin_ctzll(endsHere));
+      const std::uint64_t upTo = left & ((std::uint64_t{2} << at) - 1);
+      if (!endRun(s.p + at, s.p + at + 1,
+                  tokens + static_cast<std::uint32_t>(__builtin_popcountll(s.ends & upTo)),
+                  newlines + static_cast<std::uint32_t>(__builtin_popcountll(newline & upTo)))) {
+        return false;
+      }
+      left &= ~upTo;
+    }
+  }
+  bool closed(const char* start, const char* end, bool comment) {
+    pieces[pieceCount++] = Piece{static_cast<std::uint32_t>(start - base),
+                                 static_cast<std::uint32_t>(end - start), 0, 0};
+    if (comment && commentsEnd) return endRun(start, end, tokens + 1, newlines);
+    ++tokens;
+    return true;
+  }
+};
+
+template <typename Classify, typename Sink>
+inline const char* Tokenizer::windowRules(Classify classify, const char* p, Sink& out) const {
+  // The sink is worked on as a local, so that its fields stay in registers: stores through its
+  // array pointers could otherwise change them, as far as the compiler knows.
+  Sink sink = out;
+  struct WriteBack {
+    Sink& out;
+    const Sink& sink;
+    ~WriteBack() { out = sink; }
+  } writeBack{out, sink};
   using charscan::WindowMasks;
   constexpr std::uint64_t all = ~std::uint64_t{0};
-  const char* p = pos;
   const char* const lastWindow = limit - 65;
-  queueBase = p;
-  std::size_t count = 0;
-  while (p <= lastWindow && count + 65 <= queueCapacity) {
+  while (p <= lastWindow && sink.hasRoom()) {
     const WindowMasks m = classify(p);
     const char after = p[64];
     // Bit i tells whether the character before p[i] is a backslash.
@@ -258,44 +392,23 @@ inline void Tokenizer::scanWindowsWith(Classify classify) {
 
     // The window is taken in segments, each from a token boundary up to the next opener.
     unsigned from = 0;
-    bool stop = false;
     for (;;) {
       const std::uint64_t fromHere = all << from;
       // Nothing runs into a segment from before it.
-      std::uint64_t starts = (firsts | ((m.word | other) & (std::uint64_t{1} << from))) & fromHere;
-      std::uint64_t ends = lasts & fromHere;
       const std::uint64_t opensHere = opens & fromHere;
       const unsigned open = opensHere ? static_cast<unsigned>(__builtin_ctzll(opensHere)) : 64;
-      const std::uint64_t before = open == 64 ? all : (std::uint64_t{1} << open) - 1;
-      starts &= before;
-      ends &= before;
-      const std::uint32_t windowOffset = static_cast<std::uint32_t>(p - queueBase);
-      const std::size_t segmentStart = count;
-      while (ends) {
-        const unsigned first = static_cast<unsigned>(__builtin_ctzll(starts));
-        const unsigned last = static_cast<unsigned>(__builtin_ctzll(ends));
-        queueOffset[count] = windowOffset + first;
-        queueLength[count] = last - first + 1;
-        // Only a one-character token can have a kind here; a longer one that begins with '#'
-        // takes the kind of "#" for now.
-        queueKind[count] = oneCharKind[static_cast<unsigned char>(p[first])];
-        ++count;
-        starts &= starts - 1;
-        ends &= ends - 1;
-      }
-      if (m.hash & ~(firsts & lasts)) {
-        for (std::size_t i = segmentStart; i < count; ++i) {
-          if (queueLength[i] != 1) queueKind[i] = ordinaryToken;
-        }
-      }
+      const std::uint64_t range = fromHere & (open == 64 ? all : (std::uint64_t{1} << open) - 1);
+      const std::uint64_t starts =
+          (firsts | ((m.word | other) & (std::uint64_t{1} << from))) & range;
+      const std::uint64_t ends = lasts & range;
+      if (!sink.segment(SegmentBits{p, m, starts, ends, range})) return p;
       if (open == 64) {
-        // The token left open runs past the window: the next window starts with it. One that
-        // fills the whole window is left to the character rules.
-        if (starts == 1) {
-          stop = true;
-        } else {
-          p += starts ? __builtin_ctzll(starts) : 64;
-        }
+        // The token left open runs past the window, the start after the last end: the next
+        // window starts with it. One that fills the whole window is left to the character rules.
+        const std::uint64_t openStart =
+            starts & (ends ? (all << (63 - __builtin_clzll(ends))) << 1 : all);
+        if (openStart == 1) return p;
+        p += openStart ? __builtin_ctzll(openStart) : 64;
         break;
       }
       // A run of other characters ends where a comment or literal opens, so every token before
@@ -330,27 +443,16 @@ inline void Tokenizer::scanWindowsWith(Classify classify) {
                                 : comment ? Closing::blockComment
                                           : Closing::quote;
         end = findClose(p + (firstClose > 64 ? firstClose : 64), limit, closing, *opener);
-        if (!end) {
-          p = opener;
-          stop = true;
-          break;
-        }
+        if (!end) return opener;
         if (!line) ++end;
       }
       if (comment && !returnComments) {
         // A dropped comment takes the white space after it along, line ends included. Where that
         // runs to the end of what is read, the character rules take over from the comment on.
         while (end < limit && (charclass::of(*end) & charclass::white)) ++end;
-        if (end == limit) {
-          p = opener;
-          stop = true;
-          break;
-        }
-      } else {
-        queueOffset[count] = static_cast<std::uint32_t>(opener - queueBase);
-        queueLength[count] = static_cast<std::uint32_t>(end - opener);
-        queueKind[count] = comment ? commentToken : ordinaryToken;
-        ++count;
+        if (end == limit) return opener;
+      } else if (!sink.closed(opener, end, comment)) {
+        return end;
       }
       const std::size_t next = static_cast<std::size_t>(end - p);
       if (next >= 64) {
@@ -359,28 +461,98 @@ inline void Tokenizer::scanWindowsWith(Classify classify) {
       }
       from = static_cast<unsigned>(next);
     }
-    if (stop) break;
   }
-  pos = const_cast<char*>(p);
-  queueHead = 0;
-  queueTail = count;
+  return p;
 }
 
 // The whole window loop is built into each of these, the classifier's constants held in
 // registers across windows.
-__attribute__((flatten)) void Tokenizer::scanWindowsBaseline() {
-  scanWindowsWith(charscan::BaselineWindows{});
+template <typename Sink>
+__attribute__((flatten)) const char* Tokenizer::windowRulesBaseline(const char* p,
+                                                                    Sink& sink) const {
+  return windowRules(charscan::BaselineWindows{}, p, sink);
 }
 
 #if FUNCSCAN_HAVE_AVX2
-FUNCSCAN_AVX2 __attribute__((flatten)) void Tokenizer::scanWindowsAvx2() {
-  scanWindowsWith(charscan::Avx2Windows{});
+template <typename Sink>
+FUNCSCAN_AVX2 __attribute__((flatten)) const char* Tokenizer::windowRulesAvx2(const char* p,
+                                                                              Sink& sink) const {
+  return windowRules(charscan::Avx2Windows{}, p, sink);
 }
 #else
-void Tokenizer::scanWindowsAvx2() {
-  scanWindowsBaseline();
+template <typename Sink>
+const char* Tokenizer::windowRulesAvx2(const char* p, Sink& sink) const {
+  return windowRulesBaseline(p, sink);
 }
 #endif
+
+template <typename Sink>
+const char* Tokenizer::runWindowRules(const char* p, Sink& sink) const {
+  static const bool avx2 = charscan::hasAvx2();
+  return avx2 ? windowRulesAvx2(p, sink) : windowRulesBaseline(p, sink);
+}
+
+void Tokenizer::scanWindows() {
+  // Every window reads one character past itself, and a comment or literal must end before
+  // `limit` to be taken here.
+  recall();
+  queueHead = queueTail = 0;
+  if (limit - pos < 65) return;
+  queueBase = pos;
+  CutSink sink{pos, queueOffset, queueLength, queueKind, 0};
+  pos = const_cast<char*>(runWindowRules(pos, sink));
+  queueTail = sink.count;
+}
+
+const Tokenizer::Run* Tokenizer::planRuns(bool commentsEnd) {
+  runHead = runTail = 0;
+  // Runs start where the last token handed out ends, so that they hold what the tokens would.
+  if (queueHead < queueTail || fresh) return nullptr;
+  if (queueTail > 0) {
+    pos = const_cast<char*>(queueBase) + queueOffset[queueTail - 1] + queueLength[queueTail - 1];
+    queueHead = queueTail = 0;
+  }
+  if (limit - pos < 65 + 64) return nullptr;
+  // The pieces are written over: whoever reads in place gives back first.
+  recall();
+  queueBase = pos;
+  RunSink sink{pos, runs, 0, pos, limit - 65 + 1, commentsEnd, false, 0, 0, pieces, 0, 0};
+  runWindowRules(pos, sink);
+  pos = const_cast<char*>(sink.runStart);
+  runsEndAtComments = commentsEnd;
+  runTail = sink.count;
+  pieceCount = sink.pieceCount;
+  if (runTail == 0) return nullptr;
+  return &runs[runHead++];
+}
+
+std::size_t Tokenizer::cutRun(const Run& run, std::uint32_t* offset, std::uint32_t* length) const {
+  const std::uint32_t start = run.start;
+  std::size_t count = 0;
+  // The run's tokens are the first `run.tokens` from its start on.
+  for (std::size_t i = run.firstPiece; i < pieceCount && count < run.tokens; ++i) {
+    const Piece& piece = pieces[i];
+    if (piece.length > 0) {
+      if (piece.at >= start) {
+        offset[count] = piece.at - start;
+        length[count] = piece.length;
+        ++count;
+      }
+      continue;
+    }
+    std::uint64_t starts = piece.starts;
+    std::uint64_t ends = piece.ends;
+    if (piece.at < start) {
+      const std::uint32_t before = start - piece.at;
+      if (before >= 64) continue;
+      starts &= ~std::uint64_t{0} << before;
+      ends &= ~std::uint64_t{0} << before;
+    }
+    // Offsets count from the run's start, which may lie inside the piece: the sum wraps.
+    count = cutBits(starts, ends, piece.at - start, offset, length, count, run.tokens);
+  }
+  return count;
+}
 
 std::string_view Tokenizer::scanOne() {
   spill.clear();

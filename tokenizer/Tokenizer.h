@@ -40,6 +40,11 @@ class Tokenizer {
   void setReturnComments(bool on) {
     // Tokens cut ahead, and comments dropped ahead, went by the old setting: go back to the end
     // of the last token handed out and cut again from there.
+    if (on != returnComments) {
+      // Runs read in place are cut again by the setting they were found with.
+      recall();
+      dropRuns();
+    }
     if (on != returnComments && queueTail > 0) {
       const std::size_t taken = queueHead;
       pos = const_cast<char*>(queueBase) +
@@ -51,7 +56,7 @@ class Tokenizer {
 
   /// True when the character ahead is the end of input. False before anything is read, even for
   /// an empty source. May read the next block; raises Error "can't read " + name on a read fault.
-  bool atEnd() { return queueHead == queueTail && !fresh && !ensure(1); }
+  bool atEnd() { return queueHead == queueTail && runHead == runTail && !fresh && !ensure(1); }
 
   /// The next token, or the empty text at the end of input.
   std::string nextToken() { return std::string(nextTokenView()); }
@@ -96,6 +101,31 @@ class Tokenizer {
   }
   void takeWaiting(std::size_t count) { queueHead += count; }
 
+  /// A run of tokens up to and including the first that ends a semi-expression: "{", "}", ";",
+  /// a newline after a "#" token of the run or, when asked for, a comment. Offsets are from
+  /// runBase(); white space may come before the first token.
+  struct Run {
+    std::uint32_t start;
+    std::uint32_t end;        // past the last token
+    std::uint32_t lastStart;  // where the last token begins
+    std::uint32_t tokens;
+    std::uint32_t newlines;    // newline tokens
+    std::uint32_t firstPiece;  // where the bits of its tokens begin, in the tokenizer's keeping
+  };
+  /// The next run, taking it as if its tokens were taken one by one, or null where runs cannot
+  /// be found ahead (then take tokens). Comment tokens end runs when `commentsEnd`. The run stays
+  /// readable until the next call of this member; its text, and cutRun on it, until the borrower
+  /// is told to give back (see lend).
+  const Run* nextRun(bool commentsEnd) {
+    if (runHead < runTail && runsEndAtComments == commentsEnd) return &runs[runHead++];
+    return planRuns(commentsEnd);
+  }
+  const char* runBase() const { return queueBase; }
+  /// Cuts the tokens of a run taken from nextRun into `offset` and `length`, which have room for
+  /// `run.tokens` entries, with offsets from where the run starts. Gives how many it cut, which
+  /// is `run.tokens`.
+  std::size_t cutRun(const Run& run, std::uint32_t* offset, std::uint32_t* length) const;
+
   /// A reader that goes on reading tokens it took from waiting() in place, after taking them. It
   /// is told to copy them out before the tokenizer next cuts, reads or goes away.
   class Borrower {
@@ -132,12 +162,27 @@ class Tokenizer {
   std::string_view nextTokenSlow();
   /// Fills the queue from `pos` on; leaves it empty when the window rules cannot go ahead.
   void scanWindows();
-  /// The window rules, with the characters of each window classified by `classify`; built once
-  /// for the baseline instruction set and once for AVX2.
-  template <typename Classify>
-  void scanWindowsWith(Classify classify);
-  void scanWindowsBaseline();
-  void scanWindowsAvx2();
+  /// Finds runs from `pos` on into `runs`, and moves `pos` past the last; gives the first or null.
+  const Run* planRuns(bool commentsEnd);
+  /// Goes back to the start of the first run not taken, and forgets the runs.
+  void dropRuns() {
+    if (runHead < runTail) pos = const_cast<char*>(queueBase) + runs[runHead].start;
+    runHead = runTail = 0;
+  }
+  /// The window rules from `p` on, each window classified by `classify`, handing what they find
+  /// to `sink` (which cuts tokens or finds runs); give where they stopped. Built for the
+  /// baseline instruction set and for AVX2, and for each kind of sink.
+  template <typename Classify, typename Sink>
+  const char* windowRules(Classify classify, const char* p, Sink& sink) const;
+  struct CutSink;
+  struct RunSink;
+  template <typename Sink>
+  const char* windowRulesBaseline(const char* p, Sink& sink) const;
+  template <typename Sink>
+  const char* windowRulesAvx2(const char* p, Sink& sink) const;
+  /// The window rules on the best instruction set of this processor.
+  template <typename Sink>
+  const char* runWindowRules(const char* p, Sink& sink) const;
   /// One token by the character rules.
   std::string_view scanOne();
 
@@ -181,6 +226,23 @@ class Tokenizer {
   std::uint8_t queueKind[queueCapacity + 16] = {};
   std::size_t queueHead = 0;
   std::size_t queueTail = 0;
+  // Runs found ahead, from queueBase, while the token queue is empty.
+  static constexpr std::size_t runCapacity = 256;
+  Run runs[runCapacity];
+  // Where the tokens of the runs lie, so that a run can be cut without reading it again: the
+  // bits of where tokens start and end in a stretch of a window, or one comment or literal.
+  struct Piece {
+    std::uint32_t at;      // from queueBase
+    std::uint32_t length;  // of a comment or literal; 0 for a stretch of a window
+    std::uint64_t starts;
+    std::uint64_t ends;
+  };
+  static constexpr std::size_t pieceCapacity = 1024;
+  Piece pieces[pieceCapacity];
+  std::size_t pieceCount = 0;
+  std::size_t runHead = 0;
+  std::size_t runTail = 0;
+  bool runsEndAtComments = false;
   Borrower* borrower = nullptr;
   bool sourceEnded = true;
   bool fresh = true;  // nothing taken yet: white space before the first token yields nothing

@@ -1,6 +1,6 @@
-// Holds SemiExp::collect, which takes the tokenizer's waiting tokens in bulk, to a plain grouping
-// of the literal model's tokens: the same semi-expressions, token for token, and the same count
-// of newline tokens.
+// Holds SemiExp::collect, which takes the tokenizer's waiting tokens in bulk or whole runs found
+// ahead, to a plain grouping of the literal model's tokens: the same semi-expressions, token for
+// token, and the same count of newline tokens.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -28,9 +28,9 @@ bool plainTerminates(const std::vector<std::string>& tokens, const std::string& 
          (token[1] == '/' || token[1] == '*');
 }
 
-Semis plainSemis(const std::string& text, bool commentsTerminate) {
+Semis plainSemis(const std::string& text, bool returnComments, bool commentsTerminate) {
   model::LiteralTokenizer tokenizer(model::stringSourceDelivery(text));
-  tokenizer.setReturnComments(true);
+  tokenizer.setReturnComments(returnComments);
   Semis semis;
   for (;;) {
     std::vector<std::string> tokens;
@@ -43,20 +43,28 @@ Semis plainSemis(const std::string& text, bool commentsTerminate) {
   }
 }
 
-Semis collectedSemis(const std::string& text, bool commentsTerminate, std::size_t blockSize) {
+Semis collectedSemis(const std::string& text, bool returnComments, bool commentsTerminate,
+                     std::size_t blockSize) {
   Tokenizer tokenizer(text, false, blockSize);
-  tokenizer.setReturnComments(true);
+  tokenizer.setReturnComments(returnComments);
   SemiExp semi(&tokenizer);
   semi.setCommentsTerminate(commentsTerminate);
   Semis semis;
   while (semi.collect()) {
+    // The size, the newline count and the last token are read first, as the rules read them:
+    // they may be known before the tokens are cut.
+    const std::int32_t size = semi.size();
+    const std::int32_t newlineCount = semi.newlineCount();
+    const std::string last(size > 0 ? semi[size - 1] : std::string_view());
     std::vector<std::string> tokens;
     std::int32_t newlines = 0;
     for (std::int32_t i = 0; i < semi.size(); ++i) {
       tokens.emplace_back(semi[i]);
       newlines += tokens.back() == "\n";
     }
-    EXPECT_EQ(semi.newlineCount(), newlines);
+    EXPECT_EQ(semi.size(), size);
+    EXPECT_EQ(newlineCount, newlines);
+    EXPECT_EQ(tokens.empty() ? std::string() : tokens.back(), last);
     semis.push_back(tokens);
   }
   return semis;
@@ -87,12 +95,14 @@ TEST(SemiDifferential, BulkCollectMatchesPlainGrouping) {
   std::mt19937 rng(20261222);
   for (int round = 0; round < 300; ++round) {
     const std::string text = randomSource(rng, 50 + round * 20);
-    for (bool commentsTerminate : {true, false}) {
-      const Semis expected = plainSemis(text, commentsTerminate);
-      for (std::size_t blockSize : {std::size_t{100}, Tokenizer::defaultBlockSize}) {
-        ASSERT_EQ(collectedSemis(text, commentsTerminate, blockSize), expected)
-            << "round " << round << ", comments terminate " << commentsTerminate << ", block size "
-            << blockSize;
+    for (bool returnComments : {true, false}) {
+      for (bool commentsTerminate : {true, false}) {
+        const Semis expected = plainSemis(text, returnComments, commentsTerminate);
+        for (std::size_t blockSize : {std::size_t{100}, Tokenizer::defaultBlockSize}) {
+          ASSERT_EQ(collectedSemis(text, returnComments, commentsTerminate, blockSize), expected)
+              << "round " << round << ", comments returned " << returnComments
+              << ", comments terminate " << commentsTerminate << ", block size " << blockSize;
+        }
       }
     }
   }
