@@ -309,12 +309,10 @@ bool SemiExp::collect() {
   arenaUsed = 0;
   newlines = 0;
   if (!showTokens) {
-    // The usual cases, kept short: the tokenizer finds the whole run ahead, or the whole run is
-    // among the first sixteen waiting tokens.
+    // The usual cases, kept short: the whole run is among the first sixteen tokens waiting, or
+    // the tokenizer finds it ahead (setting aside the tokens waiting).
     const Tokenizer::Waiting waiting = tokenizer->waiting();
-    if (waiting.count == 0) {
-      if (takeRun()) return true;
-    } else {
+    if (waiting.count > 0) {
       bool holdsHash = false;
       unsigned newlineMask;
       const unsigned ends =
@@ -326,6 +324,7 @@ bool SemiExp::collect() {
         return true;
       }
     }
+    if (takeRun()) return true;
   }
   return collectRest();
 }

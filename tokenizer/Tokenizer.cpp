@@ -506,12 +506,10 @@ void Tokenizer::scanWindows() {
 
 const Tokenizer::Run* Tokenizer::planRuns(bool commentsEnd) {
   runHead = runTail = 0;
-  // Runs start where the last token handed out ends, so that they hold what the tokens would.
-  if (queueHead < queueTail || fresh) return nullptr;
-  if (queueTail > 0) {
-    pos = const_cast<char*>(queueBase) + queueOffset[queueTail - 1] + queueLength[queueTail - 1];
-    queueHead = queueTail = 0;
-  }
+  // Runs start where the last token handed out ends, so that they hold what the tokens would;
+  // tokens cut ahead and not taken are cut again as the runs need them.
+  if (fresh) return nullptr;
+  dropQueue();
   if (limit - pos < 65 + 64) return nullptr;
   // The pieces are written over: whoever reads in place gives back first.
   recall();

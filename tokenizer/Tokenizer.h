@@ -38,18 +38,12 @@ class Tokenizer {
 
   /// When true, comments are returned as tokens; when false (the default), they are dropped.
   void setReturnComments(bool on) {
-    // Tokens cut ahead, and comments dropped ahead, went by the old setting: go back to the end
-    // of the last token handed out and cut again from there.
+    // Tokens cut ahead, runs found ahead and comments dropped ahead went by the old setting: go
+    // back to the end of the last token handed out and cut again from there.
     if (on != returnComments) {
-      // Runs read in place are cut again by the setting they were found with.
       recall();
       dropRuns();
-    }
-    if (on != returnComments && queueTail > 0) {
-      const std::size_t taken = queueHead;
-      pos = const_cast<char*>(queueBase) +
-            (taken == 0 ? 0 : queueOffset[taken - 1] + queueLength[taken - 1]);
-      queueHead = queueTail = 0;
+      dropQueue();
     }
     returnComments = on;
   }
@@ -164,6 +158,13 @@ class Tokenizer {
   void scanWindows();
   /// Finds runs from `pos` on into `runs`, and moves `pos` past the last; gives the first or null.
   const Run* planRuns(bool commentsEnd);
+  /// Goes back to the end of the last token handed out, and forgets the tokens cut ahead.
+  void dropQueue() {
+    if (queueTail == 0) return;
+    pos = const_cast<char*>(queueBase) +
+          (queueHead == 0 ? 0 : queueOffset[queueHead - 1] + queueLength[queueHead - 1]);
+    queueHead = queueTail = 0;
+  }
   /// Goes back to the start of the first run not taken, and forgets the runs.
   void dropRuns() {
     if (runHead < runTail) pos = const_cast<char*>(queueBase) + runs[runHead].start;
