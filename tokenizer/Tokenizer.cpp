@@ -526,6 +526,12 @@ const Tokenizer::Run* Tokenizer::planRuns(bool commentsEnd) {
 
 std::size_t Tokenizer::cutRun(const Run& run, std::uint32_t* offset, std::uint32_t* length) const {
   const std::uint32_t start = run.start;
+  if (run.tokens == 1) {
+    // A lone "{", "}" or ";", as common a run as any: its one token is its last.
+    offset[0] = run.lastStart - start;
+    length[0] = run.end - run.lastStart;
+    return 1;
+  }
   std::size_t count = 0;
   // The run's tokens are the first `run.tokens` from its start on.
   for (std::size_t i = run.firstPiece; i < pieceCount && count < run.tokens; ++i) {

@@ -3,6 +3,7 @@
 // token, and the same count of newline tokens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ Semis collectedSemis(const std::string& text, bool returnComments, bool comments
     const std::int32_t size = semi.size();
     const std::int32_t newlineCount = semi.newlineCount();
     const std::string last(size > 0 ? semi[size - 1] : std::string_view());
+    // A search cuts the tokens, which are then read as cut.
+    const std::int32_t paren = semi.indexOf("(");
     std::vector<std::string> tokens;
     std::int32_t newlines = 0;
     for (std::int32_t i = 0; i < semi.size(); ++i) {
@@ -65,6 +68,7 @@ Semis collectedSemis(const std::string& text, bool returnComments, bool comments
     EXPECT_EQ(semi.size(), size);
     EXPECT_EQ(newlineCount, newlines);
     EXPECT_EQ(tokens.empty() ? std::string() : tokens.back(), last);
+    EXPECT_EQ(paren, std::find(tokens.begin(), tokens.end(), "(") - tokens.begin());
     semis.push_back(tokens);
   }
   return semis;
