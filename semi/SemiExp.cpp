@@ -208,7 +208,7 @@ void SemiExp::cutRunNow() {
   const std::size_t count = spanCount;
   spanCount = 0;
   uncut = false;
-  reserve(count + 64, 0);
+  reserve(count, 0);
   spanCount = tokenizer->cutRun(run, offsets.get(), lengths.get());
   viewBase = runStart;
   viewOffset = offsets.get();
