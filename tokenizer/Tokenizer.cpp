@@ -219,7 +219,8 @@ std::string_view Tokenizer::nextTokenSlow() {
 
 // What the window rules hand to a sink for one segment of a window: the segment is the bits of
 // `range` in the window at `p`; `starts` and `ends` are where its tokens begin and end (a token
-// that runs on past the window has no end here).
+// that runs on past the window has no end here). A token that lies past a window, a comment, a
+// literal or a long word, goes to the sink whole instead, as the text from `start` to `end`.
 struct SegmentBits {
   const char* p;
   const charscan::WindowMasks& m;
@@ -267,7 +268,7 @@ struct Tokenizer::CutSink {
     }
     return true;
   }
-  bool closed(const char* start, const char* end, bool comment) {
+  bool whole(const char* start, const char* end, bool comment) {
     offset[count] = static_cast<std::uint32_t>(start - base);
     length[count] = static_cast<std::uint32_t>(end - start);
     kind[count] = comment ? commentToken : ordinaryToken;
@@ -293,7 +294,7 @@ struct Tokenizer::RunSink {
   std::size_t pieceCount;
   std::uint32_t firstPiece;  // of the run under way
 
-  // A window adds at most one piece for each stretch and each comment or literal in it.
+  // A window adds at most one piece for each stretch and each token it takes whole.
   bool hasRoom() const { return count < runCapacity && pieceCount + 66 <= pieceCapacity; }
   /// Ends the run with the token from `lastStart` to `end`; false when no more runs can be had.
   bool endRun(const char* lastStart, const char* end, std::uint32_t runTokens,
@@ -346,7 +347,7 @@ struct Tokenizer::RunSink {
       left &= ~upTo;
     }
   }
-  bool closed(const char* start, const char* end, bool comment) {
+  bool whole(const char* start, const char* end, bool comment) {
     pieces[pieceCount++] = Piece{static_cast<std::uint32_t>(start - base),
                                  static_cast<std::uint32_t>(end - start), 0, 0};
     if (comment && commentsEnd) return endRun(start, end, tokens + 1, newlines);
@@ -404,11 +405,21 @@ inline const char* Tokenizer::windowRules(Classify classify, const char* p, Sink
       if (!sink.segment(SegmentBits{p, m, starts, ends, range})) return p;
       if (open == 64) {
         // The token left open runs past the window, the start after the last end: the next
-        // window starts with it. One that fills the whole window is left to the character rules.
+        // window starts with it.
         const std::uint64_t openStart =
             starts & (ends ? (all << (63 - __builtin_clzll(ends))) << 1 : all);
-        if (openStart == 1) return p;
-        p += openStart ? __builtin_ctzll(openStart) : 64;
+        if (openStart != 1) {
+          p += openStart ? __builtin_ctzll(openStart) : 64;
+          break;
+        }
+        // One that fills the whole window: a word is taken whole where its end has been read,
+        // since generated headers are full of names that long. Other runs that long are left to
+        // the character rules.
+        if (!(m.word & 1)) return p;
+        const char* const wordEnd = charscan::skipWordChars(p + 64);
+        if (wordEnd >= limit) return p;
+        if (!sink.whole(p, wordEnd, false)) return wordEnd;
+        p = wordEnd;
         break;
       }
       // A run of other characters ends where a comment or literal opens, so every token before
@@ -451,7 +462,7 @@ inline const char* Tokenizer::windowRules(Classify classify, const char* p, Sink
         // runs to the end of what is read, the character rules take over from the comment on.
         while (end < limit && (charclass::of(*end) & charclass::white)) ++end;
         if (end == limit) return opener;
-      } else if (!sink.closed(opener, end, comment)) {
+      } else if (!sink.whole(opener, end, comment)) {
         return end;
       }
       const std::size_t next = static_cast<std::size_t>(end - p);

@@ -231,10 +231,11 @@ class Tokenizer {
   static constexpr std::size_t runCapacity = 256;
   Run runs[runCapacity];
   // Where the tokens of the runs lie, so that a run can be cut without reading it again: the
-  // bits of where tokens start and end in a stretch of a window, or one comment or literal.
+  // bits of where tokens start and end in a stretch of a window, or one token that lies past a
+  // window: a comment, a literal or a long word.
   struct Piece {
     std::uint32_t at;      // from queueBase
-    std::uint32_t length;  // of a comment or literal; 0 for a stretch of a window
+    std::uint32_t length;  // of that one token; 0 for a stretch of a window
     std::uint64_t starts;
     std::uint64_t ends;
   };

@@ -328,6 +328,15 @@ const std::string trickyCases[] = {
     "",
     " ",
     "\n\nint\n\nx\n",
+    // Words that fill a window or more, ended in every way.
+    std::string(64, 'w'),
+    std::string(64, 'w') + " x",
+    std::string(65, 'w') + "+=",
+    "x " + std::string(63, 'w') + "_9" + "/*c*/",
+    std::string(200, 'w') + "\"s\"",
+    std::string(130, 'w') + "\r\n;" + std::string(70, '_') + "\n",
+    "#define " + std::string(80, 'R') + " 0x1\n#define " + std::string(80, 'S') + "\n",
+    std::string(100, '+') + std::string(100, 'w') + std::string(100, '+'),
     // Whole lines.
     "int main(int argc, char** argv) {\n  return 0; // done\n}\n",
     "#include <stdio.h>\r\n",
