@@ -195,14 +195,6 @@ void SemiExp::appendStretch(const char* base, const std::uint32_t* offset,
   arenaUsed = used;
 }
 
-std::string_view SemiExp::uncutToken(std::int32_t index) const {
-  if (static_cast<std::size_t>(index) + 1 == spanCount) {
-    return std::string_view(runLast, static_cast<std::size_t>(runEnd - runLast));
-  }
-  cutRun();
-  return token(index);
-}
-
 void SemiExp::cutRunNow() {
   // The tokens go into the span arrays, pointing into the tokenizer's buffer.
   const std::size_t count = spanCount;
@@ -218,16 +210,9 @@ void SemiExp::cutRunNow() {
 bool SemiExp::takeRun() {
   const Tokenizer::Run* next = tokenizer->nextRun(commentsTerminate);
   if (!next) return false;
-  run = *next;
-  const char* base = tokenizer->runBase();
-  runStart = base + run.start;
-  runLast = base + run.lastStart;
-  runEnd = base + run.end;
-  spanCount = run.tokens;
-  newlines = static_cast<std::int32_t>(run.newlines);
-  uncut = true;
   borrowed = true;
   tokenizer->lend(this);
+  holdRun(*next);
   return true;
 }
 
@@ -298,7 +283,7 @@ bool SemiExp::endsRun(std::string_view token, bool holdsHash) const {
          (commentsTerminate && (kind & Tokenizer::commentToken));
 }
 
-bool SemiExp::collect() {
+bool SemiExp::collectNext() {
   if (borrowed) {
     tokenizer->forget(this);
     borrowed = false;

@@ -60,7 +60,17 @@ class SemiExp : private Tokenizer::Borrower {
 
   /// Reads the next semi-expression, replacing the one held. False when the input was already at
   /// its end; then the semi-expression is empty.
-  bool collect();
+  bool collect() {
+    // The most common case by far, kept inline: the semi-expression held is read in place, so
+    // this one is the borrower already, and the tokenizer has found the next run.
+    if (borrowed && !showTokens) {
+      if (const Tokenizer::Run* next = tokenizer->foundRun(commentsTerminate)) {
+        holdRun(*next);
+        return true;
+      }
+    }
+    return collectNext();
+  }
 
   std::int32_t size() const { return static_cast<std::int32_t>(spanCount); }
   /// The token at `index`; raises Error "SemiExp index out of range" outside 0 to size() - 1.
@@ -98,11 +108,15 @@ class SemiExp : private Tokenizer::Borrower {
 
  private:
   std::string_view token(std::int32_t index) const {
-    if (uncut) return uncutToken(index);
+    if (uncut) {
+      // The last token of a run is known before it is cut; the others are cut first.
+      if (static_cast<std::size_t>(index) + 1 == spanCount) {
+        return std::string_view(runLast, static_cast<std::size_t>(runEnd - runLast));
+      }
+      cutRun();
+    }
     return std::string_view(viewBase + viewOffset[index], viewLength[index]);
   }
-  /// A token of a run whose tokens are not cut yet: the last is known, the others are cut first.
-  std::string_view uncutToken(std::int32_t index) const;
   /// Cuts the tokens of a run taken whole, where the tokenizer keeps them. Seen from outside,
   /// nothing changes, so this is done on the first read, const or not.
   void cutRun() const {
@@ -111,6 +125,20 @@ class SemiExp : private Tokenizer::Borrower {
   void cutRunNow();
   /// Takes the tokenizer's next run whole as the semi-expression; false where there is none.
   bool takeRun();
+  /// Holds `next`, a run of the tokenizer, as the semi-expression, uncut; this must be the
+  /// tokenizer's borrower, and the arena empty.
+  void holdRun(const Tokenizer::Run& next) {
+    run = next;
+    const char* base = tokenizer->runBase();
+    runStart = base + next.start;
+    runLast = base + next.lastStart;
+    runEnd = base + next.end;
+    spanCount = next.tokens;
+    newlines = static_cast<std::int32_t>(next.newlines);
+    uncut = true;
+  }
+  /// collect past its inline case.
+  bool collectNext();
   /// Points the view at the arena and the span arrays.
   void viewOwnStorage() {
     viewBase = arena.get();

@@ -111,8 +111,13 @@ class Tokenizer {
   /// readable until the next call of this member; its text, and cutRun on it, until the borrower
   /// is told to give back (see lend).
   const Run* nextRun(bool commentsEnd) {
-    if (runHead < runTail && runsEndAtComments == commentsEnd) return &runs[runHead++];
+    if (const Run* run = foundRun(commentsEnd)) return run;
     return planRuns(commentsEnd);
+  }
+  /// nextRun where the run is found already, or null; never cuts, reads or calls the borrower.
+  const Run* foundRun(bool commentsEnd) {
+    if (runHead < runTail && runsEndAtComments == commentsEnd) return &runs[runHead++];
+    return nullptr;
   }
   const char* runBase() const { return queueBase; }
   /// Cuts the tokens of a run taken from nextRun into `offset` and `length`, which have room for
