@@ -27,6 +27,37 @@ struct SplatTable {
 };
 extern const SplatTable splats;
 
+// Each character's classes as two bytes of bits, looked up by its low and its high four bits:
+// a bit is set where both lookups set it, so each bit stands for the characters whose low half is
+// in one set and whose high half is in another, and a class is a union of bits. The tables are
+// given twice, once for each 16-byte lane.
+struct NibbleTables {
+  Splat firstLow, firstHigh, secondLow, secondHigh;
+};
+extern const NibbleTables nibbles;
+// The bits of the first byte.
+enum : std::uint8_t {
+  tabToReturn = 1,  // 9 to 13
+  space = 2,        // ' '
+  parenOrDot = 4,   // ( ) .
+  semicolon = 8,    // ;
+  square = 16,      // [ ]
+  curly = 32,       // { }
+  newline = 64,     // the newline, which is white as well
+  quoteBit = 128,   // ' "
+};
+// The bits of the second byte.
+enum : std::uint8_t {
+  digitsAndSome = 1,  // 0-9, P-Y, p-y
+  lettersAToJ = 2,    // A-J, Q-Z, a-j, q-z: low halves 1 to 10
+  lettersKToO = 4,    // K-O, k-o
+  underscore = 8,     // _
+  slashBit = 16,      // /
+  starBit = 32,       // *
+  backslashBit = 64,  // \ (the backslash)
+  hashBit = 128,      // #
+};
+
 FUNCSCAN_AVX2 inline __m256i splat(char c) {
   return _mm256_load_si256(
       reinterpret_cast<const __m256i*>(splats.of[static_cast<unsigned char>(c)].bytes));
@@ -47,30 +78,46 @@ FUNCSCAN_AVX2 inline std::uint64_t bits(__m256i m, int shift) {
   return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(m))) << shift;
 }
 
+FUNCSCAN_AVX2 inline __m256i load(const Splat& table) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(table.bytes));
+}
+
+/// Bit i tells whether byte i of `classes` has a bit of `bits` set.
+FUNCSCAN_AVX2 inline std::uint32_t anyOf(__m256i classes, char bits) {
+  // Adding 127 with saturation sets the top bit of every byte that is not zero.
+  return static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_adds_epu8(_mm256_and_si256(classes, splat(bits)), splat(0x7F))));
+}
+
+/// Bit i tells whether byte i of `classes` has bit `1 << b` set.
+template <int b>
+FUNCSCAN_AVX2 inline std::uint32_t bitOf(__m256i classes) {
+  if constexpr (b == 7) return static_cast<std::uint32_t>(_mm256_movemask_epi8(classes));
+  // Shifting each 16-bit lane left brings bit b of both its bytes to their top bits.
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(classes, 7 - b)));
+}
+
 /// Adds the classes of the 32 characters from `p` on to `m`, as bits `shift` on.
 FUNCSCAN_AVX2 inline void classifyHalf(const char* p, int shift, WindowMasks& m) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i lower = _mm256_or_si256(v, splat(0x20));
-  m.word |= bits(_mm256_or_si256(_mm256_or_si256(inRange<'0', 9>(v), inRange<'a', 25>(lower)),
-                                 equalTo<'_'>(v)),
-                 shift);
-  m.white |= bits(_mm256_or_si256(inRange<9, 4>(v), equalTo<' '>(v)), shift);
-  // '(' and ')' differ in the lowest bit, '[' ']' and '{' '}' only in bit 5 besides.
-  const __m256i paren = equalTo<')'>(_mm256_or_si256(v, splat(1)));
-  const __m256i brackets = _mm256_or_si256(equalTo<'{'>(lower), equalTo<'}'>(lower));
-  const __m256i semicolon = equalTo<';'>(v);
-  const __m256i rest =
-      _mm256_or_si256(_mm256_or_si256(semicolon, equalTo<'.'>(v)), equalTo<'\n'>(v));
-  m.oneChar |= bits(_mm256_or_si256(_mm256_or_si256(paren, brackets), rest), shift);
-  m.term |=
-      bits(_mm256_or_si256(_mm256_or_si256(equalTo<'{'>(v), equalTo<'}'>(v)), semicolon), shift);
-  m.slash |= bits(equalTo<'/'>(v), shift);
-  m.star |= bits(equalTo<'*'>(v), shift);
-  m.backslash |= bits(equalTo<'\\'>(v), shift);
-  const __m256i doubleQuote = equalTo<'"'>(v);
-  m.quote |= bits(_mm256_or_si256(equalTo<'\''>(v), doubleQuote), shift);
-  m.doubleQuote |= bits(doubleQuote, shift);
-  m.hash |= bits(equalTo<'#'>(v), shift);
+  // Bytes from 128 on have high halves 8 to 15, where both tables hold nothing.
+  const __m256i low = _mm256_and_si256(v, splat(0x0F));
+  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), splat(0x0F));
+  const __m256i first = _mm256_and_si256(_mm256_shuffle_epi8(load(nibbles.firstLow), low),
+                                         _mm256_shuffle_epi8(load(nibbles.firstHigh), high));
+  const __m256i second = _mm256_and_si256(_mm256_shuffle_epi8(load(nibbles.secondLow), low),
+                                          _mm256_shuffle_epi8(load(nibbles.secondHigh), high));
+  const auto at = [shift](std::uint32_t bits) { return static_cast<std::uint64_t>(bits) << shift; };
+  m.word |= at(anyOf(second, digitsAndSome | lettersAToJ | lettersKToO | underscore));
+  m.white |= at(anyOf(first, tabToReturn | space));
+  m.oneChar |= at(anyOf(first, parenOrDot | semicolon | square | curly | newline));
+  m.term |= at(anyOf(first, semicolon | curly));
+  m.slash |= at(bitOf<4>(second));
+  m.star |= at(bitOf<5>(second));
+  m.backslash |= at(bitOf<6>(second));
+  m.hash |= at(bitOf<7>(second));
+  m.quote |= at(bitOf<7>(first));
+  m.doubleQuote |= at(static_cast<std::uint32_t>(_mm256_movemask_epi8(equalTo<'"'>(v))));
 }
 
 }  // namespace avx2
