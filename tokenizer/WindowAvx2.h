@@ -63,19 +63,9 @@ FUNCSCAN_AVX2 inline __m256i splat(char c) {
       reinterpret_cast<const __m256i*>(splats.of[static_cast<unsigned char>(c)].bytes));
 }
 
-template <char low, char count>
-FUNCSCAN_AVX2 inline __m256i inRange(__m256i v) {
-  const __m256i offset = _mm256_sub_epi8(v, splat(low));
-  return _mm256_cmpeq_epi8(_mm256_min_epu8(offset, splat(count)), offset);
-}
-
 template <char c>
 FUNCSCAN_AVX2 inline __m256i equalTo(__m256i v) {
   return _mm256_cmpeq_epi8(v, splat(c));
-}
-
-FUNCSCAN_AVX2 inline std::uint64_t bits(__m256i m, int shift) {
-  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(m))) << shift;
 }
 
 FUNCSCAN_AVX2 inline __m256i load(const Splat& table) {
