@@ -341,8 +341,14 @@ void SemiExp::outOfRange() {
 }
 
 std::int32_t SemiExp::indexOf(std::string_view text) const {
-  cutRun();
   const std::int32_t n = size();
+  if (uncut && text.size() == 1 &&
+      !std::memchr(runStart, text[0], static_cast<std::size_t>(runEnd - runStart))) {
+    // Every token lies in the run's text, so where the character is not there, neither is the
+    // token, and the run need not be cut to tell.
+    return n;
+  }
+  cutRun();
   if (text.size() == 1) {
     // The usual search, for "(" or "#": one byte to compare.
     const char c = text[0];
