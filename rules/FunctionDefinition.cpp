@@ -5,13 +5,6 @@
 
 namespace funcscan {
 
-bool FunctionDefinition::test(const SemiExp& semi) {
-  // Most semi-expressions end otherwise; they leave here before anything else is set up.
-  const std::int32_t n = semi.size();
-  if (n == 0 || semi[n - 1] != "{") return false;
-  return testOpening(semi);
-}
-
 bool FunctionDefinition::testOpening(const SemiExp& semi) {
   const std::int32_t n = semi.size();
   const std::int32_t paren = semi.indexOf("(");

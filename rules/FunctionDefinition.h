@@ -12,7 +12,13 @@ class FunctionDefinition : public IRule {
  public:
   /// A semi-expression that is empty, or whose first "(" is its first token, has no name before
   /// the parenthesis and is no match.
-  bool test(const SemiExp& semi) override;
+  bool test(const SemiExp& semi) override {
+    // Most semi-expressions end otherwise; they leave here, inline where the caller knows the
+    // rule, before anything else is set up.
+    const std::int32_t n = semi.size();
+    if (n == 0 || semi[n - 1] != "{") return false;
+    return testOpening(semi);
+  }
 
   /// True for exactly "for", "while", "switch", "if" and "catch", with case.
   static bool isControlKeyword(std::string_view token);
