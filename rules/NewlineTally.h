@@ -9,11 +9,23 @@
 
 namespace funcscan {
 
+namespace detail {
+// The one total of the process. It is defined here so that the tally, made for every
+// semi-expression, is a single add where it is made.
+inline std::int64_t newlineTotalSoFar = 0;
+}  // namespace detail
+
 /// Adds the number of tokens of `semi` that are exactly "\n" to the newline total.
-void tallyNewlines(const SemiExp& semi);
+inline void tallyNewlines(const SemiExp& semi) {
+  detail::newlineTotalSoFar += semi.newlineCount();
+}
 /// The current newline total.
-std::int64_t newlineTotal();
+inline std::int64_t newlineTotal() {
+  return detail::newlineTotalSoFar;
+}
 /// Sets the newline total back to 0.
-void resetNewlineTotal();
+inline void resetNewlineTotal() {
+  detail::newlineTotalSoFar = 0;
+}
 
 }  // namespace funcscan
