@@ -74,49 +74,25 @@ Semis collectedSemis(const std::string& text, bool returnComments, bool comments
   return semis;
 }
 
+// A name longer than the tokenizer's 64-character window, as generated headers have.
+constexpr const char* longName =
+    "a_register_name_long_enough_to_fill_a_window_of_the_tokenizer_and_more";
+
 std::string randomSource(std::mt19937& rng, std::size_t pieces) {
-  static const char* const vocabulary[] = {"int",
-                                           " ",
-                                           "  ",
-                                           "\t",
-                                           "\n",
-                                           "\n",
-                                           "#",
-                                           "define",
-                                           "{",
-                                           "}",
-                                           ";",
-                                           "(",
-                                           ")",
-                                           "x",
-                                           "f",
-                                           "++",
-                                           "##",
-                                           "/",
-                                           "*",
-                                           "/* c */",
-                                           "// l",
-                                           "\"s\"",
-                                           "'c'",
-                                           "\\",
-                                           "\"a\\\"b\"",
-                                           "if",
-                                           ",",
-                                           "->",
-                                           "0x1F",
-                                           ".",
-                                           "[",
-                                           "]",
-                                           "#include <a.h>\n",
-                                           "/*",
-                                           "*/",
-                                           "'",
-                                           "\"",
-                                           "\r",
-                                           "\xff",
-                                           "else",
-                                           "a_register_name_long_enough_to_fill_a_window_of_the_"
-                                           "tokenizer_and_more"};
+  static const char* const vocabulary[] = {"int",        " ",       "  ",
+                                           "\t",         "\n",      "\n",
+                                           "#",          "define",  "{",
+                                           "}",          ";",       "(",
+                                           ")",          "x",       "f",
+                                           "++",         "##",      "/",
+                                           "*",          "/* c */", "// l",
+                                           "\"s\"",      "'c'",     "\\",
+                                           "\"a\\\"b\"", "if",      ",",
+                                           "->",         "0x1F",    ".",
+                                           "[",          "]",       "#include <a.h>\n",
+                                           "/*",         "*/",      "'",
+                                           "\"",         "\r",      "\xff",
+                                           "else",       longName};
   std::uniform_int_distribution<std::size_t> pick(0, sizeof vocabulary / sizeof *vocabulary - 1);
   std::string text;
   for (std::size_t i = 0; i < pieces; ++i) text += vocabulary[pick(rng)];
