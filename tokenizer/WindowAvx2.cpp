@@ -21,13 +21,16 @@ constexpr SplatTable makeSplats() {
 const SplatTable splats = makeSplats();
 
 namespace {
+constexpr void addBit(char& entry, std::uint8_t bit) {
+  entry = static_cast<char>(static_cast<std::uint8_t>(static_cast<std::uint8_t>(entry) | bit));
+}
+
 // Sets `bit` for every character whose high half is among `highs` and low half among `lows`.
 constexpr void mark(Splat& lowTable, Splat& highTable, std::uint8_t bit,
                     std::initializer_list<int> highs, int firstLow, int lastLow) {
   for (int lane = 0; lane < 32; lane += 16) {
-    for (int high : highs) highTable.bytes[lane + high] |= static_cast<char>(bit);
-    for (int low = firstLow; low <= lastLow; ++low)
-      lowTable.bytes[lane + low] |= static_cast<char>(bit);
+    for (int high : highs) addBit(highTable.bytes[lane + high], bit);
+    for (int low = firstLow; low <= lastLow; ++low) addBit(lowTable.bytes[lane + low], bit);
   }
 }
 
