@@ -415,17 +415,30 @@ void SemiExp::renderTo(std::string& text) const {
   char* const first = &text[start];
   char* out = first;
   *out++ = ' ';
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t size = viewLength[i];
-    const char* from = viewBase + viewOffset[i];
-    if (size == 1 && *from == '\n') continue;
-    *out++ = ' ';
-    if (borrowed && size <= 16) {
-      std::memcpy(out, from, 16);
-    } else if (size > 0) {  // an empty token may have no storage at all
-      std::memcpy(out, from, size);
+  if (borrowed) {
+    // A newline token is written like any other and then written over, which costs less than a
+    // branch that guesses wrong; every token read in place has a first byte to look at.
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t size = viewLength[i];
+      const char* from = viewBase + viewOffset[i];
+      *out = ' ';
+      if (size <= 16) {
+        std::memcpy(out + 1, from, 16);
+      } else {
+        std::memcpy(out + 1, from, size);
+      }
+      const bool newline = (size == 1) & (*from == '\n');
+      out += newline ? 0 : size + 1;
     }
-    out += size;
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t size = viewLength[i];
+      const char* from = viewBase + viewOffset[i];
+      if (size == 1 && *from == '\n') continue;
+      *out++ = ' ';
+      if (size > 0) std::memcpy(out, from, size);  // an empty token may have no storage at all
+      out += size;
+    }
   }
   text.resize(start + static_cast<std::size_t>(out - first));
 }
