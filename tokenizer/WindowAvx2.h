@@ -79,12 +79,14 @@ FUNCSCAN_AVX2 inline std::uint32_t anyOf(__m256i classes, char bits) {
       _mm256_movemask_epi8(_mm256_adds_epu8(_mm256_and_si256(classes, splat(bits)), splat(0x7F))));
 }
 
-/// Bit i tells whether byte i of `classes` has bit `1 << b` set.
-template <int b>
+/// Bit i tells whether byte i of `classes` has `bit`, a single bit, set.
+template <std::uint8_t bit>
 FUNCSCAN_AVX2 inline std::uint32_t bitOf(__m256i classes) {
-  if constexpr (b == 7) return static_cast<std::uint32_t>(_mm256_movemask_epi8(classes));
-  // Shifting each 16-bit lane left brings bit b of both its bytes to their top bits.
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(classes, 7 - b)));
+  constexpr int place = __builtin_ctz(bit);
+  static_assert(bit == 1u << place, "one bit");
+  if constexpr (place == 7) return static_cast<std::uint32_t>(_mm256_movemask_epi8(classes));
+  // Shifting each 16-bit lane left brings the bit of both its bytes to their top bits.
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(classes, 7 - place)));
 }
 
 /// Adds the classes of the 32 characters from `p` on to `m`, as bits `shift` on.
@@ -102,11 +104,11 @@ FUNCSCAN_AVX2 inline void classifyHalf(const char* p, int shift, WindowMasks& m)
   m.white |= at(anyOf(first, tabToReturn | space));
   m.oneChar |= at(anyOf(first, parenOrDot | semicolon | square | curly | newline));
   m.term |= at(anyOf(first, semicolon | curly));
-  m.slash |= at(bitOf<4>(second));
-  m.star |= at(bitOf<5>(second));
-  m.backslash |= at(bitOf<6>(second));
-  m.hash |= at(bitOf<7>(second));
-  m.quote |= at(bitOf<7>(first));
+  m.slash |= at(bitOf<slashBit>(second));
+  m.star |= at(bitOf<starBit>(second));
+  m.backslash |= at(bitOf<backslashBit>(second));
+  m.hash |= at(bitOf<hashBit>(second));
+  m.quote |= at(bitOf<quoteBit>(first));
   m.doubleQuote |= at(static_cast<std::uint32_t>(_mm256_movemask_epi8(equalTo<'"'>(v))));
 }
 
