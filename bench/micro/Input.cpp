@@ -20,8 +20,9 @@ std::size_t wantedBytes() {
   return bytes == 0 ? std::size_t{16} << 20 : static_cast<std::size_t>(bytes);
 }
 
-/// C-like text with the shapes of real code: comments, preprocessor lines, function heads with
-/// bodies, control statements, string and character literals, operators.
+/// C-like text with the shapes of real code: comments, preprocessor lines (some with the long
+/// names of generated register headers), function heads with bodies, control statements, string
+/// and character literals, operators.
 std::string generate(std::size_t bytes) {
   std::string text;
   text.reserve(bytes + 1024);
@@ -35,6 +36,11 @@ std::string generate(std::size_t bytes) {
     text += "/*\n * helper_" + id + "() - does step " + id +
             " of the work.\n * @dev: the device\n */\n";
     text += "#define HELPER_" + id + "_LIMIT (" + std::to_string(next() % 512) + " << 2)\n";
+    if (next() % 2 == 0) {
+      text += "#define mmHELPER" + id +
+              "_CONTROL_REGISTER__HELPER_CLOCK_GATING_OVERRIDE_FIELD_ENABLE_MASK 0x" +
+              std::to_string(next() % 10000) + "L\n";
+    }
     text += "static int helper_" + id +
             "(struct device *dev, const char *name, unsigned long flags)\n{\n";
     text += "\tint err = 0, i;\n\tstruct resource *res = dev->res[" + std::to_string(next() % 8) +
