@@ -1,8 +1,6 @@
 // The constants of the AVX2 window classes.
 #include "tokenizer/WindowAvx2.h"
 
-#include <initializer_list>
-
 #if FUNCSCAN_HAVE_AVX2
 namespace funcscan {
 namespace charscan {
@@ -21,43 +19,58 @@ constexpr SplatTable makeSplats() {
 const SplatTable splats = makeSplats();
 
 namespace {
+// One bit of one of the two bytes, set for every character whose high half is one of the bits of
+// `highs` and whose low half lies from `firstLow` to `lastLow`.
+struct Product {
+  bool second;
+  std::uint8_t bit;
+  std::uint16_t highs;
+  int firstLow;
+  int lastLow;
+};
+
+// A bit may stand for characters of one class only, so its products must not cover others.
+constexpr Product products[] = {
+    {false, tabToReturn, 1 << 0, 9, 13},
+    {false, space, 1 << 2, 0, 0},
+    {false, parenOrDot, 1 << 2, 8, 9},
+    {false, parenOrDot, 1 << 2, 14, 14},
+    {false, semicolon, 1 << 3, 11, 11},
+    {false, square, 1 << 5, 11, 11},
+    {false, square, 1 << 5, 13, 13},
+    {false, curly, 1 << 7, 11, 11},
+    {false, curly, 1 << 7, 13, 13},
+    {false, newline, 1 << 0, 10, 10},
+    {false, quoteBit, 1 << 2, 2, 2},
+    {false, quoteBit, 1 << 2, 7, 7},
+    {true, digitsAndSome, 1 << 3 | 1 << 5 | 1 << 7, 0, 9},
+    {true, lettersAToJ, 1 << 4 | 1 << 5 | 1 << 6 | 1 << 7, 1, 10},
+    {true, lettersKToO, 1 << 4 | 1 << 6, 11, 15},
+    {true, underscore, 1 << 5, 15, 15},
+    {true, slashBit, 1 << 2, 15, 15},
+    {true, starBit, 1 << 2, 10, 10},
+    {true, backslashBit, 1 << 5, 12, 12},
+    {true, hashBit, 1 << 2, 3, 3},
+};
+
 constexpr void addBit(char& entry, std::uint8_t bit) {
   entry = static_cast<char>(static_cast<std::uint8_t>(static_cast<std::uint8_t>(entry) | bit));
 }
 
-// Sets `bit` for every character whose high half is among `highs` and low half among `lows`.
-constexpr void mark(Splat& lowTable, Splat& highTable, std::uint8_t bit,
-                    std::initializer_list<int> highs, int firstLow, int lastLow) {
-  for (int lane = 0; lane < 32; lane += 16) {
-    for (int high : highs) addBit(highTable.bytes[lane + high], bit);
-    for (int low = firstLow; low <= lastLow; ++low) addBit(lowTable.bytes[lane + low], bit);
-  }
-}
-
 constexpr NibbleTables makeNibbles() {
   NibbleTables t{};
-  // Each bit is one set of high halves by one range of low halves, so the sets must not overlap
-  // where a bit stands for characters of different classes.
-  mark(t.firstLow, t.firstHigh, tabToReturn, {0}, 9, 13);
-  mark(t.firstLow, t.firstHigh, space, {2}, 0, 0);
-  mark(t.firstLow, t.firstHigh, parenOrDot, {2}, 8, 9);
-  mark(t.firstLow, t.firstHigh, parenOrDot, {2}, 14, 14);
-  mark(t.firstLow, t.firstHigh, semicolon, {3}, 11, 11);
-  mark(t.firstLow, t.firstHigh, square, {5}, 11, 11);
-  mark(t.firstLow, t.firstHigh, square, {5}, 13, 13);
-  mark(t.firstLow, t.firstHigh, curly, {7}, 11, 11);
-  mark(t.firstLow, t.firstHigh, curly, {7}, 13, 13);
-  mark(t.firstLow, t.firstHigh, newline, {0}, 10, 10);
-  mark(t.firstLow, t.firstHigh, quoteBit, {2}, 2, 2);
-  mark(t.firstLow, t.firstHigh, quoteBit, {2}, 7, 7);
-  mark(t.secondLow, t.secondHigh, digitsAndSome, {3, 5, 7}, 0, 9);
-  mark(t.secondLow, t.secondHigh, lettersAToJ, {4, 5, 6, 7}, 1, 10);
-  mark(t.secondLow, t.secondHigh, lettersKToO, {4, 6}, 11, 15);
-  mark(t.secondLow, t.secondHigh, underscore, {5}, 15, 15);
-  mark(t.secondLow, t.secondHigh, slashBit, {2}, 15, 15);
-  mark(t.secondLow, t.secondHigh, starBit, {2}, 10, 10);
-  mark(t.secondLow, t.secondHigh, backslashBit, {5}, 12, 12);
-  mark(t.secondLow, t.secondHigh, hashBit, {2}, 3, 3);
+  for (const Product& product : products) {
+    Splat& low = product.second ? t.secondLow : t.firstLow;
+    Splat& high = product.second ? t.secondHigh : t.firstHigh;
+    for (int lane = 0; lane < 32; lane += 16) {
+      for (int half = 0; half < 16; ++half) {
+        if (product.highs & (1 << half)) addBit(high.bytes[lane + half], product.bit);
+        if (half >= product.firstLow && half <= product.lastLow) {
+          addBit(low.bytes[lane + half], product.bit);
+        }
+      }
+    }
+  }
   return t;
 }
 }  // namespace
