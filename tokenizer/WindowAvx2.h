@@ -72,6 +72,15 @@ FUNCSCAN_AVX2 inline __m256i load(const Splat& table) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(table.bytes));
 }
 
+/// The nibble tables, at an address whose contents the optimizer is not told: where it sees
+/// their values, as with link-time optimization, GCC 12 has been seen to get the lookups of the
+/// second pair wrong.
+inline const NibbleTables& opaqueNibbles() {
+  const NibbleTables* tables = &nibbles;
+  asm("" : "+r"(tables));
+  return *tables;
+}
+
 /// Bit i tells whether byte i of `classes` has a bit of `bits` set.
 FUNCSCAN_AVX2 inline std::uint32_t anyOf(__m256i classes, char bits) {
   // Adding 127 with saturation sets the top bit of every byte that is not zero.
@@ -90,15 +99,16 @@ FUNCSCAN_AVX2 inline std::uint32_t bitOf(__m256i classes) {
 }
 
 /// Adds the classes of the 32 characters from `p` on to `m`, as bits `shift` on.
-FUNCSCAN_AVX2 inline void classifyHalf(const char* p, int shift, WindowMasks& m) {
+FUNCSCAN_AVX2 inline void classifyHalf(const char* p, int shift, const NibbleTables& tables,
+                                       WindowMasks& m) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   // Bytes from 128 on have high halves 8 to 15, where both tables hold nothing.
   const __m256i low = _mm256_and_si256(v, splat(0x0F));
   const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), splat(0x0F));
-  const __m256i first = _mm256_and_si256(_mm256_shuffle_epi8(load(nibbles.firstLow), low),
-                                         _mm256_shuffle_epi8(load(nibbles.firstHigh), high));
-  const __m256i second = _mm256_and_si256(_mm256_shuffle_epi8(load(nibbles.secondLow), low),
-                                          _mm256_shuffle_epi8(load(nibbles.secondHigh), high));
+  const __m256i first = _mm256_and_si256(_mm256_shuffle_epi8(load(tables.firstLow), low),
+                                         _mm256_shuffle_epi8(load(tables.firstHigh), high));
+  const __m256i second = _mm256_and_si256(_mm256_shuffle_epi8(load(tables.secondLow), low),
+                                          _mm256_shuffle_epi8(load(tables.secondHigh), high));
   const auto at = [shift](std::uint32_t bits) { return static_cast<std::uint64_t>(bits) << shift; };
   m.word |= at(anyOf(second, digitsAndSome | lettersAToJ | lettersKToO | underscore));
   m.white |= at(anyOf(first, tabToReturn | space));
@@ -118,8 +128,9 @@ FUNCSCAN_AVX2 inline void classifyHalf(const char* p, int shift, WindowMasks& m)
 struct Avx2Windows {
   FUNCSCAN_AVX2 WindowMasks operator()(const char* p) const {
     WindowMasks m{};
-    avx2::classifyHalf(p, 0, m);
-    avx2::classifyHalf(p + 32, 32, m);
+    const avx2::NibbleTables& tables = avx2::opaqueNibbles();
+    avx2::classifyHalf(p, 0, tables, m);
+    avx2::classifyHalf(p + 32, 32, tables, m);
     return m;
   }
 };
