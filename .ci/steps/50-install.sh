@@ -99,7 +99,7 @@ done
 
 dpkg -i "$deb" >/dev/null
 debInstalled=true
-(cd examples && /usr/bin/funcscan sample.cpp) >"$work/sample.out"
+/usr/bin/funcscan examples/sample.cpp >"$work/sample.out"
 diff -u examples/sample.expected "$work/sample.out" ||
   fail "/usr/bin/funcscan: output differs from examples/sample.expected"
 cmake -S examples/consumer -B "$work/consumer-usr" -DCMAKE_PREFIX_PATH=/usr >/dev/null
