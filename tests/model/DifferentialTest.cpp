@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "LiteralTokenizer.h"
+#include "tests/support/Shrink.h"
+#include "tests/support/Traces.h"
 #include "tokenizer/CharScan.h"
 #include "tokenizer/Tokenizer.h"
 
@@ -25,67 +27,10 @@ namespace {
 
 using namespace std::string_literals;
 
-struct Step {
-  std::string token;
-  bool atEndAfter;
-  bool operator==(const Step& other) const {
-    return token == other.token && atEndAfter == other.atEndAfter;
-  }
-};
-using Trace = std::vector<Step>;
-
-// Drives a tokenizer the way the semi-expression collector does (atEnd before every token), then
-// asks once more past the end. Every token but the last consumes input, so a tokenizer that gives
-// more than `bound` tokens is stuck; the trace is cut there.
-template <typename AnyTokenizer>
-Trace drive(AnyTokenizer& t, std::size_t bound) {
-  Trace trace;
-  while (!t.atEnd()) {
-    std::string token = t.nextToken();
-    trace.push_back({token, t.atEnd()});
-    if (trace.size() > bound) {
-      trace.push_back({"<stuck: too many tokens>", false});
-      return trace;
-    }
-  }
-  std::string past = t.nextToken();
-  trace.push_back({past, t.atEnd()});
-  return trace;
-}
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '"') {
-      out += "\\\"";
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
-std::string describe(const Trace& trace) {
-  std::ostringstream os;
-  for (std::size_t i = 0; i < trace.size(); ++i) {
-    os << "    [" << i << "] \"" << escaped(trace[i].token) << "\""
-       << (trace[i].atEndAfter ? "  (atEnd)" : "") << "\n";
-  }
-  return os.str();
-}
+using testing_support::describe;
+using testing_support::drive;
+using testing_support::escaped;
+using testing_support::Trace;
 
 enum class SourceKind { String, File };
 
@@ -153,28 +98,9 @@ class DifferentialTest : public testing::Test {
     return production(raw, config) == expected(raw, config);
   }
 
-  // Deletes chunks, then single bytes, while the input still disagrees, to make a failure small.
-  // The work is bounded so that a failure on a huge input is still reported quickly.
-  std::string shrink(std::string raw, const Config& config) {
-    std::size_t budget = 50'000'000;  // bytes tokenized while shrinking
-    for (std::size_t chunk = (raw.size() + 1) / 2; chunk >= 1; chunk /= 2) {
-      std::size_t at = 0;
-      while (at + chunk <= raw.size()) {
-        if (budget < raw.size()) return raw;
-        budget -= raw.size();
-        std::string smaller = raw.substr(0, at) + raw.substr(at + chunk);
-        if (!agrees(smaller, config)) {
-          raw = std::move(smaller);
-        } else {
-          at += chunk;
-        }
-      }
-    }
-    return raw;
-  }
-
   testing::AssertionResult report(const std::string& raw, const Config& config) {
-    std::string small = shrink(raw, config);
+    const std::string small = testing_support::shrink(
+        raw, [&](const std::string& smaller) { return !agrees(smaller, config); });
     if (config.kind == SourceKind::File) writeFile(small);
     return testing::AssertionFailure()
            << "production tokenizer disagrees with the model\n  " << describe(config)
