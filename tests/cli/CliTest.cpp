@@ -101,13 +101,15 @@ TEST(Cli, LineEndsAndOddBytes) {
   const std::string stop = scratch.write("stop.c", "int f() {\n}\n\x1aint g() {\n}\n");
   const std::string high = scratch.write("high.c", "int \xff f() {\n");
   const std::string nul = scratch.write("nul.c", std::string("a\0b() {\n", 8));
-  Result result = run({unix, dos, cr, stop, high, nul});
+  const std::string control = scratch.write("control.c", "int \x0e f() {\n");
+  Result result = run({unix, dos, cr, stop, high, nul, control});
   EXPECT_EQ(result.out, banner(unix) + report(2, "  int f ( ) {") + closing + banner(dos) +
                             report(2, "  int f ( ) {") + closing + banner(cr) +
                             report(0, "  int f ( ) {") + closing + banner(stop) +
                             report(0, "  int f ( ) {") + closing + banner(high) +
                             report(0, "  int \xff f ( ) {") + closing + banner(nul) +
-                            report(0, std::string("  a \0 b ( ) {", 13)) + closing);
+                            report(0, std::string("  a \0 b ( ) {", 13)) + closing +
+                            banner(control) + report(0, "  int \x0e f ( ) {") + closing);
   EXPECT_EQ(result.status, 0);
 }
 

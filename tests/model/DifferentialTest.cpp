@@ -246,6 +246,8 @@ const std::string trickyCases[] = {
     "\xFF\xFF\n",
     "'\xFF'",
     "a\x80"s + "b",
+    // Control bytes beside the blanks' range (tab to carriage return) and beside the blanks.
+    "int \x0E f\x1F\x08\t(\x0E\x0E \x1F",
     // Leading and trailing white space.
     "\n\n\nint",
     "  \t\n x",
