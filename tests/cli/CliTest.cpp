@@ -86,6 +86,26 @@ TEST(Cli, LineNumbersCountNewlineTokensWithinEachFile) {
   EXPECT_EQ(result.status, 0);
 }
 
+TEST(Cli, LineNumbersOfEveryWidth) {
+  // A definition after each of these newline counts: every number of digits up to eight, each at
+  // both ends of its width.
+  const int lines[] = {1, 9, 10, 99, 100, 150, 999, 1000, 65536, 999999, 1000000, 10000001};
+  std::string bytes = "x;";
+  std::string expected;
+  int newlines = 0;
+  for (int line : lines) {
+    bytes.append(static_cast<std::size_t>(line - newlines), '\n');
+    newlines = line;
+    bytes += "int f() {";
+    expected += report(line, "  int f ( ) {");
+  }
+  Scratch scratch;
+  const std::string path = scratch.write("lines.c", bytes);
+  Result result = run({path});
+  EXPECT_EQ(result.out, banner(path) + expected + closing);
+  EXPECT_EQ(result.status, 0);
+}
+
 TEST(Cli, SemiExpressionBeginningWithParenthesisIsSkipped) {
   const std::string name = fixtures + "/paren.c";
   Result result = run({name});
