@@ -277,12 +277,22 @@ const std::string trickyCases[] = {
     "if (a) { b[i]; }\n",
 };
 
-// These tests run a second time with FUNCSCAN_NO_AVX2 set; then they must be on the baseline code.
-TEST(DifferentialCode, EnvironmentAsksForTheBaselineCode) {
+// These tests run a second time with FUNCSCAN_NO_AVX2 set, to hold the baseline code to the model
+// too. The window rules must take the AVX2 code exactly where the processor has it and the
+// environment does not ask for the baseline code; else both runs would test the same code.
+TEST(DifferentialCode, TakesAvx2WhereThereUnlessAskedNotTo) {
   const char* baseline = std::getenv("FUNCSCAN_NO_AVX2");
-  if (baseline && *baseline) {
-    EXPECT_FALSE(charscan::hasAvx2());
-  }
+  const bool askedForBaseline = baseline != nullptr && *baseline != '\0';
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  const bool processorHasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                                __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+#else
+  const bool processorHasAvx2 = false;
+#endif
+  if (!processorHasAvx2) RecordProperty("note", "no AVX2 here: both runs test the baseline code");
+  EXPECT_EQ(charscan::windowsTakeAvx2(), processorHasAvx2 && !askedForBaseline)
+      << "processor has AVX2: " << processorHasAvx2
+      << ", FUNCSCAN_NO_AVX2 set: " << askedForBaseline;
 }
 
 TEST_F(DifferentialTest, TrickyCases) {
