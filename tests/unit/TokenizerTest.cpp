@@ -95,16 +95,14 @@ const std::vector<Case> cases = {
      "c",
      {"a", "\xff", "b", "\x80", "c"}},
     {"LoneCarriageReturnSeparates", "a\rb", {"a", "b"}},
-    {"ControlBytesBesideBlanks",
-     "int \x0e f\x1f\x08\t(",
-     {"int", "\x0e", "f", "\x1f\x08", "("}},
+    {"ControlBytesBesideBlanks", "int \x0e f\x1f\x08\t(", {"int", "\x0e", "f", "\x1f\x08", "("}},
     {"StringStopsAtNul", std::string("ab\0cd", 5), {"ab"}},
     {"OneCharTokens", "([{}]);.", {"(", "[", "{", "}", "]", ")", ";", "."}},
 };
 
 // A failure names the case, not the bytes of the structure.
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
+std::ostream& operator<<(std::ostream& os, const Case& c) {
+  return os << c.name;
 }
 
 class TokenRules : public testing::TestWithParam<Case> {};
