@@ -497,9 +497,14 @@ const char* Tokenizer::windowRulesAvx2(const char* p, Sink& sink) const {
 }
 #endif
 
+bool charscan::windowsTakeAvx2() {
+  static const bool avx2 = hasAvx2();
+  return avx2;
+}
+
 template <typename Sink>
 const char* Tokenizer::runWindowRules(const char* p, Sink& sink) const {
-  static const bool avx2 = charscan::hasAvx2();
+  static const bool avx2 = charscan::windowsTakeAvx2();
   return avx2 ? windowRulesAvx2(p, sink) : windowRulesBaseline(p, sink);
 }
 
