@@ -2,14 +2,14 @@
 # Fetches the truth sets' sources from Debian's archive, unpacks and configures them, and remakes
 # the truth records (sets/NAME.truth.gz) with clang's own parser. Needs root for apt-get; the
 # sources go to $FUNCSCAN_CORPUS/truth (default bench/corpus/truth, ignored by git).
-#   make-sets.sh [SET]...        sets: zlib lua sqlite libstdcxx (default: all)
+#   make-sets.sh [SET]...        sets: zlib lua sqlite (two sets) libstdcxx (default: all)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-corpus=${FUNCSCAN_CORPUS:-$here/../corpus}
+corpus=$(realpath -m "${FUNCSCAN_CORPUS:-$here/../corpus}")
 src=$corpus/truth
 mkdir -p "$src" "$here/sets"
 sets=${*:-zlib lua sqlite libstdcxx}
-make_truth="/usr/bin/python3 $here/maketruth.py"
+make_truth="/usr/bin/python3 $here/maketruth.py --corpus $corpus"
 
 need() { # package...
     missing=
@@ -75,9 +75,21 @@ for set in $sets; do
               -DSQLITE_ENABLE_DBSTAT_VTAB -DSQLITE_ENABLE_COLUMN_METADATA
               -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_ENABLE_SESSION -DSQLITE_ENABLE_PREUPDATE_HOOK
               -DSQLITE_ENABLE_MATH_FUNCTIONS -DSQLITE_THREADSAFE=1"
+        # The amalgamation: the library as one file of 250,000 lines, and the shell.
         # shellcheck disable=SC2086
-        $make_truth --set sqlite --lang c --root "$dir" -o "$here/sets/sqlite.truth.gz" -- \
+        $make_truth --set sqlite-amalgamation --lang c --root "$dir" \
+            -o "$here/sets/sqlite-amalgamation.truth.gz" -- \
             "$dir/sqlite3.c" -I"$dir" $opts --tu "$dir/shell.c" -I"$dir" $opts
+        # The same code as separate files: tsrc/ holds the sources and the generated headers
+        # that the amalgamation is made of. Left out: the retired full-text searches 1 and 2,
+        # those that need ICU or Tcl, and geopoly.c, which rtree.c includes.
+        tus=
+        for f in "$dir"/tsrc/*.c; do
+            case ${f##*/} in fts1*|fts2*|*icu.c|tclsqlite.c|geopoly.c) continue ;; esac
+            tus="$tus --tu $f -I$dir/tsrc -I$dir/ext/rtree $opts -DSQLITE_CORE -DSQLITE_ENABLE_RBU"
+        done
+        # shellcheck disable=SC2086
+        $make_truth --set sqlite --lang c --root "$dir/tsrc" -o "$here/sets/sqlite.truth.gz" -- $tus
         ;;
     libstdcxx)
         need libstdc++-12-dev

@@ -5,21 +5,26 @@ configuration's preprocessor branches leave out.
 
 Runs with Debian's python3-clang-14 (so with /usr/bin/python3, whose dist-packages hold it):
 
-    maketruth.py --set NAME --lang c|c++ --root DIR [--prefix P]... -o OUT.gz -- TU [ARGS]... \
+    maketruth.py --set NAME --lang c|c++ --root DIR [--prefix P]... [--corpus DIR] -o OUT.gz -- TU [ARGS]... \
         [--tu TU [ARGS]...]...
 
 Each TU is parsed with its own compiler arguments. The records kept are those in files under ROOT
 (and, with --prefix, only those whose path relative to ROOT starts with one of the prefixes).
 The output is gzipped TSV, one record a line, its first field the record's type:
-    R  root                                   the folder the paths are relative to
+    R  root                                   the folder the paths are relative to, with a
+                                              leading $FUNCSCAN_CORPUS when it is in --corpus
+    L  c or c++                               the language
     F  file                                   a file of the set (parsed, directly or included)
     S  file  first_line  last_line             lines that no parse of the file compiled
+    M  file  line  column  name                a definition whose name a macro makes: the
+                                              scorer counts records on its line neither way
     D  file  line  column  end_line  kind  scope  name
 Paths are relative to ROOT. A line is left out only when every parse that read its file skipped it.
 """
 import argparse
 import ctypes
 import gzip
+import io
 import os
 import sys
 import time
@@ -36,8 +41,10 @@ BODY_KINDS = {K.COMPOUND_STMT, K.CXX_TRY_STMT}
 CONTAINER_KINDS = {K.NAMESPACE, K.LINKAGE_SPEC, K.UNEXPOSED_DECL, K.STRUCT_DECL, K.CLASS_DECL,
                    K.UNION_DECL, K.CLASS_TEMPLATE, K.CLASS_TEMPLATE_PARTIAL_SPECIALIZATION,
                    K.FRIEND_DECL, K.EXPORT_DECL if hasattr(K, "EXPORT_DECL") else K.NAMESPACE}
+METHOD_KINDS = {K.CXX_METHOD, K.CONSTRUCTOR, K.DESTRUCTOR, K.CONVERSION_FUNCTION}
 CLASS_KINDS = {K.STRUCT_DECL, K.CLASS_DECL, K.UNION_DECL}
 CLASS_IDS = {k.value for k in CLASS_KINDS}
+BODY_IDS = {k.value for k in BODY_KINDS}
 FIRST_STMT = 200  # CXCursor_FirstStmt; the expressions are below it
 SCOPE_KINDS = {K.NAMESPACE, K.STRUCT_DECL, K.CLASS_DECL, K.UNION_DECL, K.CLASS_TEMPLATE,
                K.CLASS_TEMPLATE_PARTIAL_SPECIALIZATION}
@@ -76,7 +83,7 @@ class Maker:
         self.defs = {}          # (file, line, name) -> record
         self.files = set()
         self.skipped = {}       # file -> set of lines skipped by every parse so far
-        self.macro_made = 0
+        self.macro_made = set()
         self.rel_cache = {}
         self.text_cache = {}
 
@@ -163,24 +170,25 @@ class Maker:
 
     def function(self, c):
         body = None
-        children = list(c.get_children())
-        for ch in children:
-            if ch.kind in BODY_KINDS:
+        for ch in c.get_children():
+            if ch._kind_id in BODY_IDS:
                 body = ch
         if body is None:
             return
         loc = c.location
         f = self.rel(loc.file.name if loc.file else None)
-        if f is not None:
+        if f is not None and self.body_written(c, body):
             sp = spelling(self.lib, loc)
             if sp[0] is None or os.path.realpath(sp[0]) != os.path.realpath(loc.file.name) \
                     or sp[1] != loc.line or sp[2] != loc.column \
                     or not self.written_at(loc.file.name, loc.line, loc.column, c.spelling):
-                self.macro_made += 1
+                # Counted neither way: the line holds a definition whose name no lexical
+                # reader can know.
+                self.macro_made.add((f, loc.line, loc.column, c.spelling))
                 if os.environ.get("MAKETRUTH_DEBUG"):
                     print(f"macro-made: {f}:{loc.line}:{loc.column}: {c.spelling}", file=sys.stderr)
             else:
-                name = c.spelling
+                name = self.written_name(c, loc)
                 key = (f, loc.line, name)
                 if key not in self.defs:
                     self.defs[key] = (f, loc.line, loc.column, c.extent.end.line,
@@ -200,15 +208,57 @@ class Maker:
             elif FIRST_STMT <= k < FIRST_STMT + 100:
                 self.local_classes(ch)
 
-    def written_at(self, path, line, column, name):
-        """Whether the source has NAME at LINE:COLUMN. libclang 14 reports the place of a macro's
-        use as the spelling of a name that the macro's body spells, so this is what tells a
-        name written in the code from one a macro makes."""
+    def body_written(self, c, body):
+        """Whether the body is in the source: clang gives a function that is "= default" a body
+        of its own making when it defines it, placed in the declaration."""
+        if c.kind in METHOD_KINDS and c.is_default_method():
+            return False
+        loc = body.extent.start
+        if loc.file is None:
+            return False
+        lines = self.text(loc.file.name)
+        text = lines[loc.line - 1][loc.column - 1:] if loc.line <= len(lines) else b""
+        if text.startswith(b"{") or text.startswith(b"try"):
+            return True
+        if os.environ.get("MAKETRUTH_DEBUG"):
+            print(f"body at {loc.file.name}:{loc.line}:{loc.column}: {text[:30]}", file=sys.stderr)
+        # Anything else is a macro whose expansion holds the body, or the one that a friend
+        # comparison operator "= default" gets, placed at the last letter of "default".
+        line = lines[loc.line - 1][:loc.column] if loc.line <= len(lines) else b""
+        return not (line.endswith(b"default") or text.startswith((b"default", b"=", b";")))
+
+    def text(self, path):
         lines = self.text_cache.get(path)
         if lines is None:
             with open(path, "rb") as fh:
                 lines = fh.read().split(b"\n")
             self.text_cache[path] = lines
+        return lines
+
+    def written_name(self, c, loc):
+        """The name as the definition writes it. libclang spells a class template's constructor
+        and destructor with the template's parameters (atomic<_Tp>) and a conversion function
+        with the canonical type (operator type-parameter-0-0)."""
+        name = c.spelling
+        k = c.kind
+        if k in (K.CONSTRUCTOR, K.DESTRUCTOR) or (k == K.FUNCTION_TEMPLATE and
+                                                   name.split("<")[0] == c.semantic_parent.spelling):
+            return name.split("<")[0]
+        if name.startswith("~"):
+            return name.split("<")[0]
+        if k == K.CONVERSION_FUNCTION or (k == K.FUNCTION_TEMPLATE and
+                                          name.startswith("operator ") and
+                                          name[9:].split()[0] not in ("new", "delete")):
+            text = self.text_cache[loc.file.name][loc.line - 1][loc.column - 1:]
+            text = text.decode("utf-8", "surrogateescape").split("(")[0]
+            return " ".join(text.split())
+        return name
+
+    def written_at(self, path, line, column, name):
+        """Whether the source has NAME at LINE:COLUMN. libclang 14 reports the place of a macro's
+        use as the spelling of a name that the macro's body spells, so this is what tells a
+        name written in the code from one a macro makes."""
+        lines = self.text(path)
         if line > len(lines):
             return False
         text = lines[line - 1][column - 1:]
@@ -233,10 +283,13 @@ class Maker:
         return "::".join(reversed(parts))
 
     def write(self, out, set_name):
-        with gzip.open(out, "wt", encoding="utf-8", newline="\n") as o:
-            o.write(f"# truth set {set_name}: R root | F file | S file first last | "
+        # No time stamp nor name in the gzip header, so that the same records give the same bytes.
+        with open(out, "wb") as raw, gzip.GzipFile(filename="", mode="wb", fileobj=raw,
+                                                   mtime=0) as z, \
+                io.TextIOWrapper(z, encoding="utf-8", newline="\n") as o:
+            o.write(f"# truth set {set_name}: R root | L lang | F file | S file first last | M file line column name | "
                     f"D file line column end_line kind scope name\n")
-            o.write(f"R\t{self.root}\n")
+            o.write(f"R\t{self.root_label}\nL\t{self.lang}\n")
             for f in sorted(self.files):
                 o.write(f"F\t{f}\n")
             for f in sorted(self.skipped):
@@ -248,6 +301,8 @@ class Maker:
                         j += 1
                     o.write(f"S\t{f}\t{lines[i]}\t{lines[j]}\n")
                     i = j + 1
+            for rec in sorted(self.macro_made):
+                o.write("M\t" + "\t".join(str(x) for x in rec) + "\n")
             for key in sorted(self.defs):
                 o.write("D\t" + "\t".join(str(x) for x in self.defs[key]) + "\n")
 
@@ -276,9 +331,15 @@ def main():
     ap.add_argument("--lang", choices=["c", "c++"], required=True)
     ap.add_argument("--root", required=True)
     ap.add_argument("--prefix", action="append", default=[])
+    ap.add_argument("--corpus", help="the corpus folder, named $FUNCSCAN_CORPUS in the output")
     ap.add_argument("-o", "--output", required=True)
     opt = ap.parse_args(argv[:cut])
     m = Maker(opt.root, opt.prefix, opt.lang)
+    m.root_label = m.root
+    if opt.corpus:
+        rel = os.path.relpath(m.root, os.path.realpath(opt.corpus))
+        if not rel.startswith(".."):
+            m.root_label = "$FUNCSCAN_CORPUS/" + rel
     t0 = time.time()
     errors = 0
     for tu, args in split_tus(argv[cut + 1:]):
@@ -286,7 +347,7 @@ def main():
     m.write(opt.output, opt.set)
     nskip = sum(len(v) for v in m.skipped.values())
     print(f"maketruth: {opt.set}: {len(m.files)} files, {len(m.defs)} definitions, "
-          f"{nskip} skipped lines, {m.macro_made} made by macros, {errors} errors, "
+          f"{nskip} skipped lines, {len(m.macro_made)} made by macros, {errors} errors, "
           f"{time.time() - t0:.1f} s", file=sys.stderr)
 
 

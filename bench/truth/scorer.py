@@ -11,7 +11,8 @@ RECORDS ('-' for standard input) holds the tool's records, paths relative to the
 Names are compared unqualified, and with white space dropped except between two characters of
 an identifier, so that ctags' "operator ()" is clang's "operator()" (--strict-names: as
 written). Records inside lines that the configuration leaves out, or in files outside the set,
-are dropped before counting. Standard library only.
+are dropped before counting, and so are records on a line where a macro makes the name of a
+definition (unless they match a definition written there). Standard library only.
 """
 import argparse
 import gzip
@@ -24,9 +25,11 @@ import sys
 class Truth:
     def __init__(self, path):
         self.root = None
+        self.lang = None
         self.files = set()
         self.skipped = {}   # file -> list of (first, last)
         self.defs = {}      # (file, line, name) -> record fields
+        self.macro_lines = set()  # (file, line) of definitions whose names macros make
         opener = gzip.open if path.endswith(".gz") else open
         with opener(path, "rt", encoding="utf-8") as f:
             for line in f:
@@ -35,10 +38,14 @@ class Truth:
                 p = line.rstrip("\n").split("\t")
                 if p[0] == "R":
                     self.root = p[1]
+                elif p[0] == "L":
+                    self.lang = p[1]
                 elif p[0] == "F":
                     self.files.add(p[1])
                 elif p[0] == "S":
                     self.skipped.setdefault(p[1], []).append((int(p[2]), int(p[3])))
+                elif p[0] == "M":
+                    self.macro_lines.add((p[1], int(p[2])))
                 elif p[0] == "D":
                     self.defs[(p[1], int(p[2]), p[7])] = p[1:]
 
@@ -100,7 +107,7 @@ def read_records(stream, fmt):
 def score(truth, records, strict=False):
     """The counts of one tool on one set, with its misses and false reports in order."""
     truth_keys = {(f, l, canonical(n, strict)): (f, l, n) for f, l, n in truth.defs}
-    found, outside, skipped, dups = set(), 0, 0, 0
+    found, outside, skipped, macro, dups = set(), 0, 0, 0, 0
     for f, line, name in records:
         f = norm_path(f)
         if f not in truth.files:
@@ -110,6 +117,9 @@ def score(truth, records, strict=False):
             skipped += 1
             continue
         key = (f, line, canonical(name, strict))
+        if (f, line) in truth.macro_lines and key not in truth_keys:
+            macro += 1
+            continue
         if key in found:
             dups += 1
         found.add(key)
@@ -122,7 +132,7 @@ def score(truth, records, strict=False):
     f1 = 2 * recall * precision / (recall + precision) if recall + precision else 0.0
     return {"files": len(truth.files), "definitions": n_truth, "reported": n_found,
             "hits": len(hits), "recall": recall, "precision": precision, "f1": f1,
-            "outside": outside, "in_skipped": skipped, "duplicates": dups,
+            "outside": outside, "in_skipped": skipped, "on_macro_lines": macro, "duplicates": dups,
             "misses": misses, "false": false}
 
 
@@ -131,7 +141,8 @@ def report(name, s, show, out=sys.stdout):
           f"{s['reported']} reported, {s['hits']} right; "
           f"recall {100 * s['recall']:.2f}%, precision {100 * s['precision']:.2f}%, "
           f"F1 {100 * s['f1']:.2f}% (dropped: {s['outside']} outside the set, "
-          f"{s['in_skipped']} in skipped lines; {s['duplicates']} duplicates)", file=out)
+          f"{s['in_skipped']} in skipped lines, {s['on_macro_lines']} on lines where macros "
+          f"make definitions; {s['duplicates']} duplicates)", file=out)
     for label, items in (("miss", s["misses"]), ("false", s["false"])):
         for f, line, n in items[:show]:
             print(f"  {label}: {f}:{line}: {n}", file=out)
