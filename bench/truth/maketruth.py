@@ -5,7 +5,7 @@ configuration's preprocessor branches leave out.
 
 Runs with Debian's python3-clang-14 (so with /usr/bin/python3, whose dist-packages hold it):
 
-    maketruth.py --set NAME --lang c|c++ --root DIR [--prefix P]... [--corpus DIR] -o OUT.gz -- TU [ARGS]... \
+    maketruth.py --set NAME --lang c|c++ --root DIR [--prefix P]... [--corpus DIR] [--note TEXT] -o OUT.gz -- TU [ARGS]... \
         [--tu TU [ARGS]...]...
 
 Each TU is parsed with its own compiler arguments. The records kept are those in files under ROOT
@@ -26,6 +26,7 @@ import ctypes
 import gzip
 import io
 import os
+import re
 import sys
 import time
 
@@ -86,6 +87,7 @@ class Maker:
         self.macro_made = set()
         self.rel_cache = {}
         self.text_cache = {}
+        self.guard_cache = {}
 
     def rel(self, path):
         """Path relative to the root, or None when the file is outside the set."""
@@ -125,7 +127,7 @@ class Maker:
                 r = lst.contents.ranges[i]
                 s, e = r.start, r.end
                 f = self.rel(s.file.name if s.file else None)
-                if f is not None:
+                if f is not None and s.line != self.guard_line(s.file.name):
                     per_file.setdefault(f, []).append((s.line, e.line))
         finally:
             self.lib.clang_disposeSourceRangeList(lst)
@@ -133,6 +135,37 @@ class Maker:
             lines = self.lines_of_passes(per_file.get(f, []))
             old = self.skipped.get(f)
             self.skipped[f] = lines if old is None else (old & lines)
+
+    def guard_line(self, path):
+        """The line of the include guard's #ifndef, if the file has one. A range skipped from
+        there is a second reading of the header (the preprocessor does not always take the
+        shortcut past a guarded file), not a branch that the configuration leaves out."""
+        if path in self.guard_cache:
+            return self.guard_cache[path]
+        guard, name, in_comment = None, None, False
+        for number, raw in enumerate(self.text(path), 1):
+            line = raw.decode("latin-1")
+            if in_comment:
+                if "*/" not in line:
+                    continue
+                line, in_comment = line.split("*/", 1)[1], False
+            line = re.sub(r"/\*.*?\*/", " ", line).split("//")[0]
+            if "/*" in line:
+                line, in_comment = line.split("/*")[0], True
+            line = line.strip()
+            if not line:
+                continue
+            if name is None:
+                m = re.match(r"#\s*(?:ifndef\s+(\w+)|if\s+!\s*defined\s*\(?\s*(\w+))", line)
+                if not m:
+                    break
+                name, guard = m.group(1) or m.group(2), number
+                continue
+            if not re.match(r"#\s*define\s+" + re.escape(name) + r"\b", line):
+                guard = None
+            break
+        self.guard_cache[path] = guard
+        return guard
 
     @staticmethod
     def lines_of_passes(ranges):
@@ -289,6 +322,8 @@ class Maker:
                 io.TextIOWrapper(z, encoding="utf-8", newline="\n") as o:
             o.write(f"# truth set {set_name}: R root | L lang | F file | S file first last | M file line column name | "
                     f"D file line column end_line kind scope name\n")
+            if self.note:
+                o.write(f"# {self.note}\n")
             o.write(f"R\t{self.root_label}\nL\t{self.lang}\n")
             for f in sorted(self.files):
                 o.write(f"F\t{f}\n")
@@ -332,10 +367,12 @@ def main():
     ap.add_argument("--root", required=True)
     ap.add_argument("--prefix", action="append", default=[])
     ap.add_argument("--corpus", help="the corpus folder, named $FUNCSCAN_CORPUS in the output")
+    ap.add_argument("--note", default="", help="a comment line for the output: where it is from")
     ap.add_argument("-o", "--output", required=True)
     opt = ap.parse_args(argv[:cut])
     m = Maker(opt.root, opt.prefix, opt.lang)
     m.root_label = m.root
+    m.note = opt.note
     if opt.corpus:
         rel = os.path.relpath(m.root, os.path.realpath(opt.corpus))
         if not rel.startswith(".."):
