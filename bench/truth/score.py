@@ -4,8 +4,9 @@ of (file, line, name) against clang's view (sets/*.truth.gz, made by make-sets.s
 
     score.py [--set NAME]... [--tool LABEL=COMMAND]... [--no-ctags] [--show N]
 
-ctags is always scored (unless --no-ctags), as
+ctags is always scored (unless --no-ctags) twice, as
     ctags --output-format=json --fields=+n --kinds-C=f --kinds-C++=f --language-force=LANG
+and the same with --extras=-{anonymous} ("ctags -anon"), which leaves out its tags for lambdas.
 Each --tool is a shell command that gets the set's files as arguments (paths relative to the
 set's root, which is its working folder) and prints JSON Lines with file, line and name, e.g.
     score.py --tool 'funcscan-list=/path/to/funcscan-list --format=json'
@@ -47,11 +48,12 @@ def main():
     ap.add_argument("--tool", action="append", default=[], metavar="LABEL=COMMAND")
     ap.add_argument("--no-ctags", action="store_true")
     ap.add_argument("--show", type=int, default=0, help="misses and false reports shown per set")
+    ap.add_argument("--sets-dir", default=os.path.join(here, "sets"), help=argparse.SUPPRESS)
     opt = ap.parse_args()
-    sets_dir = os.path.join(here, "sets")
+    sets_dir = opt.sets_dir
     names = opt.set or sorted(f.split(".")[0] for f in os.listdir(sets_dir)
                               if f.endswith(".truth.gz"))
-    tools = [] if opt.no_ctags else [("ctags", None)]
+    tools = [] if opt.no_ctags else [("ctags", []), ("ctags -anon", ["--extras=-{anonymous}"])]
     for t in opt.tool:
         label, _, cmd = t.partition("=")
         if not cmd:
@@ -68,9 +70,10 @@ def main():
             sys.exit(f"score.py: {name}: {os.path.join(root, missing[0])}: missing "
                      f"(run bench/truth/make-sets.sh {name})")
         for label, argv in tools:
-            if argv is None:
+            if label.startswith("ctags"):
                 lang = "C++" if truth.lang == "c++" else "C"
-                argv_run, fmt = CTAGS + [f"--language-force={lang}", "-f", "-"], "ctags-json"
+                argv_run = CTAGS + argv + [f"--language-force={lang}", "-f", "-"]
+                fmt = "ctags-json"
             else:
                 argv_run, fmt = argv, "json"
             records, took = run_tool(argv_run, files, root, fmt)

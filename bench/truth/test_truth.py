@@ -121,6 +121,42 @@ class ScorerTest(unittest.TestCase):
                                             "recall 20.00%, precision 100.00%"), p.stdout)
 
 
+class DriverTest(unittest.TestCase):
+    """score.py end to end: ctags and a --tool command on a set made by hand."""
+
+    def test_table(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            root = os.path.join(tmp, "corpus", "truth", "x")
+            os.makedirs(os.path.join(root, "sub"))
+            with open(os.path.join(root, "a.c"), "w") as f:
+                f.write("\n\nint main(void)\n{ return 0; }\n")
+            with open(os.path.join(root, "sub", "b.h"), "w") as f:
+                f.write("\n")
+            sets = os.path.join(tmp, "sets")
+            os.mkdir(sets)
+            write_truth(sets)
+            tool = os.path.join(tmp, "tool.py")
+            with open(tool, "w") as f:
+                f.write("import json, sys\n"
+                        "for a in sys.argv[1:]:\n"
+                        "    print(json.dumps({'file': a, 'line': 3, 'name': 'main'}))\n")
+            argv = [sys.executable, os.path.join(here, "score.py"), "--sets-dir", sets,
+                    "--tool", f"mine={sys.executable} {tool}"]
+            if subprocess.run(["ctags", "--version"], capture_output=True).returncode != 0:
+                argv.append("--no-ctags")
+            env = dict(os.environ, FUNCSCAN_CORPUS=os.path.join(tmp, "corpus"))
+            p = subprocess.run(argv, capture_output=True, text=True, env=env, check=True)
+        rows = p.stdout.splitlines()
+        self.assertEqual(rows[0].split(" | ")[:6],
+                         ["| set", "language", "files", "definitions", "skipped ranges", "tool"])
+        mine = [r for r in rows if "| mine |" in r]
+        # main is right; sub/b.h:3 is a false report; four definitions are missed.
+        self.assertEqual([r.rsplit(" | ", 1)[0] for r in mine],
+                         ["| t | c++ | 2 | 5 | 1 | mine | 20.00% | 50.00% | 28.57%"])
+        if "--no-ctags" not in argv:
+            self.assertIn("| t | c++ | 2 | 5 | 1 | ctags | 20.00% | 100.00% | 33.33% |", p.stdout)
+
+
 SOURCE = """\
 #define MK(n) int n() { return 1; }
 MK(made)
