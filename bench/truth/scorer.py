@@ -101,7 +101,10 @@ def read_records(stream, fmt):
                 continue
             yield rec["path"], int(rec["line"]), rec["name"]
         else:
-            yield rec["file"], int(rec["line"]), rec["name"]
+            try:
+                yield rec["file"], int(rec["line"]), rec["name"]
+            except (KeyError, TypeError, ValueError):
+                raise SystemExit(f"scorer: a record without file, line and name: {text[:200]}")
 
 
 def score(truth, records, strict=False):
