@@ -19,10 +19,15 @@ need() { # package...
     [ -z "$missing" ] || apt-get install -y -q $missing >/dev/null
 }
 
+unpacked() { # source package [folder prefix]: the folder it is unpacked in, if it is
+    find "$src" -maxdepth 1 -type d \( -name "$1-*" -o -name "${2:-$1}-*" \) | head -n 1
+}
+
 fetch() { # source package; unpacks it into $src/NAME once and prints the folder
-    dir=$(find "$src" -maxdepth 1 -type d -name "$1-*" -o -maxdepth 1 -type d -name "${2:-$1}-*" | head -n 1)
+    dir=$(unpacked "$@")
     if [ -z "$dir" ]; then
-        if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+        if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ &&
+            ! grep -qs '^deb-src' /etc/apt/sources.list; then
             cat >/etc/apt/sources.list.d/debian-src.sources <<'SRC'
 Types: deb-src
 URIs: http://deb.debian.org/debian
@@ -37,7 +42,7 @@ SRC
             case $orig in *-www*) ;; *) break ;; esac   # sqlite's web pages come apart
         done
         (cd "$src" && tar xf "$orig")
-        dir=$(find "$src" -maxdepth 1 -type d -name "$1-*" -o -maxdepth 1 -type d -name "${2:-$1}-*" | head -n 1)
+        dir=$(unpacked "$@")
     fi
     echo "$dir"
 }
@@ -64,7 +69,8 @@ for set in $sets; do
             tus="$tus --tu $f -I$dir $args"
         done
         # shellcheck disable=SC2086
-        $make_truth --note "$(version zlib)" --set zlib --lang c --root "$dir" -o "$here/sets/zlib.truth.gz" -- $tus
+        $make_truth --note "$(version zlib)" --set zlib --lang c --root "$dir" \
+            -o "$here/sets/zlib.truth.gz" -- $tus
         ;;
     lua)
         dir=$(fetch lua5.4 lua)
@@ -74,7 +80,8 @@ for set in $sets; do
             tus="$tus --tu $f -std=gnu99 -DLUA_COMPAT_5_3 -DLUA_USE_LINUX"
         done
         # shellcheck disable=SC2086
-        $make_truth --note "$(version lua5.4)" --set lua --lang c --root "$dir" -o "$here/sets/lua.truth.gz" -- $tus
+        $make_truth --note "$(version lua5.4)" --set lua --lang c --root "$dir" \
+            -o "$here/sets/lua.truth.gz" -- $tus
         ;;
     sqlite)
         dir=$(fetch sqlite3)

@@ -5,8 +5,8 @@ configuration's preprocessor branches leave out.
 
 Runs with Debian's python3-clang-14 (so with /usr/bin/python3, whose dist-packages hold it):
 
-    maketruth.py --set NAME --lang c|c++ --root DIR [--prefix P]... [--corpus DIR] [--note TEXT] -o OUT.gz -- TU [ARGS]... \
-        [--tu TU [ARGS]...]...
+    maketruth.py --set NAME --lang c|c++ --root DIR [--prefix P]... [--corpus DIR] [--note TEXT] \
+        -o OUT.gz -- TU [ARGS]... [--tu TU [ARGS]...]...
 
 Each TU is parsed with its own compiler arguments. The records kept are those in files under ROOT
 (and, with --prefix, only those whose path relative to ROOT starts with one of the prefixes).
@@ -274,8 +274,8 @@ class Maker:
         with the canonical type (operator type-parameter-0-0)."""
         name = c.spelling
         k = c.kind
-        if k in (K.CONSTRUCTOR, K.DESTRUCTOR) or (k == K.FUNCTION_TEMPLATE and
-                                                   name.split("<")[0] == c.semantic_parent.spelling):
+        parent = c.semantic_parent.spelling if k == K.FUNCTION_TEMPLATE else None
+        if k in (K.CONSTRUCTOR, K.DESTRUCTOR) or name.split("<")[0] == parent:
             return name.split("<")[0]
         if name.startswith("~"):
             return name.split("<")[0]
@@ -320,8 +320,8 @@ class Maker:
         with open(out, "wb") as raw, gzip.GzipFile(filename="", mode="wb", fileobj=raw,
                                                    mtime=0) as z, \
                 io.TextIOWrapper(z, encoding="utf-8", newline="\n") as o:
-            o.write(f"# truth set {set_name}: R root | L lang | F file | S file first last | M file line column name | "
-                    f"D file line column end_line kind scope name\n")
+            o.write(f"# truth set {set_name}: R root | L lang | F file | S file first last | "
+                    f"M file line column name | D file line column end_line kind scope name\n")
             if self.note:
                 o.write(f"# {self.note}\n")
             o.write(f"R\t{self.root_label}\nL\t{self.lang}\n")

@@ -2,7 +2,7 @@
 """Runs the listers on every truth set and prints one table of their recall, precision and F1
 of (file, line, name) against clang's view (sets/*.truth.gz, made by make-sets.sh).
 
-    score.py [--set NAME]... [--tool LABEL=COMMAND]... [--no-ctags] [--show N]
+    score.py [--set NAME]... [--tool LABEL=COMMAND]... [--no-ctags] [--show N] [--by line|name]
 
 ctags is always scored (unless --no-ctags) twice, as
     ctags --output-format=json --fields=+n --kinds-C=f --kinds-C++=f --language-force=LANG
@@ -48,6 +48,8 @@ def main():
     ap.add_argument("--tool", action="append", default=[], metavar="LABEL=COMMAND")
     ap.add_argument("--no-ctags", action="store_true")
     ap.add_argument("--show", type=int, default=0, help="misses and false reports shown per set")
+    ap.add_argument("--by", choices=["line", "name"], default="line",
+                    help="match (file, line, name), or (file, name) alone (see scorer.py)")
     ap.add_argument("--sets-dir", default=os.path.join(here, "sets"), help=argparse.SUPPRESS)
     opt = ap.parse_args()
     sets_dir = opt.sets_dir
@@ -77,7 +79,7 @@ def main():
             else:
                 argv_run, fmt = argv, "json"
             records, took = run_tool(argv_run, files, root, fmt)
-            s = scorer.score(truth, records)
+            s = scorer.score(truth, records, by=opt.by)
             rows.append((name, truth.lang, s["files"], s["definitions"], truth.skipped_ranges(),
                          label, s["recall"], s["precision"], s["f1"], took))
             details.append((f"{name}/{label}", s))

@@ -3,6 +3,7 @@
 precision and F1 of (file, line, name), with the first misses and false reports.
 
     scorer.py TRUTH.gz RECORDS [--format json|ctags-json|ctags-x] [--show N] [--strict-names]
+              [--by line|name]
 
 RECORDS ('-' for standard input) holds the tool's records, paths relative to the set's root:
   json        JSON Lines with at least "file", "line", "name" (funcscan-list --format=json)
@@ -107,28 +108,35 @@ def read_records(stream, fmt):
                 raise SystemExit(f"scorer: a record without file, line and name: {text[:200]}")
 
 
-def score(truth, records, strict=False):
-    """The counts of one tool on one set, with its misses and false reports in order."""
+def score(truth, records, strict=False, by="line"):
+    """The counts of one tool on one set, with its misses and false reports in order.
+
+    BY "line" matches (file, line, name). BY "name" matches (file, name) alone, the n-th
+    definition of a name in a file with the n-th record of it: for a tool whose numbers are no
+    source lines, so that neither skipped lines nor macro lines can drop its records."""
     truth_keys = {(f, l, canonical(n, strict)): (f, l, n) for f, l, n in truth.defs}
-    found, outside, skipped, macro, dups = set(), 0, 0, 0, 0
+    found, outside, skipped, macro, dups = {}, 0, 0, 0, 0
     for f, line, name in records:
         f = norm_path(f)
         if f not in truth.files:
             outside += 1
             continue
-        if truth.is_skipped(f, line):
-            skipped += 1
-            continue
         key = (f, line, canonical(name, strict))
-        if (f, line) in truth.macro_lines and key not in truth_keys:
-            macro += 1
-            continue
-        if key in found:
-            dups += 1
-        found.add(key)
-    hits = found & truth_keys.keys()
-    misses = sorted(truth_keys[k] for k in truth_keys.keys() - found)
-    false = sorted(found - truth_keys.keys())
+        if by == "line":
+            if truth.is_skipped(f, line):
+                skipped += 1
+                continue
+            if (f, line) in truth.macro_lines and key not in truth_keys:
+                macro += 1
+                continue
+            if key in found:
+                dups += 1
+        found.setdefault(key, (f, line, name))
+    if by == "name":
+        truth_keys, found = by_name(truth_keys), by_name_records(records, truth.files, strict)
+    hits = found.keys() & truth_keys.keys()
+    misses = sorted(truth_keys[k] for k in truth_keys.keys() - found.keys())
+    false = sorted(found[k] for k in found.keys() - truth_keys.keys())
     n_truth, n_found = len(truth_keys), len(found)
     recall = len(hits) / n_truth if n_truth else 1.0
     precision = len(hits) / n_found if n_found else 1.0
@@ -137,6 +145,25 @@ def score(truth, records, strict=False):
             "hits": len(hits), "recall": recall, "precision": precision, "f1": f1,
             "outside": outside, "in_skipped": skipped, "on_macro_lines": macro, "duplicates": dups,
             "misses": misses, "false": false}
+
+
+def by_name(keyed):
+    """(file, line, name) keys as (file, name, n): the n-th of that name in the file."""
+    out, seen = {}, {}
+    for f, line, name in sorted(keyed):
+        n = seen[(f, name)] = seen.get((f, name), -1) + 1
+        out[(f, name, n)] = keyed[(f, line, name)]
+    return out
+
+
+def by_name_records(records, files, strict):
+    keyed = {}
+    for i, (f, line, name) in enumerate(records):
+        f = norm_path(f)
+        if f in files:
+            # The record's place in the list breaks ties between records of one line.
+            keyed[(f, (line, i), canonical(name, strict))] = (f, line, name)
+    return by_name(keyed)
 
 
 def report(name, s, show, out=sys.stdout):
@@ -160,13 +187,15 @@ def main():
     ap.add_argument("--format", choices=["json", "ctags-json", "ctags-x"], default="json")
     ap.add_argument("--show", type=int, default=10, help="misses and false reports shown")
     ap.add_argument("--strict-names", action="store_true")
+    ap.add_argument("--by", choices=["line", "name"], default="line",
+                    help="match (file, line, name), or (file, name) alone")
     opt = ap.parse_args()
     truth = Truth(opt.truth)
     if opt.records == "-":
-        s = score(truth, read_records(sys.stdin, opt.format), opt.strict_names)
+        s = score(truth, list(read_records(sys.stdin, opt.format)), opt.strict_names, opt.by)
     else:
         with open(opt.records, encoding="utf-8", errors="surrogateescape") as f:
-            s = score(truth, read_records(f, opt.format), opt.strict_names)
+            s = score(truth, list(read_records(f, opt.format)), opt.strict_names, opt.by)
     report(os.path.basename(opt.truth).split(".")[0], s, opt.show)
 
 

@@ -5,6 +5,7 @@ is installed, the truth-maker on a small C++ file whose definitions are known by
     python3 bench/truth/test_truth.py
 """
 import gzip
+import importlib.util
 import io
 import json
 import os
@@ -58,7 +59,8 @@ class ScorerTest(unittest.TestCase):
     def test_names_compare_unqualified_and_spaced_as_clang_spells_them(self):
         cases = [("geo::P::norm", "norm"), ("operator ()", "operator()"),
                  ("geo::P::operator ()", "operator()"), ("operator new [ ]", "operator new[]"),
-                 ("P::~P", "~P"), ("~ P", "~P"), ("operator unsigned  int", "operator unsigned int"),
+                 ("P::~P", "~P"), ("~ P", "~P"),
+                 ("operator unsigned  int", "operator unsigned int"),
                  ("operator std::string", "operator std::string"), ("plain", "plain")]
         for given, want in cases:
             self.assertEqual(scorer.canonical(given), want, given)
@@ -107,6 +109,33 @@ class ScorerTest(unittest.TestCase):
                 "ctags-x": [("a.c", 3, "main"), ("sub/b.h", 2, "operator ()")]}
         for fmt, text in lines.items():
             self.assertEqual(list(scorer.read_records(text, fmt)), want[fmt], fmt)
+
+    def test_by_name_pairs_the_nth_of_a_name_in_a_file(self):
+        more = "D\ta.c\t30\t5\t31\tfunction_decl\t\tknr\n"
+        truth = scorer.Truth(write_truth(self.tmp.name, TRUTH + more))
+        recs = [("a.c", 1, "main"), ("a.c", 2, "knr"), ("a.c", 2, "knr"), ("a.c", 2, "knr"),
+                ("a.c", 11, "in_skipped"), ("b.c", 1, "outside")]
+        s = scorer.score(truth, recs, by="name")
+        # main and both knr are right at any line; the third knr and in_skipped are false.
+        self.assertEqual((s["hits"], s["reported"], s["definitions"]), (3, 5, 6))
+        self.assertEqual(s["false"], [("a.c", 2, "knr"), ("a.c", 11, "in_skipped")])
+        self.assertEqual(s["outside"], 1)
+
+    def test_funcscan_reports_as_records(self):
+        spec = importlib.util.spec_from_file_location(
+            "funcscan_records", os.path.join(here, "funcscan-records.py"))
+        mod = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(mod)
+        text = ("\n  Processing file a.c\n  ---------------\n\n\n"
+                "  line number = 2\n  FuncDef Stmt:   int main ( int argc ) {\n\n"
+                "  line number = 5\n  FuncDef Stmt:   static void A :: f ( void ) {\n\n"
+                "  line number = 6\n  FuncDef Stmt:   ( x ) {\n\n"
+                "\n  Processing file sub/b.h\n  ---------------\n\n\n"
+                "  line number = 1\n  FuncDef Stmt:   S ( ) {\n\n")
+        self.assertEqual(list(mod.records(text)),
+                         [{"file": "a.c", "line": 2, "name": "main"},
+                          {"file": "a.c", "line": 5, "name": "f"},
+                          {"file": "sub/b.h", "line": 1, "name": "S"}])
 
     def test_command_line_on_ctags_output(self):
         records = os.path.join(self.tmp.name, "tags.json")
