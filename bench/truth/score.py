@@ -34,7 +34,10 @@ def set_root(truth):
 def run_tool(argv, files, root, fmt):
     """The records a command prints for FILES, and its time in seconds."""
     t0 = time.monotonic()
-    p = subprocess.run(argv + files, cwd=root, stdout=subprocess.PIPE, check=False)
+    try:
+        p = subprocess.run(argv + files, cwd=root, stdout=subprocess.PIPE, check=False)
+    except OSError as e:
+        sys.exit(f"score.py: {argv[0]}: {e.strerror}")
     took = time.monotonic() - t0
     if p.returncode != 0:
         print(f"score.py: {shlex.join(argv[:3])}...: exit status {p.returncode}", file=sys.stderr)
