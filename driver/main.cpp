@@ -29,11 +29,9 @@ void writeBanner(const char* name, std::size_t length, std::ostream& out) {
   out << "\n  Processing file ";
   out.write(name, static_cast<std::streamsize>(length));
   out << "\n  ";
-  for (std::size_t left = length + 16; left > 0;) {
-    const std::size_t now = left < chunk ? left : chunk;
-    out.write(hyphens, static_cast<std::streamsize>(now));
-    left -= now;
-  }
+  std::size_t left = length + 16;
+  for (; left > chunk; left -= chunk) out.write(hyphens, static_cast<std::streamsize>(chunk));
+  out.write(hyphens, static_cast<std::streamsize>(left));
   out << "\n\n";
 }
 

@@ -37,8 +37,10 @@ const std::string exe = FUNCSCAN_EXE;
 const std::string fixtures = FIXTURES_DIR;
 
 /// funcscan started with its standard output on `outFd`, the three signals at their default
-/// action whatever this process was started with (a background job ignores SIGINT).
-pid_t start(const std::vector<std::string>& args, int outFd) {
+/// action whatever this process was started with (a background job ignores SIGINT), but for
+/// those in `ignored`.
+pid_t start(const std::vector<std::string>& args, int outFd,
+            std::initializer_list<int> ignored = {}) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(exe.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -49,11 +51,22 @@ pid_t start(const std::vector<std::string>& args, int outFd) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+    for (int sig : ignored) signal(sig, SIG_IGN);
     dup2(outFd, STDOUT_FILENO);
     close(outFd);
     execv(exe.c_str(), argv.data());
     _exit(127);
   }
+  return child;
+}
+
+/// funcscan started with its standard output on a new file at `outPath`; -1 if that fails.
+pid_t startToFile(const std::vector<std::string>& args, const std::string& outPath,
+                  std::initializer_list<int> ignored = {}) {
+  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (out < 0) return -1;
+  const pid_t child = start(args, out, ignored);
+  close(out);
   return child;
 }
 
@@ -108,10 +121,8 @@ TEST(Signals, FinishedFileIsWrittenOutWhenARunBlockedOnAFifoIsEnded) {
       SCOPED_TRACE(std::string(strsignal(sig)) +
                    (opened ? ", blocked in read" : ", blocked in open"));
       const std::string outPath = scratch.dir + "/out";
-      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ASSERT_GE(out, 0);
-      const pid_t child = start({finished, fifo}, out);
-      close(out);
+      const pid_t child = startToFile({finished, fifo}, outPath);
+      ASSERT_GT(child, 0);
       int writer = -1;
       if (opened) {
         // Opening without waiting succeeds once the program has the FIFO open for reading.
@@ -178,29 +189,17 @@ TEST(Signals, SignalIgnoredAtStartStaysIgnored) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string finished = fixtures + "/blank_lines.c";
   const std::string outPath = scratch.dir + "/out";
-  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(out, 0);
-  struct sigaction ignore = {};
-  struct sigaction before = {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGHUP, &ignore, &before);
-  std::vector<char*> argv = {const_cast<char*>(exe.c_str()), const_cast<char*>(finished.c_str()),
-                             const_cast<char*>(fifo.c_str()), nullptr};
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(out, STDOUT_FILENO);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  sigaction(SIGHUP, &before, nullptr);
-  close(out);
+  const pid_t child = startToFile({finished, fifo}, outPath, {SIGHUP});
+  ASSERT_GT(child, 0);
   EXPECT_TRUE(waitUntilBlocked(child, {"fifo", "partner"}));
   kill(child, SIGHUP);
   // Still there: it goes on once the FIFO has a writer, and ends as usual.
   const int writer = open(fifo.c_str(), O_WRONLY);
-  ASSERT_GE(writer, 0);
-  ASSERT_EQ(write(writer, "int g() {\n", 10), 10);
-  close(writer);
+  EXPECT_GE(writer, 0);
+  if (writer >= 0) {
+    EXPECT_EQ(write(writer, "int g() {\n", 10), 10);
+    close(writer);
+  }
   const Ending ending = waitFor(child);
   EXPECT_EQ(ending.signal, 0);
   EXPECT_EQ(ending.status, 0);
