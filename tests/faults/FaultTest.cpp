@@ -6,7 +6,6 @@
 // status 2 and a prefix of the right output; never a death by a signal.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -81,14 +80,14 @@ FaultRun runWith(const std::vector<std::string>& args, const Fault& fault,
       options.environment.push_back("FAULT_SEED=" + std::to_string(fault.seed));
     }
     // Writes count on standard output alone: the line on standard error is part of the promise.
-    if (fault.call == "write") options.environment.push_back("FAULT_FD=1");
+    if (fault.call == "write") options.environment.emplace_back("FAULT_FD=1");
   }
   FaultRun run;
   run.result = runProgram(exe, args, options);
-  const std::string counts = readFile(report);
-  std::sscanf(counts.c_str(), "malloc %lu read %lu write %lu open %lu faults %lu",
-              &run.counts.malloc, &run.counts.read, &run.counts.write, &run.counts.open,
-              &run.counts.faults);
+  std::istringstream counts(readFile(report));
+  std::string name;
+  counts >> name >> run.counts.malloc >> name >> run.counts.read >> name >> run.counts.write >>
+      name >> run.counts.open >> name >> run.counts.faults;
   return run;
 }
 

@@ -21,8 +21,10 @@
  * constructors do before main neither counts nor fails, however that changes between systems.
  *
  * Finding the next malloc with dlsym may itself allocate; allocations made while the next
- * functions are being found come from a small static arena that free and realloc recognise. */
-#define _GNU_SOURCE
+ * functions are being found come from a small static arena that free and realloc recognise.
+ *
+ * Built with _GNU_SOURCE (for RTLD_NEXT). The C library's own names (__libc_start_main and the
+ * checked forms of read and open) are what it must define; each is marked for clang-tidy. */
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -134,9 +136,10 @@ static void writeReport(void) {
   int fd = nextOpen(reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return;
   char text[256];
-  int length =
-      snprintf(text, sizeof text, "malloc %lu\nread %lu\nwrite %lu\nopen %lu\nfaults %lu\n",
-               calls[KIND_MALLOC], calls[KIND_READ], calls[KIND_WRITE], calls[KIND_OPEN], faults);
+  const char* format = "malloc %lu\nread %lu\nwrite %lu\nopen %lu\nfaults %lu\n";
+  /* NOLINTNEXTLINE(clang-analyzer-security.insecureAPI.DeprecatedOrUnsafeBufferHandling) */
+  int length = snprintf(text, sizeof text, format, calls[KIND_MALLOC], calls[KIND_READ],
+                        calls[KIND_WRITE], calls[KIND_OPEN], faults);
   if (length > 0) (void)!nextWrite(fd, text, (size_t)length);
   close(fd);
 }
@@ -183,6 +186,7 @@ static int armedMain(int argc, char** argv, char** envp) {
   return programMain(argc, argv, envp);
 }
 
+/* NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming) */
 int __libc_start_main(int (*main)(int, char**, char**), int argc, char** argv, void (*init)(void),
                       void (*fini)(void), void (*rtldFini)(void), void* stackEnd) {
   int (*next)(int (*)(int, char**, char**), int, char**, void (*)(void), void (*)(void),
@@ -233,6 +237,7 @@ void* realloc(void* old, size_t size) {
     void* moved = nextMalloc(size);
     if (moved == NULL) return NULL;
     size_t available = (size_t)(arena + sizeof arena - (char*)old);
+    /* NOLINTNEXTLINE(clang-analyzer-security.insecureAPI.DeprecatedOrUnsafeBufferHandling) */
     memcpy(moved, old, size < available ? size : available);
     return moved;
   }
@@ -266,6 +271,7 @@ ssize_t read(int fd, void* buffer, size_t count) {
   return faultyRead(fd, buffer, count, 0, 0);
 }
 
+/* NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming) */
 ssize_t __read_chk(int fd, void* buffer, size_t count, size_t bufferLength) {
   return faultyRead(fd, buffer, count, bufferLength, 1);
 }
@@ -331,12 +337,14 @@ FAULTY_OPEN(open64, nextOpen64)
 FAULTY_OPENAT(openat, nextOpenat)
 FAULTY_OPENAT(openat64, nextOpenat64)
 
+/* NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming) */
 int __open_2(const char* path, int flags) {
   resolve();
   if (shouldFail(KIND_OPEN, -1)) return failWithErrno();
   return nextOpen2(path, flags);
 }
 
+/* NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming) */
 int __open64_2(const char* path, int flags) {
   resolve();
   if (shouldFail(KIND_OPEN, -1)) return failWithErrno();
