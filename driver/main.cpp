@@ -75,6 +75,9 @@ int run(int argc, char** argv, std::ostream& out, OutputBuffer& output) {
   bool allScanned = true;
   for (int i = 1; i < argc && output.failure() == 0; ++i) {
     allScanned = scanFile(argv[i], out, output) && allScanned;
+    // A first write after the first file: an output that takes nothing (a full disk, a closed
+    // descriptor) shows before the next file is opened, which may be a FIFO that blocks.
+    if (i == 1) out.flush();
   }
   out.flush();
   if (output.failure() != 0) {

@@ -295,15 +295,18 @@ TEST(FaultInjection, FailedWriteGivesTheReportAndAPrefix) {
 }
 
 TEST(FaultInjection, NoFileIsOpenedOnceStandardOutputHasFailed) {
-  // The first file's output is larger than the output buffer, so the failure shows in it; the
-  // files after it are not even opened (one of them could be a FIFO that nobody writes).
-  const Corpus& corpus = largeCorpus();
+  // The failure shows in the first file, whether its output is larger than the output buffer or
+  // small; the files after it are not even opened (one of them could be a FIFO that nobody
+  // writes).
   RunOptions full;
   full.stdoutPath = "/dev/full";
-  const FaultRun run = runWith(corpus.files, {}, full);
-  EXPECT_EQ(run.result.err, "funcscan: can't write standard output: No space left on device\n");
-  EXPECT_EQ(run.result.status, 2);
-  EXPECT_EQ(run.counts.open, 1u);
+  for (const Corpus* corpus : {&smallCorpus(), &largeCorpus()}) {
+    SCOPED_TRACE(corpus->files[0]);
+    const FaultRun run = runWith(corpus->files, {}, full);
+    EXPECT_EQ(run.result.err, "funcscan: can't write standard output: No space left on device\n");
+    EXPECT_EQ(run.result.status, 2);
+    EXPECT_EQ(run.counts.open, 1u);
+  }
 }
 
 }  // namespace

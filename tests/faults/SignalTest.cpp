@@ -208,6 +208,31 @@ TEST(Signals, SignalIgnoredAtStartStaysIgnored) {
                                    testing_support::closing);
 }
 
+TEST(FailedOutput, AFifoAfterTheFirstFileIsNotOpened) {
+  // Standard output fails at the first write, which comes after the first file: the FIFO after
+  // it, which nobody writes, is not opened, so the run ends (and is killed here if it does not).
+  Scratch scratch;
+  const std::string fifo = scratch.dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  const pid_t child = start({fixtures + "/blank_lines.c", fifo}, full);
+  close(full);
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 10000 && ended == 0; ++i) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    ADD_FAILURE() << "still running after ten seconds: it opened the FIFO";
+    return;
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "status " << status;
+}
+
 TEST(LowMemory, NoLimitEndsTheProgramOtherThanByAReport) {
   // Limits on the address space from where the program barely starts to where it has all it
   // asks for: in between, the output buffer, the tokenizer's storage or both cannot be had. Each
