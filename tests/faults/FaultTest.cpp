@@ -4,6 +4,9 @@
 // transfer changes nothing; a failed read or allocation gives a report for that file alone, the
 // other files' output intact and status 2; a failed write gives one line on standard error,
 // status 2 and a prefix of the right output; never a death by a signal.
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,10 +16,12 @@
 #include <vector>
 
 #include "Outputs.h"
+#include "Processes.h"
 
 namespace funcscan {
 namespace {
 
+using testing_support::banner;
 using testing_support::compareWithErrorReports;
 using testing_support::Corpus;
 using testing_support::firstDifference;
@@ -26,6 +31,9 @@ using testing_support::Result;
 using testing_support::RunOptions;
 using testing_support::runProgram;
 using testing_support::Scratch;
+using testing_support::startToFile;
+using testing_support::waitFor;
+using testing_support::waitUntilBlocked;
 
 const std::string exe = FUNCSCAN_EXE;
 const std::string library = FAULT_LIBRARY;
@@ -306,6 +314,43 @@ TEST(FaultInjection, NoFileIsOpenedOnceStandardOutputHasFailed) {
     EXPECT_EQ(run.result.err, "funcscan: can't write standard output: No space left on device\n");
     EXPECT_EQ(run.result.status, 2);
     EXPECT_EQ(run.counts.open, 1u);
+  }
+}
+
+TEST(FaultInjection, SignalWithShortAndInterruptedWritesWritesOutTheWholeTexts) {
+  // A run blocked on a FIFO after its files, ended by SIGTERM while every write of standard
+  // output is cut short, or every other one interrupted: what the program writes out from the
+  // handler is all that was formatted, whole.
+  const Corpus& corpus = smallCorpus();
+  Scratch scratch;
+  const std::string fifo = scratch.dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::string> args = corpus.files;
+  args.push_back(fifo);
+  const Fault faults[] = {{"write", "short", 1, allCalls},
+                          {"write", "eintr", 0, 1, 0.5, 1},
+                          {"write", "eintr", 0, 1, 0.5, 2}};
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.describe());
+    std::vector<std::string> environment = {"LD_PRELOAD=" + library,
+                                            "FAULT_CALL=write",
+                                            "FAULT_MODE=" + fault.mode,
+                                            "FAULT_FD=1",
+                                            "FAULT_AT=" + std::to_string(fault.at),
+                                            "FAULT_TIMES=" + std::to_string(fault.times)};
+    if (fault.rate >= 0) {
+      environment.push_back("FAULT_RATE=" + std::to_string(fault.rate));
+      environment.push_back("FAULT_SEED=" + std::to_string(fault.seed));
+    }
+    const std::string outPath = scratch.dir + "/out";
+    const pid_t child = startToFile(args, outPath, {}, environment);
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(waitUntilBlocked(child, {"fifo", "partner"}));
+    kill(child, SIGTERM);
+    EXPECT_EQ(waitFor(child).signal, SIGTERM);
+    const std::string out = readFile(outPath);
+    const std::string expected = corpus.whole + banner(fifo);
+    EXPECT_TRUE(out == expected) << firstDifference(out, expected);
   }
 }
 

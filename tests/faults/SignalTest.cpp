@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Outputs.h"
+#include "Processes.h"
 
 namespace funcscan {
 namespace {
@@ -27,86 +28,19 @@ namespace {
 using testing_support::banner;
 using testing_support::compareWithErrorReports;
 using testing_support::Corpus;
+using testing_support::Ending;
 using testing_support::makeCorpus;
 using testing_support::readFile;
 using testing_support::Result;
 using testing_support::runProgram;
 using testing_support::Scratch;
+using testing_support::start;
+using testing_support::startToFile;
+using testing_support::waitFor;
+using testing_support::waitUntilBlocked;
 
 const std::string exe = FUNCSCAN_EXE;
 const std::string fixtures = FIXTURES_DIR;
-
-/// funcscan started with its standard output on `outFd`, the three signals at their default
-/// action whatever this process was started with (a background job ignores SIGINT), but for
-/// those in `ignored`.
-pid_t start(const std::vector<std::string>& args, int outFd,
-            std::initializer_list<int> ignored = {}) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(exe.c_str()));
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = fork();
-  if (child == 0) {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
-    for (int sig : ignored) signal(sig, SIG_IGN);
-    dup2(outFd, STDOUT_FILENO);
-    close(outFd);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  return child;
-}
-
-/// funcscan started with its standard output on a new file at `outPath`; -1 if that fails.
-pid_t startToFile(const std::vector<std::string>& args, const std::string& outPath,
-                  std::initializer_list<int> ignored = {}) {
-  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (out < 0) return -1;
-  const pid_t child = start(args, out, ignored);
-  close(out);
-  return child;
-}
-
-std::string procEntry(pid_t pid, const char* entry) {
-  return readFile("/proc/" + std::to_string(pid) + "/" + entry);
-}
-
-/// Waits until the process sleeps in a kernel function whose name holds one of `where` (kernels
-/// name them differently; where the kernel does not tell, until it sleeps at all). Gives false if
-/// it does not within ten seconds.
-bool waitUntilBlocked(pid_t pid, std::initializer_list<const char*> where) {
-  for (int i = 0; i < 10000; ++i) {
-    const std::string stat = procEntry(pid, "stat");
-    const std::size_t close = stat.rfind(')');
-    const bool sleeping = close != std::string::npos && stat.compare(close + 2, 1, "S") == 0;
-    if (sleeping) {
-      const std::string wchan = procEntry(pid, "wchan");
-      if (wchan.empty() || wchan == "0") return true;
-      for (const char* name : where) {
-        if (wchan.find(name) != std::string::npos) return true;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
-struct Ending {
-  int signal = 0;  // the signal that ended the program, or 0
-  int status = -1;
-};
-
-Ending waitFor(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Ending ending;
-  if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
-  if (WIFEXITED(status)) ending.status = WEXITSTATUS(status);
-  return ending;
-}
 
 TEST(Signals, FinishedFileIsWrittenOutWhenARunBlockedOnAFifoIsEnded) {
   Scratch scratch;
