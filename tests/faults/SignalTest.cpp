@@ -148,10 +148,8 @@ TEST(FailedOutput, AFifoAfterTheFirstFileIsNotOpened) {
   Scratch scratch;
   const std::string fifo = scratch.dir + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const int full = open("/dev/full", O_WRONLY);
-  ASSERT_GE(full, 0);
-  const pid_t child = start({fixtures + "/blank_lines.c", fifo}, full);
-  close(full);
+  const pid_t child = startToFile({fixtures + "/blank_lines.c", fifo}, "/dev/full");
+  ASSERT_GT(child, 0);
   int status = 0;
   pid_t ended = 0;
   for (int i = 0; i < 10000 && ended == 0; ++i) {
