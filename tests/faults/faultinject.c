@@ -69,6 +69,8 @@ static int (*nextOpenat)(int, const char*, int, ...);
 static int (*nextOpenat64)(int, const char*, int, ...);
 static int (*nextOpen2)(const char*, int);
 static int (*nextOpen64_2)(const char*, int);
+static int (*nextStartMain)(int (*)(int, char**, char**), int, char**, void (*)(void),
+                            void (*)(void), void (*)(void), void*);
 
 /* Allocations made while dlsym runs. */
 static _Alignas(max_align_t) char arena[16384];
@@ -101,6 +103,7 @@ static void resolve(void) {
   *(void**)&nextOpenat64 = dlsym(RTLD_NEXT, "openat64");
   *(void**)&nextOpen2 = dlsym(RTLD_NEXT, "__open_2");
   *(void**)&nextOpen64_2 = dlsym(RTLD_NEXT, "__open64_2");
+  *(void**)&nextStartMain = dlsym(RTLD_NEXT, "__libc_start_main");
   *(void**)&nextFree = dlsym(RTLD_NEXT, "free");
   resolving = 0;
 }
@@ -179,7 +182,6 @@ static void configure(void) {
 static int (*programMain)(int, char**, char**);
 
 static int armedMain(int argc, char** argv, char** envp) {
-  resolve();
   configure();
   atexit(writeReport);
   armed = 1;
@@ -189,11 +191,9 @@ static int armedMain(int argc, char** argv, char** envp) {
 /* NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming) */
 int __libc_start_main(int (*main)(int, char**, char**), int argc, char** argv, void (*init)(void),
                       void (*fini)(void), void (*rtldFini)(void), void* stackEnd) {
-  int (*next)(int (*)(int, char**, char**), int, char**, void (*)(void), void (*)(void),
-              void (*)(void), void*);
-  *(void**)&next = dlsym(RTLD_NEXT, "__libc_start_main");
+  resolve();
   programMain = main;
-  return next(armedMain, argc, argv, init, fini, rtldFini, stackEnd);
+  return nextStartMain(armedMain, argc, argv, init, fini, rtldFini, stackEnd);
 }
 
 /* Allocation. */
