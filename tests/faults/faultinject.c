@@ -11,10 +11,10 @@
  *   FAULT_TIMES  how many calls fail from there on (default 1)
  *   FAULT_RATE   instead of FAULT_AT: each call fails with this probability, drawn from a
  *                generator seeded by FAULT_SEED, so that a run can be repeated
- *   FAULT_FD     reads and writes count only on this descriptor
- *   FAULT_REPORT a file that gets, when the program exits, the number of calls of each kind it
- *                made and the number of faults made: "malloc N\nread N\nwrite N\nopen N\nfaults
- * N\n"
+ *   FAULT_FD     reads and writes count only on this descriptor (-1 or unset: on any)
+ *   FAULT_REPORT a file that gets, when the program exits (not when a signal ends it), the number
+ *                of calls of each kind it made and of faults made, as the lines "malloc N",
+ *                "read N", "write N", "open N", "faults N"
  *
  * Calls are counted from the moment main starts: __libc_start_main is wrapped and hands over a
  * main of its own that arms the counting, so that what the loader, the C library and static
