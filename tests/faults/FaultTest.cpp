@@ -73,23 +73,29 @@ struct FaultRun {
   Counts counts;
 };
 
+/// What the program's environment gets for the fault, with the counts written to `report`.
+std::vector<std::string> environmentFor(const Fault& fault, const std::string& report) {
+  std::vector<std::string> environment = {"LD_PRELOAD=" + library, "FAULT_FD=-1"};
+  if (!report.empty()) environment.push_back("FAULT_REPORT=" + report);
+  if (fault.call.empty()) return environment;
+  environment.push_back("FAULT_CALL=" + fault.call);
+  environment.push_back("FAULT_MODE=" + fault.mode);
+  environment.push_back("FAULT_AT=" + std::to_string(fault.at));
+  environment.push_back("FAULT_TIMES=" + std::to_string(fault.times));
+  if (fault.rate >= 0) {
+    environment.push_back("FAULT_RATE=" + std::to_string(fault.rate));
+    environment.push_back("FAULT_SEED=" + std::to_string(fault.seed));
+  }
+  // Writes count on standard output alone: the line on standard error is part of the promise.
+  if (fault.call == "write") environment.emplace_back("FAULT_FD=1");
+  return environment;
+}
+
 FaultRun runWith(const std::vector<std::string>& args, const Fault& fault,
                  RunOptions options = {}) {
   Scratch scratch;
   const std::string report = scratch.dir + "/counts";
-  options.environment = {"LD_PRELOAD=" + library, "FAULT_REPORT=" + report, "FAULT_FD=-1"};
-  if (!fault.call.empty()) {
-    options.environment.push_back("FAULT_CALL=" + fault.call);
-    options.environment.push_back("FAULT_MODE=" + fault.mode);
-    options.environment.push_back("FAULT_AT=" + std::to_string(fault.at));
-    options.environment.push_back("FAULT_TIMES=" + std::to_string(fault.times));
-    if (fault.rate >= 0) {
-      options.environment.push_back("FAULT_RATE=" + std::to_string(fault.rate));
-      options.environment.push_back("FAULT_SEED=" + std::to_string(fault.seed));
-    }
-    // Writes count on standard output alone: the line on standard error is part of the promise.
-    if (fault.call == "write") options.environment.emplace_back("FAULT_FD=1");
-  }
+  options.environment = environmentFor(fault, report);
   FaultRun run;
   run.result = runProgram(exe, args, options);
   std::istringstream counts(readFile(report));
@@ -332,18 +338,8 @@ TEST(FaultInjection, SignalWithShortAndInterruptedWritesWritesOutTheWholeTexts) 
                           {"write", "eintr", 0, 1, 0.5, 2}};
   for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.describe());
-    std::vector<std::string> environment = {"LD_PRELOAD=" + library,
-                                            "FAULT_CALL=write",
-                                            "FAULT_MODE=" + fault.mode,
-                                            "FAULT_FD=1",
-                                            "FAULT_AT=" + std::to_string(fault.at),
-                                            "FAULT_TIMES=" + std::to_string(fault.times)};
-    if (fault.rate >= 0) {
-      environment.push_back("FAULT_RATE=" + std::to_string(fault.rate));
-      environment.push_back("FAULT_SEED=" + std::to_string(fault.seed));
-    }
     const std::string outPath = scratch.dir + "/out";
-    const pid_t child = startToFile(args, outPath, {}, environment);
+    const pid_t child = startToFile(args, outPath, {}, environmentFor(fault, ""));
     ASSERT_GT(child, 0);
     EXPECT_TRUE(waitUntilBlocked(child, {"fifo", "partner"}));
     kill(child, SIGTERM);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,7 +25,9 @@ inline std::string around(const std::string& text, std::size_t at) {
     if (c == '\n') {
       shown += "\\n";
     } else if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) {
-      shown += "\\x" + std::to_string(static_cast<unsigned char>(c));
+      static const char digits[] = "0123456789abcdef";
+      const auto byte = static_cast<unsigned char>(c);
+      shown += {'\\', 'x', digits[byte >> 4], digits[byte & 15]};
     } else {
       shown += c;
     }
