@@ -175,7 +175,7 @@ TEST(LowMemory, NoLimitEndsTheProgramOtherThanByAReport) {
   Result probe = runProgram("/bin/sh", {"-c", limited, "sh", "65536", exe, corpus.files[0]});
   if (probe.status != 0) GTEST_SKIP() << "funcscan does not start under a limit: " << probe.err;
   int exact = 0;
-  for (int kib = 4000; kib <= 12000; kib += 250) {
+  for (int kib = 4000; kib <= 16000; kib += 250) {
     std::vector<std::string> args = {"-c", limited, "sh", std::to_string(kib), exe};
     args.insert(args.end(), corpus.files.begin(), corpus.files.end());
     Result result = runProgram("/bin/sh", args);
