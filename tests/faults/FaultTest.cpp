@@ -239,8 +239,7 @@ TEST(FaultInjection, RefusedOpenEndsThatFileOnly) {
   }
 }
 
-// Waits for the file source to try an interrupted open again (it is reported as "can't open").
-TEST(FaultInjection, DISABLED_InterruptedOpenChangesNothing) {
+TEST(FaultInjection, InterruptedOpenChangesNothing) {
   const Corpus& corpus = smallCorpus();
   for (unsigned long at = 1; at <= corpus.files.size(); ++at) {
     const Fault fault{"open", "eintr", at};
