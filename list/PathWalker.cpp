@@ -46,6 +46,8 @@ bool PathWalker::enter(const std::string& path, std::string prefix, const struct
   }
   Folder folder{std::move(prefix), {}, 0, info.st_dev, info.st_ino};
   errno = 0;
+  // The walk runs on one thread, and readdir_r is deprecated: readdir on its own DIR is safe.
+  // cppcheck-suppress readdirCalled
   while (const dirent* entry = readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
       folder.entries.push_back(Folder::Entry{entry->d_name, entry->d_type});
