@@ -140,5 +140,5 @@ done
 dpkg-query -W -f='${Status}' funcscan 2>/dev/null | grep -q 'install ok installed' &&
   fail "dpkg still counts funcscan as installed"
 
-echo "install check: passed (prefix install, consumer via CMake and pkg-config, man page," \
+echo "install check: passed (prefix install, consumer via CMake and pkg-config, man pages," \
   "Debian package ${deb##*/})"
