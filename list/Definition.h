@@ -34,7 +34,7 @@ struct FinderOptions {};
 /// The definitions of `source`, the bytes of one file, in the order of their names in the text.
 /// Any byte may occur. Raises std::bad_alloc when memory runs out and funcscan::Error on a fault
 /// of the library; the caller reports either for that file and goes on.
-std::vector<Definition> findDefinitions(std::string_view source, const FinderOptions& options);
+std::vector<Definition> findDefinitions(const std::string& source, const FinderOptions& options);
 
 }  // namespace list
 }  // namespace funcscan

@@ -64,10 +64,11 @@ struct Frame {
 
 class Finder {
  public:
-  Finder(std::string_view source, std::string_view scanned) : source(source), scanned(scanned) {}
+  Finder(std::string_view source, const std::string& scannedText)
+      : source(source), scannedText(scannedText), scanned(scannedText) {}
 
   std::vector<Definition> run() {
-    Tokenizer tokenizer(std::string(scanned), false);
+    Tokenizer tokenizer(scannedText, false);
     tokenizer.setReturnComments(true);
     TokenLocator locator(scanned);
     std::size_t directiveEnd = 0;
@@ -342,8 +343,9 @@ class Finder {
     return out;
   }
 
-  std::string_view source;   // the bytes as given
-  std::string_view scanned;  // the same bytes as the tokenizer reads them
+  std::string_view source;         // the bytes as given
+  const std::string& scannedText;  // the same bytes as the tokenizer reads them
+  std::string_view scanned;        // and a view of them
   std::vector<LocatedToken> statement;
   std::vector<LocatedToken> comments;  // those after the statement's first token
   std::vector<Frame> frames;
@@ -353,19 +355,15 @@ class Finder {
 
 }  // namespace
 
-std::vector<Definition> findDefinitions(std::string_view source, const FinderOptions&) {
+std::vector<Definition> findDefinitions(const std::string& source, const FinderOptions&) {
   // A text source ends at its first NUL byte; the tokenizer reads 0x01 there instead, which it
   // classes as it classes NUL, so tokens keep their places.
-  std::string withoutNul;
-  std::string_view scanned = source;
-  if (source.find('\0') != std::string_view::npos) {
-    withoutNul.assign(source);
-    for (char& c : withoutNul) {
-      if (c == '\0') c = '\1';
-    }
-    scanned = withoutNul;
+  if (source.find('\0') == std::string::npos) return Finder(source, source).run();
+  std::string withoutNul = source;
+  for (char& c : withoutNul) {
+    if (c == '\0') c = '\1';
   }
-  return Finder(source, scanned).run();
+  return Finder(source, withoutNul).run();
 }
 
 }  // namespace list
