@@ -111,7 +111,9 @@ void scanInOrder(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
     }
     return;
   }
-  const std::size_t bound = 4 * jobs;
+  // Room for a slow file at the head while the other threads go on: four inputs per thread
+  // left them idle behind large headers, sixteen did not.
+  const std::size_t bound = 16 * jobs;
   Window window(scan, jobs);
   bool more = true;
   for (;;) {

@@ -24,7 +24,7 @@ using ScanInput = std::function<void(const Input& input, Outcome& outcome)>;
 using DeliverOutcome = std::function<bool(const Input& input, Outcome& outcome)>;
 
 /// Runs `scan` on each input of `walker` and `deliver` on the outcomes, in the walk's order, on
-/// the calling thread. With `jobs` above 1, that many threads scan while at most a few inputs
+/// the calling thread. With `jobs` above 1, that many threads scan while at most sixteen inputs
 /// per thread wait to be handed over; inputs that are failures of the walk are not scanned.
 void scanInOrder(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
                  const DeliverOutcome& deliver);

@@ -52,7 +52,7 @@ const std::string& displayName(const Input& input) {
 }
 
 void scanInput(const Input& input, Format format, Outcome& outcome) {
-  std::string bytes;
+  thread_local std::string bytes;  // its storage kept from file to file: fewer page faults
   const char* path = input.kind == Input::standardInput ? nullptr : input.path.c_str();
   outcome.error = readWhole(path, bytes);
   if (outcome.error != 0) return;

@@ -65,7 +65,7 @@ TEST(OrderedScan, OutcomesComeInOrderWithinTheWindow) {
           return true;
         });
     EXPECT_EQ(order, paths) << jobs;
-    EXPECT_LE(tally.mostAhead, static_cast<int>(jobs == 1 ? 1 : 4 * jobs)) << jobs;
+    EXPECT_LE(tally.mostAhead, static_cast<int>(jobs == 1 ? 1 : 16 * jobs)) << jobs;
   }
 }
 
@@ -79,7 +79,7 @@ TEST(OrderedScan, AStopHandsOverNothingMore) {
       walker, 4, [&](const Input&, Outcome&) { ++scanned; },
       [&](const Input&, Outcome&) { return ++delivered < 10; });
   EXPECT_EQ(delivered, 10);
-  EXPECT_LE(scanned.load(), 10 + 4 * 4);
+  EXPECT_LE(scanned.load(), 10 + 16 * 4);
 }
 
 }  // namespace
