@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,14 @@ struct Definition {
 /// Choices of the C and C++ dialect that the finder reads. None yet: the lexical forms that the
 /// tokenizer is to learn (raw strings, digit separators, line continuations) will be chosen here.
 struct FinderOptions {};
+
+/// Takes each definition as it is found; it may move from it.
+using DefinitionSink = std::function<void(Definition&)>;
+
+/// Hands the definitions of `source`, the bytes of one file, to `sink` in the order of their
+/// names in the text, each once its body has ended. Raises as the form below does.
+void findDefinitions(const std::string& source, const FinderOptions& options,
+                     const DefinitionSink& sink);
 
 /// The definitions of `source`, the bytes of one file, in the order of their names in the text.
 /// Any byte may occur. Raises std::bad_alloc when memory runs out and funcscan::Error on a fault

@@ -1,0 +1,495 @@
+// The finder's machine: it follows braces to know the enclosing namespaces and classes and the
+// end of each body, reads preprocessor lines as the preprocessor does (to their true end, never
+// as code), and hands each head that a "{" ends at namespace or class level to the shape rules.
+// Inside a function body only braces, semicolons and class keys matter, so the bulk of a source
+// costs a switch on each token's first byte.
+//
+// Conditional branches: each branch of an #if starts from the braces open at the #if, and the
+// code after #endif goes on from the end of the first branch that is compiled at all (an "#if
+// 0" branch is read as nothing). So a function whose head differs between branches is found in
+// each, and a branch that opens a brace its sibling opens too does not count it twice.
+//
+// `Source` gives tokens: next() (the empty text at the end), position(line, column) of the last
+// token given, and lastLine().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "list/Definition.h"
+#include "list/HeadRules.h"
+
+namespace funcscan {
+namespace list {
+
+template <typename Source, typename Sink>
+class DefinitionFinder {
+ public:
+  DefinitionFinder(Source& source, Sink& sink) : source(source), sink(sink) {}
+
+  void run() {
+    for (std::string_view t = source.next(); !t.empty(); t = source.next()) token(t);
+    const std::uint64_t last = source.lastLine();
+    for (Pending& p : pending) {
+      if (!p.done) {
+        p.definition.endLine = last;
+        p.done = true;
+      }
+    }
+    emitDone();
+  }
+
+ private:
+  enum class FrameKind : std::uint8_t { namespaceBody, linkage, classBody, functionBody, block };
+  struct Frame {
+    FrameKind kind;
+    ScopeKind scopeKind;
+    std::size_t scopeLength;  // of the scope text inside this frame
+    std::size_t definition;   // of a function body: the id of its definition
+    bool tryBlock;
+  };
+  struct Condition {
+    std::size_t depth;  // frames open at the #if
+    bool parentSkipped;
+    bool skipped;        // the branch under way is read as nothing
+    bool firstLiveDone;  // a compiled branch has ended
+    bool tailSaved;
+    std::vector<Frame> tail;  // the frames that the first compiled branch left open
+    std::string tailScope;
+  };
+  struct Pending {
+    Definition definition;
+    bool done;
+  };
+  static constexpr std::size_t noDefinition = static_cast<std::size_t>(-1);
+
+  void token(std::string_view t) {
+    const char c = t[0];
+    if (c == '\n') {
+      if (inDirective) {
+        if (continued) {
+          continued = false;
+        } else {
+          endDirective();
+        }
+      }
+      atLineStart = true;
+      return;
+    }
+    if (c == '/' && t.size() > 1 && (t[1] == '/' || t[1] == '*')) return;  // white space
+    if (inDirective) {
+      directiveToken(t);
+      return;
+    }
+    if (c == '#' && atLineStart) {
+      inDirective = true;
+      continued = t.back() == '\\';
+      directiveTokens = 0;
+      directiveName.clear();
+      directiveZero = false;
+      if (t.size() > 1) directiveTokens = 1;  // "#!" or the like: a directive of no kind
+      return;
+    }
+    atLineStart = false;
+    if (skipping) return;
+    if (inStatements()) {
+      statementToken(t);
+    } else {
+      bodyToken(t);
+    }
+  }
+
+  // Preprocessor lines.
+
+  void directiveToken(std::string_view t) {
+    continued = t.back() == '\\';
+    if (directiveTokens == 0) {
+      directiveName.assign(t.data(), t.size() < 8 ? t.size() : 8);
+    } else if (directiveTokens == 1) {
+      directiveZero = t == "0";
+    } else {
+      directiveZero = false;
+    }
+    ++directiveTokens;
+  }
+
+  void endDirective() {
+    inDirective = false;
+    const std::string& d = directiveName;
+    if (d == "if" || d == "ifdef" || d == "ifndef") {
+      const bool zero = d == "if" && directiveZero && directiveTokens == 2;
+      conditions.push_back(
+          Condition{frames.size(), skipping, skipping || zero, false, false, {}, {}});
+    } else if (d == "elif" || d == "else" || d == "elifdef" || d == "elifndef") {
+      if (conditions.empty()) return;
+      Condition& c = conditions.back();
+      if (c.parentSkipped) return;
+      if (!c.skipped) endLiveBranch(c);
+      c.skipped = d == "elif" && directiveZero && directiveTokens == 2;
+    } else if (d == "endif") {
+      if (conditions.empty()) return;
+      Condition& c = conditions.back();
+      if (!c.parentSkipped && !c.skipped && c.firstLiveDone) discardAbove(c.depth);
+      if (!c.parentSkipped && c.tailSaved && frames.size() == c.depth) {
+        frames.insert(frames.end(), c.tail.begin(), c.tail.end());
+        scope = c.tailScope;
+      }
+      conditions.pop_back();
+    } else {
+      return;
+    }
+    skipping = !conditions.empty() && conditions.back().skipped;
+  }
+
+  void endLiveBranch(Condition& c) {
+    if (c.firstLiveDone) {
+      discardAbove(c.depth);
+      return;
+    }
+    c.firstLiveDone = true;
+    if (frames.size() > c.depth) {
+      c.tail.assign(frames.begin() + static_cast<std::ptrdiff_t>(c.depth), frames.end());
+      c.tailScope = scope;
+      c.tailSaved = true;
+      frames.resize(c.depth);
+    } else {
+      c.depth = frames.size();
+    }
+  }
+
+  /// Closes the frames above `depth` that a later branch left open; the bodies among them end
+  /// where the body that the first branch opened at their place ends.
+  void discardAbove(std::size_t depth) {
+    for (std::size_t i = depth; i < frames.size(); ++i) {
+      if (frames[i].kind == FrameKind::functionBody) orphans.emplace_back(i, frames[i].definition);
+    }
+    if (frames.size() > depth) frames.resize(depth);
+  }
+
+  // Frames.
+
+  bool inStatements() const {
+    if (frames.empty()) return true;
+    const FrameKind k = frames.back().kind;
+    return k == FrameKind::namespaceBody || k == FrameKind::classBody || k == FrameKind::linkage;
+  }
+
+  std::size_t scopeLength() const { return frames.empty() ? 0 : frames.back().scopeLength; }
+  ScopeKind scopeKind() const { return frames.empty() ? ScopeKind::none : frames.back().scopeKind; }
+
+  /// Appends `part` to the scope text of the frames open, and gives its new length.
+  std::size_t extendScope(std::string_view part) {
+    scope.resize(scopeLength());
+    if (!part.empty()) {
+      if (!scope.empty()) scope += "::";
+      scope += part;
+    }
+    return scope.size();
+  }
+
+  void push(FrameKind kind, ScopeKind kindOfScope, std::string_view part) {
+    const std::size_t length = extendScope(part);
+    frames.push_back(
+        Frame{kind, part.empty() ? scopeKind() : kindOfScope, length, noDefinition, false});
+  }
+
+  void close() {
+    if (frames.empty()) return;
+    const Frame frame = frames.back();
+    frames.pop_back();
+    if (frame.kind != FrameKind::functionBody) return;
+    std::uint64_t line = 0;
+    std::uint64_t column = 0;
+    source.position(line, column);
+    const std::size_t index = frames.size();
+    while (!orphans.empty() && orphans.back().first >= index) {
+      finish(orphans.back().second, line);
+      orphans.pop_back();
+    }
+    if (frame.tryBlock) {
+      at(frame.definition).definition.endLine = line;
+      catchOf = frame.definition;
+    } else {
+      finish(frame.definition, line);
+    }
+  }
+
+  // Definitions, handed over in the order of their names once their bodies have ended.
+
+  Pending& at(std::size_t id) { return pending[id - emitted]; }
+
+  void finish(std::size_t id, std::uint64_t endLine) {
+    if (id < emitted) return;
+    Pending& p = at(id);
+    p.definition.endLine = endLine;
+    p.done = true;
+    emitDone();
+  }
+
+  void emitDone() {
+    while (!pending.empty() && pending.front().done) {
+      sink(pending.front().definition);
+      pending.pop_front();
+      ++emitted;
+    }
+  }
+
+  void finishCatch() {
+    if (catchOf == noDefinition) return;
+    const std::size_t id = catchOf;
+    catchOf = noDefinition;
+    if (id >= emitted) finish(id, at(id).definition.endLine);
+  }
+
+  void define(const Head& h, const HeadShape& shape) {
+    Definition d;
+    const HeadToken& name = h.at(shape.nameToken);
+    d.line = name.line;
+    d.column = name.column + shape.nameByte;
+    d.name = shape.name;
+    const std::size_t length = extendScope(shape.scope);
+    d.scope = scope;
+    d.scopeKind = !shape.scope.empty() ? ScopeKind::classScope : scopeKind();
+    d.head = h.folded(shape.first);
+    pending.push_back(Pending{std::move(d), false});
+    frames.push_back(Frame{FrameKind::functionBody, ScopeKind::none, length,
+                           emitted + pending.size() - 1, shape.tryBlock});
+  }
+
+  // Tokens at namespace and class level.
+
+  void clearHead() {
+    head.clear();
+    headDepth = 0;
+    headBraces = 0;
+  }
+
+  void statementToken(std::string_view t) {
+    if (catchOf != noDefinition && head.empty() && t != "catch") finishCatch();
+    std::uint64_t line = 0;
+    std::uint64_t column = 0;
+    switch (t[0]) {
+      case '{':
+        if (headDepth > 0 || headBraces > 0) {
+          source.position(line, column);
+          head.add(t, line, column);
+          ++headBraces;
+          return;
+        }
+        open();
+        return;
+      case '}':
+        if (headBraces > 0) {
+          source.position(line, column);
+          head.add(t, line, column);
+          --headBraces;
+          return;
+        }
+        knrPending = false;
+        clearHead();
+        close();
+        return;
+      case ';':
+        if (headBraces > 0) {
+          source.position(line, column);
+          head.add(t, line, column);
+          return;
+        }
+        endDeclaration();
+        clearHead();
+        return;
+      case ':':
+        if (t.size() == 1 && headBraces == 0 && isAccessSpecifier()) {
+          clearHead();
+          return;
+        }
+        break;
+      case '(':
+      case '[':
+        ++headDepth;
+        break;
+      case ')':
+      case ']':
+        if (headDepth > 0) --headDepth;
+        break;
+      default:
+        break;
+    }
+    source.position(line, column);
+    head.add(t, line, column);
+  }
+
+  bool isAccessSpecifier() const {
+    if (head.size() == 0 || head.size() > 2) return false;
+    const std::string_view w = head.text(0);
+    const bool access = w == "public" || w == "private" || w == "protected" || w == "signals" ||
+                        w == "Q_SIGNALS" || w == "Q_SLOTS" || w == "slots";
+    return access && (head.size() == 1 || head.text(1) == "slots" || head.text(1) == "Q_SLOTS");
+  }
+
+  /// A ";" at namespace level: the end of a declaration, or of a K&R C head or one of its
+  /// parameter declarations.
+  void endDeclaration() {
+    if (!frames.empty() && frames.back().kind == FrameKind::classBody) return;
+    if (head.empty()) {
+      knrPending = false;
+      return;
+    }
+    if (knrPending) {
+      if (isParameterDeclaration(head)) {
+        knrHead.append(head);
+        addSemicolon(knrHead);
+      } else {
+        knrPending = false;
+      }
+      return;
+    }
+    const std::size_t end = oldStyleHeadEnd(head);
+    if (end == 0) return;
+    knrHead.clear();
+    knrHead.append(head, 0, end);
+    HeadShape shape = classifyHead(knrHead);
+    if (shape.kind != HeadKind::function || !shape.identifierList) return;
+    Head declaration;
+    declaration.append(head, end);
+    if (!isParameterDeclaration(declaration)) return;
+    knrPending = true;
+    knrShape = std::move(shape);
+    knrHead.append(head, end);
+    addSemicolon(knrHead);
+  }
+
+  void addSemicolon(Head& to) {
+    std::uint64_t line = 0;
+    std::uint64_t column = 0;
+    source.position(line, column);
+    to.add(";", line, column);
+  }
+
+  /// A "{" at namespace or class level.
+  void open() {
+    if (head.empty()) {
+      if (knrPending) {
+        knrPending = false;
+        define(knrHead, knrShape);
+        return;
+      }
+      push(FrameKind::block, ScopeKind::none, {});
+      return;
+    }
+    knrPending = false;
+    const HeadShape shape = classifyHead(head);
+    if (catchOf != noDefinition) {
+      if (head.text(0) == "catch") {
+        const std::size_t id = catchOf;
+        catchOf = noDefinition;
+        frames.push_back(Frame{FrameKind::functionBody, ScopeKind::none, scopeLength(), id, true});
+        clearHead();
+        return;
+      }
+      finishCatch();
+    }
+    switch (shape.kind) {
+      case HeadKind::namespaceHead:
+        push(FrameKind::namespaceBody, ScopeKind::namespaceScope, shape.scope);
+        break;
+      case HeadKind::linkage:
+        push(FrameKind::linkage, ScopeKind::none, {});
+        break;
+      case HeadKind::classHead:
+        push(FrameKind::classBody, shape.scopeKind, shape.scope);
+        break;
+      case HeadKind::function:
+        if (opensMemberInitializer(head, shape)) {
+          std::uint64_t line = 0;
+          std::uint64_t column = 0;
+          source.position(line, column);
+          head.add("{", line, column);
+          headBraces = 1;
+          return;
+        }
+        define(head, shape);
+        break;
+      case HeadKind::enumHead:
+      case HeadKind::other:
+        push(FrameKind::block, ScopeKind::none, {});
+        break;
+    }
+    clearHead();
+  }
+
+  // Tokens inside bodies: only braces and the heads of local classes.
+
+  void bodyToken(std::string_view t) {
+    switch (t[0]) {
+      case '{':
+        if (recording) {
+          recording = false;
+          const HeadShape shape = classifyHead(head);
+          clearHead();
+          if (shape.kind == HeadKind::classHead) {
+            push(FrameKind::classBody, shape.scopeKind, shape.scope);
+            return;
+          }
+        }
+        frames.push_back(
+            Frame{FrameKind::block, ScopeKind::none, scopeLength(), noDefinition, false});
+        return;
+      case '}':
+        if (recording) {
+          recording = false;
+          clearHead();
+        }
+        close();
+        return;
+      case ';':
+        if (recording) {
+          recording = false;
+          clearHead();
+        }
+        return;
+      case 'c':
+      case 's':
+      case 'u':
+        if (!recording && (t == "class" || t == "struct" || t == "union")) recording = true;
+        break;
+      default:
+        break;
+    }
+    if (recording) head.add(t, 0, 0);
+  }
+
+  Source& source;
+  Sink& sink;
+  std::vector<Frame> frames;
+  std::string scope;  // the scope text of the innermost frame, and room for the next
+  Head head;
+  int headDepth = 0;       // open "(" and "[" in the head
+  int headBraces = 0;      // open "{" inside the head: initializers, lambdas in default arguments
+  bool recording = false;  // a class key stands in the body's statement under way
+  // K&R C: a head with an identifier list, ended by ";", and its parameter declarations.
+  bool knrPending = false;
+  Head knrHead;
+  HeadShape knrShape;
+  std::size_t catchOf = noDefinition;  // a function-try-block whose handlers may follow
+  std::deque<Pending> pending;
+  std::size_t emitted = 0;  // definitions handed over: the id of pending.front()
+  std::vector<std::pair<std::size_t, std::size_t>> orphans;  // (frame index, definition id)
+  // Preprocessor lines.
+  bool atLineStart = true;
+  bool inDirective = false;
+  bool continued = false;  // the directive's last token ended with a backslash
+  std::size_t directiveTokens = 0;
+  std::string directiveName;
+  bool directiveZero = false;
+  std::vector<Condition> conditions;
+  bool skipping = false;  // in an "#if 0" branch
+};
+
+}  // namespace list
+}  // namespace funcscan

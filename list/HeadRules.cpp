@@ -1,0 +1,532 @@
+// The shape rules of a head, in the order C++ reads a declaration: access specifiers and
+// attributes, "namespace" and linkage, template headers, a class key with what may stand in a
+// class head, and last a function's declarator: a name (an identifier, an operator-function-id,
+// a destructor's "~X", a template-id, a parenthesized name), qualified or not, before a
+// parameter list, followed by what only a function declarator takes (cv and ref qualifiers,
+// noexcept, attributes, a trailing return type, a requires clause, member initializers, "try").
+#include "list/HeadRules.h"
+
+#include <array>
+#include <cstring>
+
+namespace funcscan {
+namespace list {
+namespace {
+
+constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+bool isWordByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool isWord(std::string_view token) {
+  return !token.empty() && isWordByte(token[0]);
+}
+
+bool endsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+template <std::size_t N>
+bool isOneOf(std::string_view word, const std::array<std::string_view, N>& words) {
+  for (std::string_view w : words) {
+    if (word == w) return true;
+  }
+  return false;
+}
+
+/// Words that are no function's name when a "(" follows them.
+bool isNoName(std::string_view word) {
+  static constexpr std::array<std::string_view, 64> words = {
+      "if",         "for",       "while",        "switch",   "catch",         "return",
+      "do",         "else",      "case",         "goto",     "sizeof",        "alignof",
+      "_Alignof",   "alignas",   "_Alignas",     "decltype", "typeof",        "__typeof__",
+      "__typeof",   "typeid",    "noexcept",     "throw",    "static_assert", "_Static_assert",
+      "requires",   "asm",       "__asm__",      "__asm",    "__attribute__", "__attribute",
+      "__declspec", "new",       "delete",       "co_await", "co_yield",      "co_return",
+      "defined",    "int",       "char",         "void",     "bool",          "short",
+      "long",       "float",     "double",       "signed",   "unsigned",      "auto",
+      "const",      "volatile",  "struct",       "class",    "union",         "enum",
+      "typename",   "template",  "explicit",     "_Pragma",  "__pragma",      "_Generic",
+      "constexpr",  "consteval", "__extension__"};
+  return isOneOf(word, words);
+}
+
+/// Words that begin a declaration and so never stand after a function's parameters.
+bool isDeclarationWord(std::string_view word) {
+  static constexpr std::array<std::string_view, 40> words = {
+      "static",    "extern",    "inline",    "int",       "char",     "void",     "short",
+      "long",      "unsigned",  "signed",    "float",     "double",   "bool",     "auto",
+      "struct",    "class",     "union",     "enum",      "typename", "template", "virtual",
+      "explicit",  "constexpr", "consteval", "constinit", "friend",   "typedef",  "register",
+      "namespace", "using",     "return",    "if",        "while",    "for",      "switch",
+      "operator",  "new",       "delete",    "_Bool",     "wchar_t"};
+  return isOneOf(word, words);
+}
+
+bool isClassKey(std::string_view word) {
+  return word == "class" || word == "struct" || word == "union" || word == "enum";
+}
+
+/// Words whose parentheses are no parameters: attributes and the like.
+bool isSpecifierWithArguments(std::string_view word) {
+  return word == "alignas" || word == "_Alignas" || word == "__attribute__" ||
+         word == "__attribute" || word == "__declspec" || word == "noexcept" || word == "throw" ||
+         word == "decltype" || word == "asm" || word == "__asm__" || word == "__asm" ||
+         word == "explicit";
+}
+
+/// A word without lower-case letters, as macros are written.
+bool looksLikeMacro(std::string_view word) {
+  for (char c : word) {
+    if (c >= 'a' && c <= 'z') return false;
+  }
+  return isWord(word);
+}
+
+/// The change of template-argument depth that a punctuation token makes: each '<' opens, each
+/// '>' not part of "->" closes.
+int angleChange(std::string_view token) {
+  if (isWord(token) || token.empty() || token[0] == '"' || token[0] == '\'') return 0;
+  int change = 0;
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    if (token[i] == '<') ++change;
+    if (token[i] == '>' && !(i > 0 && token[i - 1] == '-')) --change;
+  }
+  return change;
+}
+
+class Reader {
+ public:
+  explicit Reader(const Head& head) : head(head), n(head.size()) {}
+
+  std::string_view text(std::size_t i) const { return head.text(i); }
+
+  /// The index of the ")" or "]" that closes the "(" or "[" at `i`, or none.
+  std::size_t closing(std::size_t i) const {
+    int depth = 0;
+    for (std::size_t j = i; j < n; ++j) {
+      const std::string_view t = text(j);
+      if (t == "(" || t == "[") ++depth;
+      if (t == ")" || t == "]") {
+        if (--depth == 0) return j;
+      }
+    }
+    return none;
+  }
+
+  /// Past the template arguments that open at `i` (a token with a '<'), or none.
+  std::size_t pastAngles(std::size_t i) const {
+    int angles = 0;
+    for (std::size_t j = i; j < n; ++j) {
+      const std::string_view t = text(j);
+      if (t == "(" || t == "[") {
+        j = closing(j);
+        if (j == none) return none;
+        continue;
+      }
+      angles += angleChange(t);
+      if (angles <= 0) return j + 1;
+    }
+    return none;
+  }
+
+  /// Past the attributes and the like that start at `i`: "[[...]]", "__attribute__((...))",
+  /// alignas(...), "__declspec(...)".
+  std::size_t pastAttributes(std::size_t i) const {
+    while (i < n) {
+      const std::string_view t = text(i);
+      if (t == "[" && i + 1 < n && text(i + 1) == "[") {
+        const std::size_t close = closing(i);
+        if (close == none) return i;
+        i = close + 1;
+      } else if ((t == "__attribute__" || t == "__attribute" || t == "__declspec" ||
+                  t == "alignas" || t == "_Alignas") &&
+                 i + 1 < n && text(i + 1) == "(") {
+        const std::size_t close = closing(i + 1);
+        if (close == none) return i;
+        i = close + 1;
+      } else if (t == "__extension__" || t == "export") {
+        ++i;
+      } else {
+        break;
+      }
+    }
+    return i;
+  }
+
+  HeadShape classify() {
+    HeadShape shape;
+    std::size_t i = pastAttributes(0);
+    shape.first = i;
+    if (i < n && text(i) == "inline" && i + 1 < n && text(i + 1) == "namespace") ++i;
+    if (i < n && text(i) == "namespace") return namespaceHead(i + 1, shape);
+    if (i + 2 == n && text(i) == "extern" && text(i + 1)[0] == '"') {
+      shape.kind = HeadKind::linkage;
+      return shape;
+    }
+    while (i < n && text(i) == "template") {
+      if (i + 1 < n && text(i + 1)[0] == '<') {
+        const std::size_t past = pastAngles(i + 1);
+        if (past == none) return shape;
+        i = past;
+      } else {
+        ++i;
+      }
+      i = pastAttributes(i);
+    }
+    const std::size_t start = i;
+    for (std::size_t j = start; j < n; ++j) {
+      const std::string_view t = text(j);
+      if (t == "(" || t == "=" || t == "operator") break;
+      if (t[0] == '<') break;
+      if (isClassKey(t)) {
+        if (classHead(j, shape)) return shape;
+        break;
+      }
+    }
+    functionHead(start, shape);
+    return shape;
+  }
+
+ private:
+  HeadShape& namespaceHead(std::size_t i, HeadShape& shape) {
+    shape.kind = HeadKind::namespaceHead;
+    shape.scopeKind = ScopeKind::namespaceScope;
+    i = pastAttributes(i);
+    for (; i < n; ++i) {
+      const std::string_view t = text(i);
+      if (t == "::") {
+        shape.scope += "::";
+      } else if (isWord(t) && t != "inline" &&
+                 (shape.scope.empty() || endsWith(shape.scope, "::"))) {
+        shape.scope += t;
+      } else if (t != "inline") {
+        break;
+      }
+    }
+    return shape;
+  }
+
+  /// A class head from the class key at `key` to the end: its name (perhaps qualified, with
+  /// template arguments), attributes, "final", a base clause.
+  bool classHead(std::size_t key, HeadShape& shape) {
+    const std::string_view keyText = text(key);
+    std::size_t i = key + 1;
+    if (keyText == "enum" && i < n && (text(i) == "class" || text(i) == "struct")) ++i;
+    std::string name;
+    bool qualified = false;  // the last token was "::"
+    while (i < n) {
+      const std::size_t past = pastAttributes(i);
+      if (past != i) {
+        i = past;
+        continue;
+      }
+      const std::string_view t = text(i);
+      if (t == ":") break;  // the base clause or the enumeration's underlying type
+      if (t[0] == '<') {
+        const std::size_t after = pastAngles(i);
+        if (after == none) return false;
+        qualified = endsWith(text(after - 1), "::");
+        if (qualified) name += "::";
+        i = after;
+        continue;
+      }
+      if (t == "::") {
+        name += "::";
+        qualified = true;
+        ++i;
+        continue;
+      }
+      if (!isWord(t)) return false;
+      if (i + 1 < n && text(i + 1) == "(") {
+        if (!looksLikeMacro(t) && !isSpecifierWithArguments(t)) return false;
+        const std::size_t close = closing(i + 1);
+        if (close == none) return false;
+        i = close + 1;
+        continue;
+      }
+      if (t != "final" && t != "sealed") {
+        // The name is the last word: export macros stand before it.
+        if (!qualified) name.clear();
+        name += t;
+      }
+      qualified = false;
+      ++i;
+    }
+    if (keyText == "enum") {
+      shape.kind = HeadKind::enumHead;
+      return true;
+    }
+    shape.kind = HeadKind::classHead;
+    shape.scopeKind = keyText == "class"    ? ScopeKind::classScope
+                      : keyText == "struct" ? ScopeKind::structScope
+                                            : ScopeKind::unionScope;
+    shape.scope = std::move(name);
+    return true;
+  }
+
+  struct Candidate {
+    std::size_t nameToken;
+    std::size_t paren;
+    bool isOperator;
+    std::string operatorName;
+  };
+
+  void functionHead(std::size_t start, HeadShape& shape) {
+    int depth = 0;
+    std::vector<Candidate> candidates;
+    for (std::size_t j = start; j < n; ++j) {
+      const std::string_view t = text(j);
+      if (depth == 0 && t == "operator") {
+        std::string name = "operator";
+        std::size_t k = j + 1;
+        if (k + 1 < n && text(k) == "(" && text(k + 1) == ")") {
+          name += "()";
+          k += 2;
+        } else {
+          for (; k < n && text(k) != "("; ++k) {
+            const std::string_view part = text(k);
+            if (isWordByte(name.back()) && isWordByte(part[0])) name += ' ';
+            name += part;
+          }
+        }
+        if (k < n) candidates.push_back(Candidate{j, k, true, std::move(name)});
+        j = k;
+        if (k < n) ++depth;
+        continue;
+      }
+      if (t == "(" || t == "[") {
+        if (depth == 0 && t == "(" && j > start)
+          candidates.push_back(Candidate{j - 1, j, false, {}});
+        ++depth;
+      } else if (t == ")" || t == "]") {
+        if (depth > 0) --depth;
+      } else if (depth == 0 && t == "=") {
+        break;  // an initializer: what comes before is a variable
+      }
+    }
+    for (Candidate& c : candidates) {
+      if (accept(start, c, shape)) return;
+    }
+  }
+
+  bool accept(std::size_t start, Candidate& c, HeadShape& shape) {
+    const std::size_t close = closing(c.paren);
+    if (close == none) return false;
+    std::size_t nameToken = c.nameToken;
+    std::string name;
+    if (c.isOperator) {
+      name = std::move(c.operatorName);
+    } else {
+      const std::string_view word = text(nameToken);
+      if (isIdentifier(word)) {
+        if (isNoName(word)) return false;
+        name = word;
+      } else if (word[0] == '>' && word.find_first_not_of('>') == std::string_view::npos) {
+        // A template-id: f<int>(...). Back to its '<'.
+        int angles = 0;
+        std::size_t k = nameToken + 1;
+        while (k-- > start) {
+          angles += angleChange(text(k));
+          if (angles >= 0) break;
+        }
+        if (k == none || k <= start || text(k) != "<" || !isIdentifier(text(k - 1))) return false;
+        nameToken = k - 1;
+        if (isNoName(text(nameToken))) return false;
+        name = text(nameToken);
+      } else if (word == ")" && nameToken >= start + 2 && text(nameToken - 2) == "(" &&
+                 isIdentifier(text(nameToken - 1)) && !isNoName(text(nameToken - 1))) {
+        nameToken -= 1;  // a parenthesized name: int (lua_gettop) (lua_State *L)
+        name = text(nameToken);
+      } else {
+        return false;
+      }
+    }
+    // What stands before the name: a member access is no declaration; "~" makes a destructor.
+    std::size_t nameByte = 0;
+    std::size_t sepToken = nameToken;  // the token that ends with "::" before the name, if any
+    std::string_view sep;
+    if (nameToken > start) {
+      sepToken = nameToken - 1;
+      sep = text(sepToken);
+      if (sep == "." || sep == "->") return false;
+      if (!c.isOperator && endsWith(sep, "~")) {
+        name.insert(0, "~");
+        if (sep.size() > 1) {
+          nameToken = sepToken;
+          nameByte = sep.size() - 1;
+          sep.remove_suffix(1);
+        } else {
+          nameToken = sepToken;
+          sep = sepToken > start ? text(--sepToken) : std::string_view();
+        }
+      }
+    }
+    bool tryBlock = false;
+    bool initializers = false;
+    if (!tailFits(close + 1, tryBlock, initializers)) return false;
+    shape.kind = HeadKind::function;
+    shape.name = std::move(name);
+    shape.nameToken = nameToken;
+    shape.nameByte = nameByte;
+    shape.tryBlock = tryBlock;
+    shape.initializers = initializers;
+    shape.scope = qualifier(start, sepToken, sep);
+    shape.identifierList = close > c.paren + 1 && close + 1 == n;
+    for (std::size_t k = c.paren + 1; k < close && shape.identifierList; ++k) {
+      const std::string_view t = text(k);
+      shape.identifierList = (k - c.paren) % 2 == 1
+                                 ? isIdentifier(t) && !isNoName(t) && !isDeclarationWord(t)
+                                 : t == ",";
+    }
+    return true;
+  }
+
+  /// The classes written before a name ("geo::Point::norm", "Box<T>::size"), joined by "::";
+  /// `sep` is the text of token `sepToken` that ends just before the name.
+  std::string qualifier(std::size_t start, std::size_t sepToken, std::string_view sep) const {
+    std::string out;
+    while (endsWith(sep, "::") && sepToken >= start) {
+      std::size_t classToken;
+      if (sep == "::") {
+        if (sepToken == start) break;
+        classToken = sepToken - 1;
+      } else {
+        // Template arguments close with it (">::"): back to their '<'.
+        int angles = angleChange(sep);
+        std::size_t k = sepToken;
+        while (angles < 0 && k-- > start) angles += angleChange(text(k));
+        if (angles < 0 || k <= start) break;
+        classToken = k - 1;
+      }
+      const std::string_view part = text(classToken);
+      if (!isIdentifier(part)) break;
+      out.insert(0, out.empty() ? std::string(part) : std::string(part) + "::");
+      if (classToken == start) break;
+      sepToken = classToken - 1;
+      sep = text(sepToken);
+    }
+    return out;
+  }
+
+  /// Whether the tokens from `i` to the end can follow a function's parameter list.
+  bool tailFits(std::size_t i, bool& tryBlock, bool& initializers) const {
+    while (i < n) {
+      const std::string_view t = text(i);
+      if (t == "[" && i + 1 < n && text(i + 1) == "[") {
+        const std::size_t close = closing(i);
+        if (close == none) return false;
+        i = close + 1;
+        continue;
+      }
+      if (t == "->" || t == "requires") return true;  // what follows is free
+      if (t == ":") {
+        initializers = true;
+        return true;
+      }
+      if (t == "try") {
+        tryBlock = true;
+        ++i;
+        continue;
+      }
+      if (t == "&" || t == "&&") {
+        ++i;
+        continue;
+      }
+      if (!isWord(t)) return false;
+      if (isDeclarationWord(t)) return false;
+      if (i + 1 < n && text(i + 1) == "(") {
+        const bool allowed = isSpecifierWithArguments(t) || looksLikeMacro(t) ||
+                             (t.size() > 2 && t[0] == '_' && t[1] == '_');
+        if (!allowed) return false;
+        const std::size_t close = closing(i + 1);
+        if (close == none) return false;
+        i = close + 1;
+        continue;
+      }
+      ++i;
+    }
+    return true;
+  }
+
+  const Head& head;
+  const std::size_t n;
+};
+
+}  // namespace
+
+bool isIdentifier(std::string_view token) {
+  return isWord(token) && !(token[0] >= '0' && token[0] <= '9');
+}
+
+std::string Head::folded(std::size_t from) const {
+  std::string out;
+  std::uint64_t endLine = 0;
+  std::uint64_t endColumn = 0;
+  for (std::size_t i = from; i < tokens.size(); ++i) {
+    const HeadToken& t = tokens[i];
+    const std::string_view s = text(i);
+    if (i > from && !(t.line == endLine && t.column == endColumn)) out += ' ';
+    out += s;
+    const std::size_t lf = s.rfind('\n');
+    if (lf == std::string_view::npos) {
+      endLine = t.line;
+      endColumn = t.column + s.size();
+    } else {
+      endLine = t.line;
+      for (char c : s) endLine += c == '\n';
+      endColumn = s.size() - lf;
+    }
+  }
+  return out;
+}
+
+HeadShape classifyHead(const Head& head) {
+  return Reader(head).classify();
+}
+
+bool opensMemberInitializer(const Head& head, const HeadShape& shape) {
+  if (shape.kind != HeadKind::function || !shape.initializers || head.empty()) return false;
+  const std::string_view last = head.text(head.size() - 1);
+  return (isIdentifier(last) && last != "try") || endsWith(last, ">");
+}
+
+std::size_t oldStyleHeadEnd(const Head& head) {
+  const std::size_t n = head.size();
+  int depth = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const std::string_view t = head.text(i);
+    if (depth == 0 && t == "=") return 0;
+    if (t == ")" || t == "]") --depth;
+    if (t != "(" && t != "[") continue;
+    if (depth++ != 0 || t != "(" || !isIdentifier(head.text(i - 1))) continue;
+    std::size_t k = i + 1;
+    for (; k < n; k += 2) {
+      if (!isIdentifier(head.text(k)) || isDeclarationWord(head.text(k))) break;
+      if (k + 1 < n && head.text(k + 1) == ")") {
+        if (k + 2 < n && isIdentifier(head.text(k + 2))) return k + 2;
+        return 0;
+      }
+      if (k + 1 >= n || head.text(k + 1) != ",") break;
+    }
+    return 0;
+  }
+  return 0;
+}
+
+bool isParameterDeclaration(const Head& head) {
+  if (head.empty() || !isIdentifier(head.text(0))) return false;
+  int depth = 0;
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    const std::string_view t = head.text(i);
+    if (t == "(" || t == "[") ++depth;
+    if (t == ")" || t == "]") --depth;
+    if (depth == 0 && (t == "=" || t == "{")) return false;
+    if (t[0] == '"' || t[0] == '\'') return false;
+  }
+  return depth == 0;
+}
+
+}  // namespace list
+}  // namespace funcscan

@@ -1,0 +1,99 @@
+// The shape rules of funcscan-list: what the tokens before a "{" at namespace or class level
+// make of it. A head is read as C++ reads a declaration, lexically: a namespace, a linkage
+// block, a class, an enumeration, a function definition (its name, the classes that qualify
+// it, whether its body is a function-try-block), or anything else (an initializer, a lambda,
+// a requires-expression), whose braces hold no definitions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "list/Definition.h"
+
+namespace funcscan {
+namespace list {
+
+/// One token of a head: its text, kept in the head's own store, and where it lies.
+struct HeadToken {
+  std::uint32_t offset = 0;  // in the store
+  std::uint32_t length = 0;
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;
+};
+
+/// The tokens of one head, in order; comments and line ends are not among them.
+class Head {
+ public:
+  void clear() {
+    tokens.clear();
+    store.clear();
+  }
+  bool empty() const { return tokens.empty(); }
+  std::size_t size() const { return tokens.size(); }
+  void add(std::string_view text, std::uint64_t line, std::uint64_t column) {
+    tokens.push_back(HeadToken{static_cast<std::uint32_t>(store.size()),
+                               static_cast<std::uint32_t>(text.size()), line, column});
+    store.append(text.data(), text.size());
+  }
+  /// Appends the tokens of `other` from `from` to `to`.
+  void append(const Head& other, std::size_t from = 0,
+              std::size_t to = static_cast<std::size_t>(-1)) {
+    for (std::size_t i = from; i < other.size() && i < to; ++i)
+      add(other.text(i), other.tokens[i].line, other.tokens[i].column);
+  }
+  std::string_view text(std::size_t i) const {
+    return std::string_view(store).substr(tokens[i].offset, tokens[i].length);
+  }
+  const HeadToken& at(std::size_t i) const { return tokens[i]; }
+  /// The tokens from `from` on as written, with one space where white space or a comment
+  /// stood between two of them.
+  std::string folded(std::size_t from) const;
+
+ private:
+  std::vector<HeadToken> tokens;
+  std::string store;
+};
+
+enum class HeadKind : std::uint8_t {
+  other,          // braces that hold no definitions
+  namespaceHead,  // scope: the namespace's name
+  linkage,        // extern "C" {
+  classHead,      // scope: the class's name
+  enumHead,
+  function,
+};
+
+struct HeadShape {
+  HeadKind kind = HeadKind::other;
+  ScopeKind scopeKind = ScopeKind::none;
+  std::string scope;      // the namespace or class name, or the classes qualifying a function
+  std::string name;       // of a function, as C++ spells it
+  std::size_t first = 0;  // the head's first token (past access specifiers)
+  std::size_t nameToken = 0;
+  std::size_t nameByte = 0;     // where the name starts in that token ("::~Widget")
+  bool tryBlock = false;        // the body is a function-try-block
+  bool initializers = false;    // a constructor's member initializers stand in the head
+  bool identifierList = false;  // the parameters are a K&R C identifier list
+};
+
+/// The shape of `head`, whose tokens end just before a "{".
+HeadShape classifyHead(const Head& head);
+
+/// Whether the "{" after `head` opens a braced member initializer of a constructor whose body
+/// is still to come (`: a{x}, b{y} {`), and is part of the head.
+bool opensMemberInitializer(const Head& head, const HeadShape& shape);
+
+/// Where the head of a K&R C definition ends in `head`, which a ";" ends: past the ")" of a
+/// parameter list of identifiers that the first parameter declaration follows; or 0.
+std::size_t oldStyleHeadEnd(const Head& head);
+
+/// Whether `head` (ended by ";") can be one of the parameter declarations of a K&R C definition.
+bool isParameterDeclaration(const Head& head);
+
+bool isIdentifier(std::string_view token);
+
+}  // namespace list
+}  // namespace funcscan
