@@ -159,6 +159,14 @@ class Reader {
     HeadShape shape;
     std::size_t i = pastAttributes(0);
     shape.first = i;
+    // Words that stand for nothing, such as a macro that opens a versioned namespace, may come
+    // before "namespace" and "extern".
+    for (std::size_t j = i; j < n && isIdentifier(text(j)); ++j) {
+      if (text(j) == "namespace" || (text(j) == "extern" && j + 2 == n)) {
+        i = j;
+        break;
+      }
+    }
     if (i < n && text(i) == "inline" && i + 1 < n && text(i + 1) == "namespace") ++i;
     if (i < n && text(i) == "namespace") return namespaceHead(i + 1, shape);
     if (i + 2 == n && text(i) == "extern" && text(i + 1)[0] == '"') {
@@ -176,10 +184,22 @@ class Reader {
       i = pastAttributes(i);
     }
     const std::size_t start = i;
+    // A class key at the outer level, past macros with their arguments, template headers and a
+    // requires clause.
     for (std::size_t j = start; j < n; ++j) {
       const std::string_view t = text(j);
-      if (t == "(" || t == "=" || t == "operator") break;
-      if (t[0] == '<') break;
+      if (t == "=" || t == "operator") break;
+      if (t == "(" || t == "[") {
+        j = closing(j);
+        if (j == none) break;
+        continue;
+      }
+      if (t[0] == '<' && j > start && isIdentifier(text(j - 1))) {
+        const std::size_t past = pastAngles(j);
+        if (past == none) break;
+        j = past - 1;
+        continue;
+      }
       if (isClassKey(t)) {
         if (classHead(j, shape)) return shape;
         break;
@@ -278,6 +298,12 @@ class Reader {
     std::vector<Candidate> candidates;
     for (std::size_t j = start; j < n; ++j) {
       const std::string_view t = text(j);
+      if (depth == 0 && t == "template" && j + 1 < n && text(j + 1)[0] == '<') {
+        const std::size_t past = pastAngles(j + 1);
+        if (past == none) break;
+        j = past - 1;
+        continue;
+      }
       if (depth == 0 && t == "operator") {
         std::string name = "operator";
         std::size_t k = j + 1;
@@ -285,16 +311,28 @@ class Reader {
           name += "()";
           k += 2;
         } else {
-          for (; k < n && text(k) != "("; ++k) {
+          for (; k < n && text(k) != "(" && !(text(k) == "[" && k + 1 < n && text(k + 1) == "[");
+               ++k) {
             const std::string_view part = text(k);
             if (isWordByte(name.back()) && isWordByte(part[0])) name += ' ';
             name += part;
           }
         }
+        k = pastAttributes(k);
         if (k < n) candidates.push_back(Candidate{j, k, true, std::move(name)});
         j = k;
         if (k < n) ++depth;
         continue;
+      }
+      if (depth == 0 && t == "[" && j + 1 < n && text(j + 1) == "[") {
+        // An attribute after the name: f [[nodiscard]] (...).
+        const std::size_t past = pastAttributes(j);
+        if (past < n && past > j && text(past) == "(" && j > start) {
+          candidates.push_back(Candidate{j - 1, past, false, {}});
+          j = past;
+          ++depth;
+          continue;
+        }
       }
       if (t == "(" || t == "[") {
         if (depth == 0 && t == "(" && j > start)

@@ -31,6 +31,12 @@ class Head {
     tokens.clear();
     store.clear();
   }
+  /// Keeps the first `count` tokens.
+  void truncate(std::size_t count) {
+    if (count >= tokens.size()) return;
+    tokens.resize(count);
+    store.resize(count == 0 ? 0 : tokens.back().offset + tokens.back().length);
+  }
   bool empty() const { return tokens.empty(); }
   std::size_t size() const { return tokens.size(); }
   void add(std::string_view text, std::uint64_t line, std::uint64_t column) {
