@@ -61,6 +61,13 @@ class DefinitionFinder {
     bool tailSaved;
     std::vector<Frame> tail;  // the frames that the first compiled branch left open
     std::string tailScope;
+    // A head that goes on from the first compiled branch through the end of the conditional
+    // keeps the tokens of that branch only.
+    std::size_t headGeneration;
+    bool headMarked = false;
+    std::size_t headEnd = 0;
+    int headDepthEnd = 0;
+    int headBracesEnd = 0;
   };
   struct Pending {
     Definition definition;
@@ -123,8 +130,8 @@ class DefinitionFinder {
     const std::string& d = directiveName;
     if (d == "if" || d == "ifdef" || d == "ifndef") {
       const bool zero = d == "if" && directiveZero && directiveTokens == 2;
-      conditions.push_back(
-          Condition{frames.size(), skipping, skipping || zero, false, false, {}, {}});
+      conditions.push_back(Condition{
+          frames.size(), skipping, skipping || zero, false, false, {}, {}, headGeneration});
     } else if (d == "elif" || d == "else" || d == "elifdef" || d == "elifndef") {
       if (conditions.empty()) return;
       Condition& c = conditions.back();
@@ -139,6 +146,11 @@ class DefinitionFinder {
         frames.insert(frames.end(), c.tail.begin(), c.tail.end());
         scope = c.tailScope;
       }
+      if (c.headMarked && c.headGeneration == headGeneration && head.size() >= c.headEnd) {
+        head.truncate(c.headEnd);
+        headDepth = c.headDepthEnd;
+        headBraces = c.headBracesEnd;
+      }
       conditions.pop_back();
     } else {
       return;
@@ -152,6 +164,13 @@ class DefinitionFinder {
       return;
     }
     c.firstLiveDone = true;
+    {
+      c.headGeneration = headGeneration;
+      c.headMarked = true;
+      c.headEnd = head.size();
+      c.headDepthEnd = headDepth;
+      c.headBracesEnd = headBraces;
+    }
     if (frames.size() > c.depth) {
       c.tail.assign(frames.begin() + static_cast<std::ptrdiff_t>(c.depth), frames.end());
       c.tailScope = scope;
@@ -264,6 +283,7 @@ class DefinitionFinder {
   // Tokens at namespace and class level.
 
   void clearHead() {
+    ++headGeneration;
     head.clear();
     headDepth = 0;
     headBraces = 0;
@@ -469,7 +489,8 @@ class DefinitionFinder {
   std::vector<Frame> frames;
   std::string scope;  // the scope text of the innermost frame, and room for the next
   Head head;
-  int headDepth = 0;       // open "(" and "[" in the head
+  std::size_t headGeneration = 0;  // how often the head was cleared
+  int headDepth = 0;               // open "(" and "[" in the head
   int headBraces = 0;      // open "{" inside the head: initializers, lambdas in default arguments
   bool recording = false;  // a class key stands in the body's statement under way
   // K&R C: a head with an identifier list, ended by ";", and its parameter declarations.

@@ -166,6 +166,10 @@ class Reader {
         i = j;
         break;
       }
+      if (j + 1 < n && text(j + 1) == "(") {
+        j = closing(j + 1);
+        if (j == none) break;
+      }
     }
     if (i < n && text(i) == "inline" && i + 1 < n && text(i + 1) == "namespace") ++i;
     if (i < n && text(i) == "namespace") return namespaceHead(i + 1, shape);
@@ -291,6 +295,7 @@ class Reader {
     std::size_t paren;
     bool isOperator;
     std::string operatorName;
+    std::size_t tailFrom = none;  // where the tail starts, when not right after the parameters
   };
 
   void functionHead(std::size_t start, HeadShape& shape) {
@@ -332,6 +337,21 @@ class Reader {
           j = past;
           ++depth;
           continue;
+        }
+      }
+      if (depth == 0 && t == "(" && j + 1 < n && text(j + 1) == "*") {
+        // A function that returns a pointer to function: int (*f(int k))(void *) {...}
+        const std::size_t close = closing(j);
+        std::size_t k = j + 2;
+        while (k < close && (text(k) == "const" || text(k) == "*")) ++k;
+        if (close != none && k + 1 < close && isIdentifier(text(k)) && text(k + 1) == "(" &&
+            closing(k + 1) == close - 1 && close + 1 < n && text(close + 1) == "(") {
+          const std::size_t after = closing(close + 1);
+          if (after != none) {
+            candidates.push_back(Candidate{k, k + 1, false, {}, after + 1});
+            j = after;
+            continue;
+          }
         }
       }
       if (t == "(" || t == "[") {
@@ -403,7 +423,8 @@ class Reader {
     }
     bool tryBlock = false;
     bool initializers = false;
-    if (!tailFits(close + 1, tryBlock, initializers)) return false;
+    if (!tailFits(c.tailFrom == none ? close + 1 : c.tailFrom, tryBlock, initializers))
+      return false;
     shape.kind = HeadKind::function;
     shape.name = std::move(name);
     shape.nameToken = nameToken;
