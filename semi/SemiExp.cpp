@@ -201,14 +201,14 @@ void SemiExp::cutRunNow() {
   spanCount = 0;
   uncut = false;
   reserve(count, 0);
-  spanCount = tokenizer->cutRun(run, offsets.get(), lengths.get());
+  spanCount = runs.cut(run, offsets.get(), lengths.get());
   viewBase = runStart;
   viewOffset = offsets.get();
   viewLength = lengths.get();
 }
 
 bool SemiExp::takeRun() {
-  const Tokenizer::Run* next = tokenizer->nextRun(commentsTerminate);
+  const detail::Run* next = runs.find(*tokenizer, commentsTerminate);
   if (!next) return false;
   borrowed = true;
   tokenizer->lend(this);
@@ -218,8 +218,10 @@ bool SemiExp::takeRun() {
 
 void SemiExp::giveBack() {
   // Only a whole semi-expression is ever read in place, so the arena is empty. Should the copy
-  // fail, the semi-expression is left empty.
+  // fail, the semi-expression is left empty. The runs found ahead go too: the tokenizer goes on
+  // from the first not taken.
   cutRun();
+  runs.release(*tokenizer);
   if (viewOffset == offsets.get()) {
     // A run cut where it lies, its spans ours already: they count from its start, which goes
     // first in the arena.
@@ -286,6 +288,7 @@ bool SemiExp::endsRun(std::string_view token, bool holdsHash) const {
 bool SemiExp::collectNext() {
   if (borrowed) {
     tokenizer->forget(this);
+    runs.release(*tokenizer);
     borrowed = false;
     uncut = false;
     viewOwnStorage();

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "semi/RunFinder.h"
 #include "tokenizer/Tokenizer.h"
 
 namespace funcscan {
@@ -50,7 +51,10 @@ class SemiExp : private Tokenizer::Borrower {
   SemiExp(const SemiExp&) = delete;
   SemiExp& operator=(const SemiExp&) = delete;
   virtual ~SemiExp() {
-    if (borrowed) tokenizer->forget(this);
+    if (borrowed) {
+      tokenizer->forget(this);
+      runs.release(*tokenizer);
+    }
   }
 
   /// When true, a comment token ends a semi-expression.
@@ -64,7 +68,7 @@ class SemiExp : private Tokenizer::Borrower {
     // The most common case by far, kept inline: the semi-expression held is read in place, so
     // this one is the borrower already, and the tokenizer has found the next run.
     if (borrowed && !showTokens) {
-      if (const Tokenizer::Run* next = tokenizer->foundRun(commentsTerminate)) {
+      if (const detail::Run* next = runs.next(commentsTerminate)) {
         holdRun(*next);
         return true;
       }
@@ -127,9 +131,9 @@ class SemiExp : private Tokenizer::Borrower {
   bool takeRun();
   /// Holds `next`, a run of the tokenizer, as the semi-expression, uncut; this must be the
   /// tokenizer's borrower, and the arena empty.
-  void holdRun(const Tokenizer::Run& next) {
+  void holdRun(const detail::Run& next) {
     run = next;
-    const char* base = tokenizer->runBase();
+    const char* base = runs.base();
     runStart = base + next.start;
     runLast = base + next.lastStart;
     runEnd = base + next.end;
@@ -205,12 +209,14 @@ class SemiExp : private Tokenizer::Borrower {
   // A run taken whole and not cut into tokens yet: spanCount and newlines are set, the text lies
   // from runStart to runEnd in the tokenizer's keeping, and the last token starts at runLast.
   bool uncut = false;
-  Tokenizer::Run run{};
+  detail::Run run{};
   const char* runStart = nullptr;
   const char* runLast = nullptr;
   const char* runEnd = nullptr;
   bool showTokens = false;
   bool commentsTerminate = false;
+  // Runs found ahead, while this is the tokenizer's borrower.
+  detail::RunFinder runs;
 };
 
 }  // namespace funcscan

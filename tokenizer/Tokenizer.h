@@ -19,6 +19,10 @@
 
 namespace funcscan {
 
+namespace tokenrules {
+enum class Closing;  // tokenizer/TokenRules.h
+}
+
 class Tokenizer {
  public:
   static constexpr std::size_t defaultBlockSize = 256 * 1024;
@@ -38,11 +42,10 @@ class Tokenizer {
 
   /// When true, comments are returned as tokens; when false (the default), they are dropped.
   void setReturnComments(bool on) {
-    // Tokens cut ahead, runs found ahead and comments dropped ahead went by the old setting: go
-    // back to the end of the last token handed out and cut again from there.
+    // Tokens cut ahead, what a reader found ahead and comments dropped ahead went by the old
+    // setting: go back to the end of the last token handed out and cut again from there.
     if (on != returnComments) {
       recall();
-      dropRuns();
       dropQueue();
     }
     returnComments = on;
@@ -50,7 +53,7 @@ class Tokenizer {
 
   /// True when the character ahead is the end of input. False before anything is read, even for
   /// an empty source. May read the next block; raises Error "can't read " + name on a read fault.
-  bool atEnd() { return queueHead == queueTail && runHead == runTail && !fresh && !ensure(1); }
+  bool atEnd() { return queueHead == queueTail && !fresh && !ensure(1); }
 
   /// The next token, or the empty text at the end of input.
   std::string nextToken() { return std::string(nextTokenView()); }
@@ -95,35 +98,29 @@ class Tokenizer {
   }
   void takeWaiting(std::size_t count) { queueHead += count; }
 
-  /// A run of tokens up to and including the first that ends a semi-expression: "{", "}", ";",
-  /// a newline after a "#" token of the run or, when asked for, a comment. Offsets are from
-  /// runBase(); white space may come before the first token.
-  struct Run {
-    std::uint32_t start;
-    std::uint32_t end;        // past the last token
-    std::uint32_t lastStart;  // where the last token begins
-    std::uint32_t tokens;
-    std::uint32_t newlines;    // newline tokens
-    std::uint32_t firstPiece;  // where the bits of its tokens begin, in the tokenizer's keeping
+  /// Reading ahead with the window rules (tokenizer/WindowRules.h), for a reader that finds more
+  /// than tokens: the window rules run from `from` while they find whole windows before `limit`,
+  /// dropping comments unless `returnComments`.
+  struct Ahead {
+    const char* from;
+    const char* limit;
+    bool returnComments;
   };
-  /// The next run, taking it as if its tokens were taken one by one, or null where runs cannot
-  /// be found ahead (then take tokens). Comment tokens end runs when `commentsEnd`. The run stays
-  /// readable until the next call of this member; its text, and cutRun on it, until the borrower
-  /// is told to give back (see lend).
-  const Run* nextRun(bool commentsEnd) {
-    if (const Run* run = foundRun(commentsEnd)) return run;
-    return planRuns(commentsEnd);
+  /// Gets ready to read ahead from the end of the last token handed out, forgetting the tokens
+  /// cut ahead and recalling the borrower. False where nothing has been taken yet or fewer than
+  /// `least` characters are read ahead. The text stays in place until the borrower is recalled;
+  /// lend before reading it after another call.
+  bool readAhead(std::size_t least, Ahead& ahead) {
+    if (fresh) return false;
+    recall();
+    dropQueue();
+    if (static_cast<std::size_t>(limit - pos) < least) return false;
+    ahead = Ahead{pos, limit, returnComments};
+    return true;
   }
-  /// nextRun where the run is found already, or null; never cuts, reads or calls the borrower.
-  const Run* foundRun(bool commentsEnd) {
-    if (runHead < runTail && runsEndAtComments == commentsEnd) return &runs[runHead++];
-    return nullptr;
-  }
-  const char* runBase() const { return queueBase; }
-  /// Cuts the tokens of a run taken from nextRun into `offset` and `length`, which have room for
-  /// `run.tokens` entries, with offsets from where the run starts. Gives how many it cut, which
-  /// is `run.tokens`.
-  std::size_t cutRun(const Run& run, std::uint32_t* offset, std::uint32_t* length) const;
+  /// Makes `at`, a token boundary that reading ahead found, the place where the next token
+  /// starts.
+  void resumeAt(const char* at) { pos = at; }
 
   /// A reader that goes on reading tokens it took from waiting() in place, after taking them. It
   /// is told to copy them out before the tokenizer next cuts, reads or goes away.
@@ -161,34 +158,14 @@ class Tokenizer {
   std::string_view nextTokenSlow();
   /// Fills the queue from `pos` on; leaves it empty when the window rules cannot go ahead.
   void scanWindows();
-  /// Finds runs from `pos` on into `runs`, and moves `pos` past the last; gives the first or null.
-  const Run* planRuns(bool commentsEnd);
   /// Goes back to the end of the last token handed out, and forgets the tokens cut ahead.
   void dropQueue() {
     if (queueTail == 0) return;
-    pos = const_cast<char*>(queueBase) +
-          (queueHead == 0 ? 0 : queueOffset[queueHead - 1] + queueLength[queueHead - 1]);
+    pos =
+        queueBase + (queueHead == 0 ? 0 : queueOffset[queueHead - 1] + queueLength[queueHead - 1]);
     queueHead = queueTail = 0;
   }
-  /// Goes back to the start of the first run not taken, and forgets the runs.
-  void dropRuns() {
-    if (runHead < runTail) pos = const_cast<char*>(queueBase) + runs[runHead].start;
-    runHead = runTail = 0;
-  }
-  /// The window rules from `p` on, each window classified by `classify`, handing what they find
-  /// to `sink` (which cuts tokens or finds runs); give where they stopped. Built for the
-  /// baseline instruction set and for AVX2, and for each kind of sink.
-  template <typename Classify, typename Sink>
-  const char* windowRules(Classify classify, const char* p, Sink& sink) const;
   struct CutSink;
-  struct RunSink;
-  template <typename Sink>
-  const char* windowRulesBaseline(const char* p, Sink& sink) const;
-  template <typename Sink>
-  const char* windowRulesAvx2(const char* p, Sink& sink) const;
-  /// The window rules on the best instruction set of this processor.
-  template <typename Sink>
-  const char* runWindowRules(const char* p, Sink& sink) const;
   /// One token by the character rules.
   std::string_view scanOne();
 
@@ -206,13 +183,8 @@ class Tokenizer {
   bool startsComment(bool& lineComment);
   /// Whether the character at `pos` opens a quoted literal.
   bool startsQuote() const;
-  enum class Closing { lineComment, blockComment, quote };
-  /// Where a comment or literal of this kind, whose body goes on at `from`, closes before `end`:
-  /// the newline after a line comment, the '/' of "*/", the closing `quote`. Null if not there.
-  /// Looks up to two characters back from each candidate.
-  static const char* findClose(const char* from, const char* end, Closing closing, char quote);
   /// Reads the whole comment or literal that opens at `pos`.
-  std::string_view readClosed(Closing closing);
+  std::string_view readClosed(tokenrules::Closing closing);
   std::string_view readWord();
   /// A run of other characters; empty when the run meets the end of input, which discards it.
   std::string_view readPunctuation();
@@ -221,35 +193,17 @@ class Tokenizer {
 
   std::unique_ptr<CharSource> stream;
   std::size_t blockSize;
-  std::unique_ptr<char[]> buffer;  // two characters of look-back, then the block, then a sentinel
-  char* pos = nullptr;             // the character ahead
-  char* limit = nullptr;           // end of the characters read so far
-  char* tokenStart = nullptr;      // start of the token under way, or null
-  std::string spill;               // the part of a token that a refill moved out of the buffer
+  std::unique_ptr<char[]> buffer;    // two characters of look-back, then the block, then a sentinel
+  const char* pos = nullptr;         // the character ahead
+  char* limit = nullptr;             // end of the characters read so far
+  const char* tokenStart = nullptr;  // start of the token under way, or null
+  std::string spill;                 // the part of a token that a refill moved out of the buffer
   const char* queueBase = nullptr;
   std::uint32_t queueOffset[queueCapacity];
   std::uint32_t queueLength[queueCapacity];
   std::uint8_t queueKind[queueCapacity + 16] = {};
   std::size_t queueHead = 0;
   std::size_t queueTail = 0;
-  // Runs found ahead, from queueBase, while the token queue is empty.
-  static constexpr std::size_t runCapacity = 256;
-  Run runs[runCapacity];
-  // Where the tokens of the runs lie, so that a run can be cut without reading it again: the
-  // bits of where tokens start and end in a stretch of a window, or one token that lies past a
-  // window: a comment, a literal or a long word.
-  struct Piece {
-    std::uint32_t at;      // from queueBase
-    std::uint32_t length;  // of that one token; 0 for a stretch of a window
-    std::uint64_t starts;
-    std::uint64_t ends;
-  };
-  static constexpr std::size_t pieceCapacity = 1024;
-  Piece pieces[pieceCapacity];
-  std::size_t pieceCount = 0;
-  std::size_t runHead = 0;
-  std::size_t runTail = 0;
-  bool runsEndAtComments = false;
   Borrower* borrower = nullptr;
   bool sourceEnded = true;
   bool fresh = true;  // nothing taken yet: white space before the first token yields nothing
