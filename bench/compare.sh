@@ -21,7 +21,8 @@
 #   FUNCSCAN_RUNS      timed runs of each command after one warm-up run (default 3)
 #   FUNCSCAN_JOBS      processes for the cores section (default: nproc)
 #   FUNCSCAN_REVISION  what to call the program's version in the summary (default: git describe)
-#   FUNCSCAN_REFERENCE another build whose output must be the same bytes (checked first when set)
+#   FUNCSCAN_REFERENCE another build whose output must be the same bytes (checked first when set);
+#                      it is timed too, beside funcscan, in the file, tree and boost sections
 #   FUNCSCAN_SLOW=0    leaves out gtags
 #   FUNCSCAN_CFLOW_FILES  files for the cflow section (default 2000)
 set -euo pipefail
@@ -105,6 +106,8 @@ xboost="xargs -d '\\n' -a boost.txt"
 # With a reference program (for instance a build of an earlier revision), the outputs of both on
 # the joined file, the tree and Boost must be the same bytes.
 if [ -n "${FUNCSCAN_REFERENCE:-}" ]; then
+  FUNCSCAN_REFERENCE="$(cd "$(dirname "$FUNCSCAN_REFERENCE")" && pwd)/$(basename "$FUNCSCAN_REFERENCE")"
+  echo "reference=$FUNCSCAN_REFERENCE" >> "$out/meta.env"
   echo
   echo "=== same output as $FUNCSCAN_REFERENCE?"
   : > "$out/reference.txt"
@@ -125,6 +128,7 @@ fi
 if has file; then
   bench file \
     -n funcscan "$fs kernel.c > /dev/null" \
+    ${FUNCSCAN_REFERENCE:+-n reference "'$FUNCSCAN_REFERENCE' kernel.c > /dev/null"} \
     -n ctags "ctags -x --languages=C --kinds-c=f kernel.c > /dev/null" \
     -n wc "wc -l kernel.c > /dev/null"
   # How much the peer reports, for reading its speed: on the joined file it loses its way.
@@ -142,6 +146,7 @@ if has tree; then
   fi
   bench tree \
     -n funcscan "$xfiles $fs > /dev/null" \
+    ${FUNCSCAN_REFERENCE:+-n reference "$xfiles '$FUNCSCAN_REFERENCE' > /dev/null"} \
     -n wc "$xfiles wc -l > /dev/null" \
     "${peers[@]}"
   rm -rf "$out/gtags"
@@ -150,6 +155,7 @@ fi
 if has boost; then
   bench boost \
     -n funcscan "$xboost $fs > /dev/null" \
+    ${FUNCSCAN_REFERENCE:+-n reference "$xboost '$FUNCSCAN_REFERENCE' > /dev/null"} \
     -n wc "$xboost wc -l > /dev/null" \
     -n ctags "ctags -x --language-force=C++ --kinds-c++=f -L boost.txt > /dev/null"
 fi
