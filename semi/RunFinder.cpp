@@ -1,6 +1,7 @@
 // Finding runs ahead from the window rules' bits, and cutting them into tokens later.
 #include "semi/RunFinder.h"
 
+#include "semi/EndRule.h"
 #include "tokenizer/WindowRules.h"
 
 namespace funcscan {
@@ -43,7 +44,8 @@ struct RunFinder::Sink {
     return count < runCapacity;
   }
   bool segment(const windowrules::SegmentBits& s) {
-    // Terminators, newlines and "#" are tokens of one character, found by their characters.
+    // The tokens that the end rule looks for are tokens of one character, found by their
+    // characters: "#" as a token of its own starts and ends at once.
     const std::uint64_t term = s.m.term & s.range;
     const std::uint64_t newline = s.m.white & s.m.oneChar & s.range;
     const std::uint64_t hash = s.m.hash & s.starts & s.ends;
@@ -51,15 +53,9 @@ struct RunFinder::Sink {
       pieces[pieceCount++] = Piece{static_cast<std::uint32_t>(s.p - base), 0, s.starts, s.ends};
     std::uint64_t left = s.range;
     for (;;) {
-      const std::uint64_t terms = term & left;
       const std::uint64_t newlinesLeft = newline & left;
-      std::uint64_t endsHere = terms;
-      if (holdsHash) {
-        endsHere |= newlinesLeft;
-      } else if (const std::uint64_t hashes = hash & left) {
-        const std::uint64_t firstHash = hashes & (0 - hashes);
-        if ((terms & (firstHash - 1)) == 0) endsHere |= newlinesLeft & ~(2 * firstHash - 1);
-      }
+      const std::uint64_t endsHere =
+          endrule::endsOf(term & left, newlinesLeft, hash & left, holdsHash);
       if (!endsHere) {
         tokens += static_cast<std::uint32_t>(__builtin_popcountll(s.ends & left));
         newlines += static_cast<std::uint32_t>(__builtin_popcountll(newlinesLeft));

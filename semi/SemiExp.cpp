@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "semi/EndRule.h"
 #include "tokenizer/CharScan.h"
 #include "tokenizer/Error.h"
 
@@ -19,6 +20,10 @@ bool isNewline(std::string_view token) {
 }
 
 }  // namespace
+
+SemiExp::SemiExp(Tokenizer* tokenizer) : tokenizer(tokenizer) {
+  tokenizer->setTokenMarks(&endrule::marks);
+}
 
 void SemiExp::grow(std::size_t more, std::size_t bytes) {
   if (more > spanCapacity - spanCount) {
@@ -70,27 +75,22 @@ void SemiExp::append(std::string_view text) {
 
 namespace {
 
-static_assert(Tokenizer::braceOrSemicolon == 1 && Tokenizer::newlineToken == 2 &&
-                  Tokenizer::hashToken == 4 && Tokenizer::commentToken == 8,
-              "kinds are the low four bits");
+static_assert(endrule::alwaysEndsMark == 1 && endrule::newlineMark == 2 && endrule::hashMark == 4 &&
+                  endrule::commentMark == 8,
+              "the marks are the low four bits");
 
 /// Which of the first sixteen of `count` waiting tokens end the run, told whether a "#" is held
-/// (and told so in turn). `newlineMask` gets the newline tokens among them.
-inline unsigned endsInFirst16(const std::uint8_t* kind, std::size_t count, bool commentsTerminate,
+/// (and told so in turn), as endrule::endsOf gives them. `newlineMask` gets the newline tokens
+/// among them.
+inline unsigned endsInFirst16(const std::uint8_t* mark, std::size_t count, bool commentsTerminate,
                               bool& holdsHash, unsigned& newlineMask) {
   const unsigned valid = count >= 16 ? 0xFFFFu : (1u << count) - 1;
-  const charscan::LowBitMasks kinds = charscan::lowBitMasks16(kind);
-  const unsigned stops = (kinds.masks[0] | (commentsTerminate ? kinds.masks[3] : 0)) & valid;
-  newlineMask = kinds.masks[1] & valid;
-  unsigned ends = stops;
-  if (holdsHash) {
-    ends |= newlineMask;
-  } else if (const unsigned hashes = kinds.masks[2] & valid) {
-    // Newlines end the run from the first "#" on, unless something ends it before.
-    const unsigned firstHash = hashes & (0u - hashes);
-    if ((stops & (firstHash - 1)) == 0) holdsHash = true;
-    ends |= newlineMask & ~(2 * firstHash - 1);
-  }
+  const charscan::LowBitMasks marks = charscan::lowBitMasks16(mark);
+  const unsigned stops = (marks.masks[0] | (commentsTerminate ? marks.masks[3] : 0)) & valid;
+  const unsigned hashes = marks.masks[2] & valid;
+  newlineMask = marks.masks[1] & valid;
+  const unsigned ends = endrule::endsOf(stops, newlineMask, hashes, holdsHash);
+  if (!ends && hashes) holdsHash = true;
   return ends;
 }
 
@@ -98,12 +98,12 @@ inline unsigned endsInFirst16(const std::uint8_t* kind, std::size_t count, bool 
 
 inline bool SemiExp::takeWaiting(bool& holdsHash) {
   const Tokenizer::Waiting waiting = tokenizer->waiting();
-  // Find by their kinds how many of the waiting tokens belong to this semi-expression. Most runs
-  // are short: one look at the first sixteen kinds settles where the run ends and how many
+  // Find by their marks how many of the waiting tokens belong to this semi-expression. Most runs
+  // are short: one look at the first sixteen marks settles where the run ends and how many
   // newline tokens it holds.
   unsigned newlineMask;
   const unsigned ends =
-      endsInFirst16(waiting.kind, waiting.count, commentsTerminate, holdsHash, newlineMask);
+      endsInFirst16(waiting.mark, waiting.count, commentsTerminate, holdsHash, newlineMask);
   bool ended = ends != 0;
   std::size_t taken;
   std::size_t newlineTokens;
@@ -113,24 +113,23 @@ inline bool SemiExp::takeWaiting(bool& holdsHash) {
   } else {
     // The run goes on past the first sixteen, which hold no end. A newline ends it only once a
     // "#" is held, so the search stops at a "#" too and goes on from there.
-    const std::uint8_t always =
-        Tokenizer::braceOrSemicolon | (commentsTerminate ? Tokenizer::commentToken : 0);
+    const std::uint8_t always = endrule::stopMarks(commentsTerminate);
     std::size_t end = 16;
     if (!holdsHash) {
-      end += charscan::firstWithBits(waiting.kind + end, waiting.count - end,
-                                     always | Tokenizer::hashToken);
-      if (end < waiting.count && (waiting.kind[end] & Tokenizer::hashToken)) {
+      end += charscan::firstWithBits(waiting.mark + end, waiting.count - end,
+                                     always | endrule::hashMark);
+      if (end < waiting.count && (waiting.mark[end] & endrule::hashMark)) {
         holdsHash = true;
         ++end;
       }
     }
     if (holdsHash && end < waiting.count) {
-      end += charscan::firstWithBits(waiting.kind + end, waiting.count - end,
-                                     always | Tokenizer::newlineToken);
+      end += charscan::firstWithBits(waiting.mark + end, waiting.count - end,
+                                     always | endrule::newlineMark);
     }
     ended = end < waiting.count;
     taken = ended ? end + 1 : waiting.count;
-    newlineTokens = charscan::countWithBits(waiting.kind, taken, Tokenizer::newlineToken);
+    newlineTokens = charscan::countWithBits(waiting.mark, taken, endrule::newlineMark);
   }
   if (ended && spanCount == 0) {
     borrow(waiting, taken, newlineTokens);
@@ -279,12 +278,6 @@ void SemiExp::trace(std::string_view token) const {
   }
 }
 
-bool SemiExp::endsRun(std::string_view token, bool holdsHash) const {
-  const unsigned kind = Tokenizer::kindOf(token);
-  return (kind & Tokenizer::braceOrSemicolon) || ((kind & Tokenizer::newlineToken) && holdsHash) ||
-         (commentsTerminate && (kind & Tokenizer::commentToken));
-}
-
 bool SemiExp::collectNext() {
   if (borrowed) {
     tokenizer->forget(this);
@@ -304,7 +297,7 @@ bool SemiExp::collectNext() {
       bool holdsHash = false;
       unsigned newlineMask;
       const unsigned ends =
-          endsInFirst16(waiting.kind, waiting.count, commentsTerminate, holdsHash, newlineMask);
+          endsInFirst16(waiting.mark, waiting.count, commentsTerminate, holdsHash, newlineMask);
       if (ends) {
         const unsigned last = ends & (0u - ends);
         borrow(waiting, static_cast<std::size_t>(__builtin_ctz(ends)) + 1,
@@ -329,14 +322,15 @@ bool SemiExp::collectRest() {
     std::string_view token = tokenizer->nextTokenView();
     if (showTokens) trace(token);
     append(token);
-    if (Tokenizer::kindOf(token) & Tokenizer::hashToken) holdsHash = true;
-    if (endsRun(token, holdsHash)) return true;
+    if (endrule::isPreprocessorMark(token)) holdsHash = true;
+    if (endrule::ends(token, holdsHash, commentsTerminate)) return true;
   }
 }
 
 bool SemiExp::terminates(std::string token) const {
   if (token.empty()) return false;
-  return endsRun(token, indexOf("#") < size());
+  const bool holdsHash = indexOf(std::string_view(&endrule::preprocessorMark, 1)) < size();
+  return endrule::ends(token, holdsHash, commentsTerminate);
 }
 
 void SemiExp::outOfRange() {
@@ -447,7 +441,7 @@ void SemiExp::renderTo(std::string& text) const {
 }
 
 bool SemiExp::looksLikeComment(std::string_view text) {
-  return Tokenizer::kindOf(text) == Tokenizer::commentToken;
+  return tokenrules::isComment(text);
 }
 
 }  // namespace funcscan

@@ -47,7 +47,7 @@ class SemiExp : private Tokenizer::Borrower {
   };
 
   /// Reads from `tokenizer`, which it does not own and which must outlive every collect.
-  explicit SemiExp(Tokenizer* tokenizer) : tokenizer(tokenizer) {}
+  explicit SemiExp(Tokenizer* tokenizer);
   SemiExp(const SemiExp&) = delete;
   SemiExp& operator=(const SemiExp&) = delete;
   virtual ~SemiExp() {
@@ -186,8 +186,6 @@ class SemiExp : private Tokenizer::Borrower {
   void replace(std::int32_t index, std::string_view text);
   void erase(std::int32_t index);
   void trace(std::string_view token) const;
-  /// The terminator test of terminates(), told whether a "#" token is held.
-  bool endsRun(std::string_view token, bool holdsHash) const;
 
   Tokenizer* tokenizer;
   // The arena holds at most 4 GiB, so that 32-bit spans reach all of it.

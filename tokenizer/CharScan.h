@@ -187,8 +187,8 @@ inline WindowMasks classifyWindowPlain(const char* p) {
     if (p[i] == '\\') m.backslash |= bit;
     if (p[i] == '\'' || p[i] == '"') m.quote |= bit;
     if (p[i] == '"') m.doubleQuote |= bit;
-    if (p[i] == '#') m.hash |= bit;
-    if (p[i] == '{' || p[i] == '}' || p[i] == ';') m.term |= bit;
+    if (cls & charclass::hash) m.hash |= bit;
+    if (cls & charclass::term) m.term |= bit;
   }
   return m;
 }

@@ -4,9 +4,15 @@
 #pragma once
 
 #include <cstring>
+#include <string_view>
 
 namespace funcscan {
 namespace tokenrules {
+
+/// Whether `token` is a comment token: one that begins with "//" or "/*".
+inline bool isComment(std::string_view token) {
+  return token.size() >= 2 && token[0] == '/' && (token[1] == '/' || token[1] == '*');
+}
 
 /// Whether the character at `at` is escaped: a backslash stands right before it, and no other
 /// backslash right before that one. Looks two characters back.

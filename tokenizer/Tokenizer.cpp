@@ -23,17 +23,6 @@ constexpr std::size_t keptAhead = 2;
 // waiting tokens, which lie before the last 64 characters of a block.
 constexpr std::size_t padding = Tokenizer::readableAfterWaiting;
 
-// The kind of a token of one character, by that character.
-constexpr std::array<std::uint8_t, 256> makeOneCharKind() {
-  std::array<std::uint8_t, 256> table{};
-  table['{'] = table['}'] = table[';'] = Tokenizer::braceOrSemicolon;
-  table['\n'] = Tokenizer::newlineToken;
-  table['#'] = Tokenizer::hashToken;
-  return table;
-}
-
-constexpr std::array<std::uint8_t, 256> oneCharKind = makeOneCharKind();
-
 }  // namespace
 
 Tokenizer::Tokenizer(const std::string& text, bool isFile, std::size_t blockSize)
@@ -100,14 +89,7 @@ bool Tokenizer::refill(std::size_t count) {
   return static_cast<std::size_t>(limit - pos) >= count;
 }
 
-Tokenizer::TokenKind Tokenizer::kindOf(std::string_view token) {
-  if (token.size() == 1)
-    return static_cast<TokenKind>(oneCharKind[static_cast<unsigned char>(token[0])]);
-  if (token.size() >= 2 && token[0] == '/' && (token[1] == '/' || token[1] == '*')) {
-    return commentToken;
-  }
-  return ordinaryToken;
-}
+const Tokenizer::TokenMarks Tokenizer::noMarks{};
 
 bool Tokenizer::isOneCharToken(unsigned char c) {
   return charclass::table[c] & charclass::oneChar;
@@ -202,12 +184,13 @@ std::string_view Tokenizer::nextTokenSlow() {
   return scanOne();
 }
 
-// Cuts the tokens into the tokenizer's queue, with their kinds.
+// Cuts the tokens into the tokenizer's queue, with their marks.
 struct Tokenizer::CutSink {
   const char* base;
   std::uint32_t* offset;
   std::uint32_t* length;
-  std::uint8_t* kind;
+  std::uint8_t* mark;
+  const TokenMarks* marks;
   std::size_t count;
 
   bool hasRoom() const { return count + 65 <= queueCapacity; }
@@ -215,17 +198,17 @@ struct Tokenizer::CutSink {
     const std::size_t segmentStart = count;
     count = windowrules::cutBits(s.starts, s.ends, static_cast<std::uint32_t>(s.p - base), offset,
                                  length, count, queueCapacity);
-    // Only a one-character token can have a kind here.
+    // Only a one-byte token can have a mark here.
     for (std::size_t i = segmentStart; i < count; ++i) {
-      kind[i] = length[i] == 1 ? oneCharKind[static_cast<unsigned char>(base[offset[i]])]
-                               : std::uint8_t{ordinaryToken};
+      mark[i] = length[i] == 1 ? marks->oneByte[static_cast<unsigned char>(base[offset[i]])]
+                               : std::uint8_t{0};
     }
     return true;
   }
   bool whole(const char* start, const char* end, bool comment) {
     offset[count] = static_cast<std::uint32_t>(start - base);
     length[count] = static_cast<std::uint32_t>(end - start);
-    kind[count] = comment ? commentToken : ordinaryToken;
+    mark[count] = comment ? marks->comment : std::uint8_t{0};
     ++count;
     return true;
   }
@@ -238,7 +221,7 @@ void Tokenizer::scanWindows() {
   queueHead = queueTail = 0;
   if (limit - pos < 65) return;
   queueBase = pos;
-  CutSink sink{pos, queueOffset, queueLength, queueKind, 0};
+  CutSink sink{pos, queueOffset, queueLength, queueMark, tokenMarks, 0};
   pos = windowrules::runWindowRules(pos, Ahead{pos, limit, returnComments}, sink);
   queueTail = sink.count;
 }

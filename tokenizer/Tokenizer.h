@@ -68,33 +68,38 @@ class Tokenizer {
     return nextTokenSlow();
   }
 
-  /// What a token is, as far as the end of a semi-expression goes. A comment is a token that
-  /// begins with "//" or "/*".
-  enum TokenKind : std::uint8_t {
-    ordinaryToken = 0,
-    braceOrSemicolon = 1,  // "{", "}" or ";"
-    newlineToken = 2,      // "\n"
-    hashToken = 4,         // "#"
-    commentToken = 8,      // a comment
+  /// Marks that the tokenizer stores with each token it cuts ahead, chosen by the reader of the
+  /// waiting tokens: `oneByte[c]` for a token of the one byte c, `comment` for a comment token,
+  /// 0 for every other token.
+  struct TokenMarks {
+    std::uint8_t oneByte[256];
+    std::uint8_t comment;
   };
-  static TokenKind kindOf(std::string_view token);
+  /// Marks the tokens cut ahead from now on by `marks`, which must outlive their use; none (all 0)
+  /// until this is called.
+  void setTokenMarks(const TokenMarks* marks) {
+    if (marks == tokenMarks) return;
+    recall();
+    dropQueue();
+    tokenMarks = marks;
+  }
 
   /// Tokens already cut and waiting, in order, in one stretch of memory that stays put until the
   /// next call of a member other than these two. Taking them with takeWaiting is the same as
-  /// taking them one by one. Token i starts at base + offset[i]; kind may be read up to 16
-  /// entries past count.
+  /// taking them one by one. Token i starts at base + offset[i] and has the mark mark[i] (see
+  /// setTokenMarks); mark may be read up to 16 entries past count.
   struct Waiting {
     const char* base;
     const std::uint32_t* offset;
     const std::uint32_t* length;
-    const std::uint8_t* kind;
+    const std::uint8_t* mark;
     std::size_t count;
   };
   /// Bytes that may be read past the start of any waiting token.
   static constexpr std::size_t readableAfterWaiting = 64;
   Waiting waiting() const {
     return Waiting{queueBase, queueOffset + queueHead, queueLength + queueHead,
-                   queueKind + queueHead, queueTail - queueHead};
+                   queueMark + queueHead, queueTail - queueHead};
   }
   void takeWaiting(std::size_t count) { queueHead += count; }
 
@@ -201,9 +206,11 @@ class Tokenizer {
   const char* queueBase = nullptr;
   std::uint32_t queueOffset[queueCapacity];
   std::uint32_t queueLength[queueCapacity];
-  std::uint8_t queueKind[queueCapacity + 16] = {};
+  std::uint8_t queueMark[queueCapacity + 16] = {};
   std::size_t queueHead = 0;
   std::size_t queueTail = 0;
+  static const TokenMarks noMarks;
+  const TokenMarks* tokenMarks = &noMarks;
   Borrower* borrower = nullptr;
   bool sourceEnded = true;
   bool fresh = true;  // nothing taken yet: white space before the first token yields nothing
