@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "semi/EndRule.h"
-#include "tokenizer/CharScan.h"
+#include "semi/MarkScan.h"
 #include "tokenizer/Error.h"
 
 namespace funcscan {
@@ -85,7 +85,7 @@ static_assert(endrule::alwaysEndsMark == 1 && endrule::newlineMark == 2 && endru
 inline unsigned endsInFirst16(const std::uint8_t* mark, std::size_t count, bool commentsTerminate,
                               bool& holdsHash, unsigned& newlineMask) {
   const unsigned valid = count >= 16 ? 0xFFFFu : (1u << count) - 1;
-  const charscan::LowBitMasks marks = charscan::lowBitMasks16(mark);
+  const markscan::LowBitMasks marks = markscan::lowBitMasks16(mark);
   const unsigned stops = (marks.masks[0] | (commentsTerminate ? marks.masks[3] : 0)) & valid;
   const unsigned hashes = marks.masks[2] & valid;
   newlineMask = marks.masks[1] & valid;
@@ -109,14 +109,14 @@ inline bool SemiExp::takeWaiting(bool& holdsHash) {
   std::size_t newlineTokens;
   if (ended || waiting.count <= 16) {
     taken = ended ? static_cast<std::size_t>(__builtin_ctz(ends)) + 1 : waiting.count;
-    newlineTokens = charscan::bitsIn16(newlineMask & ((2u << (taken - 1)) - 1));
+    newlineTokens = markscan::bitsIn16(newlineMask & ((2u << (taken - 1)) - 1));
   } else {
     // The run goes on past the first sixteen, which hold no end. A newline ends it only once a
     // "#" is held, so the search stops at a "#" too and goes on from there.
     const std::uint8_t always = endrule::stopMarks(commentsTerminate);
     std::size_t end = 16;
     if (!holdsHash) {
-      end += charscan::firstWithBits(waiting.mark + end, waiting.count - end,
+      end += markscan::firstWithBits(waiting.mark + end, waiting.count - end,
                                      always | endrule::hashMark);
       if (end < waiting.count && (waiting.mark[end] & endrule::hashMark)) {
         holdsHash = true;
@@ -124,12 +124,12 @@ inline bool SemiExp::takeWaiting(bool& holdsHash) {
       }
     }
     if (holdsHash && end < waiting.count) {
-      end += charscan::firstWithBits(waiting.mark + end, waiting.count - end,
+      end += markscan::firstWithBits(waiting.mark + end, waiting.count - end,
                                      always | endrule::newlineMark);
     }
     ended = end < waiting.count;
     taken = ended ? end + 1 : waiting.count;
-    newlineTokens = charscan::countWithBits(waiting.mark, taken, endrule::newlineMark);
+    newlineTokens = markscan::countWithBits(waiting.mark, taken, endrule::newlineMark);
   }
   if (ended && spanCount == 0) {
     borrow(waiting, taken, newlineTokens);
@@ -301,7 +301,7 @@ bool SemiExp::collectNext() {
       if (ends) {
         const unsigned last = ends & (0u - ends);
         borrow(waiting, static_cast<std::size_t>(__builtin_ctz(ends)) + 1,
-               charscan::bitsIn16(newlineMask & (2 * last - 1)));
+               markscan::bitsIn16(newlineMask & (2 * last - 1)));
         return true;
       }
     }
