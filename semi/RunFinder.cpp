@@ -25,7 +25,9 @@ struct RunFinder::Sink {
   std::uint32_t firstPiece;  // of the run under way
 
   // A window adds at most one piece for each stretch and each token it takes whole.
-  bool hasRoom() const { return count < runCapacity && pieceCount + 66 <= pieceCapacity; }
+  bool hasRoom() const {
+    return count < runCapacity && pieceCount + charscan::window + 2 <= pieceCapacity;
+  }
   /// Ends the run with the token from `lastStart` to `end`; false when no more runs can be had.
   bool endRun(const char* lastStart, const char* end, std::uint32_t runTokens,
               std::uint32_t runNewlines) {
@@ -87,10 +89,11 @@ const Run* RunFinder::find(Tokenizer& tokenizer, bool commentsEnd) {
   // Runs start where the last token handed out ends, so that they hold what the tokens would;
   // tokens cut ahead and not taken are cut again as the runs need them.
   Tokenizer::Ahead ahead;
-  if (!tokenizer.readAhead(65 + 64, ahead)) return nullptr;
+  if (!tokenizer.readAhead(2 * charscan::window + 1, ahead)) return nullptr;
   const char* const from = ahead.from;
   runBase = from;
-  Sink sink{from, runs, 0, from, ahead.limit - 65 + 1, commentsEnd, false, 0, 0, pieces, 0, 0};
+  Sink sink{from, runs,   0, from, ahead.limit - charscan::window, commentsEnd, false, 0,
+            0,    pieces, 0, 0};
   windowrules::runWindowRules(from, ahead, sink);
   after = static_cast<std::uint32_t>(sink.runStart - from);
   endAtComments = commentsEnd;
@@ -125,7 +128,7 @@ std::size_t RunFinder::cut(const Run& run, std::uint32_t* offset, std::uint32_t*
     std::uint64_t ends = piece.ends;
     if (piece.at < start) {
       const std::uint32_t before = start - piece.at;
-      if (before >= 64) continue;
+      if (before >= charscan::window) continue;
       starts &= ~std::uint64_t{0} << before;
       ends &= ~std::uint64_t{0} << before;
     }

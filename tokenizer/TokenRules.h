@@ -3,6 +3,7 @@
 // and the 64-character window rules both use these.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -14,10 +15,22 @@ inline bool isComment(std::string_view token) {
   return token.size() >= 2 && token[0] == '/' && (token[1] == '/' || token[1] == '*');
 }
 
-/// Whether the character at `at` is escaped: a backslash stands right before it, and no other
-/// backslash right before that one. Looks two characters back.
+/// Whether a backslash stands right before `at`. No comment or literal opens at a character
+/// after a backslash.
+inline bool afterBackslash(const char* at) {
+  return at[-1] == '\\';
+}
+
+/// Whether the character at `at` is escaped, as a quote that would close a literal: a backslash
+/// stands right before it, and no other backslash right before that one.
 inline bool escaped(const char* at) {
-  return at[-1] == '\\' && at[-2] != '\\';
+  return afterBackslash(at) && !afterBackslash(at - 1);
+}
+
+/// escaped() on masks: bit i of `before1` tells whether a backslash stands right before
+/// character i, bit i of `before2` whether one stands two places before it.
+inline std::uint64_t escapedMask(std::uint64_t before1, std::uint64_t before2) {
+  return before1 & ~before2;
 }
 
 /// The token kinds that run on until a closing character: a comment from "//" to the line end, a
@@ -31,9 +44,9 @@ enum class Closing { lineComment, blockComment, quote };
 inline bool closesAt(const char* at, Closing closing) {
   switch (closing) {
     case Closing::lineComment:
-      return at[-1] != '\\';
+      return !afterBackslash(at);
     case Closing::blockComment:
-      return at[-1] == '*' && at[-2] != '\\';
+      return at[-1] == '*' && !afterBackslash(at - 1);
     case Closing::quote:
       return !escaped(at);
   }

@@ -1,9 +1,12 @@
-// The token rules over a block buffer. `pos` is the character ahead; pos[-1] is the current one
-// and pos[-2] the one before it, which is all the look-back the rules use. Before the first block
-// both look-back places hold NUL, as the window starts.
+// Tokenizer: the block buffer, the character rules and the token queue. `pos` is the character
+// ahead; pos[-1] is the current one and pos[-2] the one before it, which is all the look-back the
+// rules use. Before the first block both look-back places hold NUL.
+//
+// In reading order: the buffer and its refill; the entry point nextTokenSlow and the two ways it
+// cuts tokens: a window at a time into the queue (scanWindows, by tokenizer/WindowRules.h), and one
+// token at a time by the character rules (scanOne and its helpers).
 #include "tokenizer/Tokenizer.h"
 
-#include <array>
 #include <cstring>
 
 #include "tokenizer/CharClass.h"
@@ -17,17 +20,23 @@ namespace funcscan {
 namespace {
 
 constexpr std::size_t lookBack = 2;
-// Characters that a refill keeps from `pos` on: at most one, when two are wanted.
-constexpr std::size_t keptAhead = 2;
+// Room before the block for what a refill keeps from `pos` on. A refill is asked for at most two
+// characters and keeps fewer than it was asked for, so one place would do; the second leaves
+// every read room for a whole block and one character more.
+constexpr std::size_t keptRoom = 2;
 // Room after the sentinel for the sixteen-byte loads of the bulk skips, and for readers of the
-// waiting tokens, which lie before the last 64 characters of a block.
+// waiting tokens, which start before the last window of what is read.
 constexpr std::size_t padding = Tokenizer::readableAfterWaiting;
 
 }  // namespace
 
+const Tokenizer::TokenMarks Tokenizer::noMarks{};
+
+// Setting up.
+
 Tokenizer::Tokenizer(const std::string& text, bool isFile, std::size_t blockSize)
     : blockSize(blockSize < 2 ? 2 : blockSize),
-      buffer(new char[lookBack + keptAhead + this->blockSize + 1 + padding]) {
+      buffer(new char[lookBack + keptRoom + this->blockSize + 1 + padding]) {
   if (isFile || !text.empty()) {
     if (!open(text, isFile)) throw Error("can't open " + text);
   } else {
@@ -65,6 +74,8 @@ void Tokenizer::recallBorrower() {
   reader->giveBack();
 }
 
+// The block buffer.
+
 bool Tokenizer::refill(std::size_t count) {
   // Only an empty queue lets a refill happen; what it held points into the old buffer.
   recall();
@@ -76,7 +87,7 @@ bool Tokenizer::refill(std::size_t count) {
   pos = buffer.get() + lookBack;
   limit = buffer.get() + keep;
   if (tokenStart) tokenStart = pos;
-  char* bufferEnd = buffer.get() + lookBack + keptAhead + blockSize;
+  char* bufferEnd = buffer.get() + lookBack + keptRoom + blockSize;
   while (static_cast<std::size_t>(limit - pos) < count && !sourceEnded) {
     std::size_t got = stream->read(limit, bufferEnd - limit);
     if (got == 0) sourceEnded = true;
@@ -89,14 +100,91 @@ bool Tokenizer::refill(std::size_t count) {
   return static_cast<std::size_t>(limit - pos) >= count;
 }
 
-const Tokenizer::TokenMarks Tokenizer::noMarks{};
+// The entry point past the queue, and the window rules that fill the queue.
 
-bool Tokenizer::isOneCharToken(unsigned char c) {
-  return charclass::table[c] & charclass::oneChar;
+std::string_view Tokenizer::nextTokenSlow() {
+  // Whoever reads ahead or in place lets go first, and leaves `pos` where the next token starts.
+  recall();
+  if (!fresh) {
+    scanWindows();
+    if (queueHead < queueTail) {
+      const std::size_t i = queueHead++;
+      return std::string_view(queueBase + queueOffset[i], queueLength[i]);
+    }
+  }
+  return scanOne();
 }
 
-bool Tokenizer::isWordChar(unsigned char c) {
-  return charclass::table[c] & charclass::word;
+// Cuts the tokens into the tokenizer's queue, with their marks.
+struct Tokenizer::CutSink {
+  const char* base;
+  std::uint32_t* offset;
+  std::uint32_t* length;
+  std::uint8_t* mark;
+  const TokenMarks* marks;
+  std::size_t count;
+
+  // A window adds at most one token for each of its characters, and one taken whole past it.
+  bool hasRoom() const { return count + charscan::window + 1 <= queueCapacity; }
+  bool segment(const windowrules::SegmentBits& s) {
+    const std::size_t segmentStart = count;
+    count = windowrules::cutBits(s.starts, s.ends, static_cast<std::uint32_t>(s.p - base), offset,
+                                 length, count, queueCapacity);
+    // Only a one-byte token can have a mark here.
+    for (std::size_t i = segmentStart; i < count; ++i) {
+      mark[i] = length[i] == 1 ? marks->oneByte[static_cast<unsigned char>(base[offset[i]])]
+                               : std::uint8_t{0};
+    }
+    return true;
+  }
+  bool whole(const char* start, const char* end, bool comment) {
+    offset[count] = static_cast<std::uint32_t>(start - base);
+    length[count] = static_cast<std::uint32_t>(end - start);
+    mark[count] = comment ? marks->comment : std::uint8_t{0};
+    ++count;
+    return true;
+  }
+};
+
+void Tokenizer::scanWindows() {
+  // Every window reads one character past itself.
+  recall();
+  queueHead = queueTail = 0;
+  if (static_cast<std::size_t>(limit - pos) < charscan::window + 1) return;
+  queueBase = pos;
+  CutSink sink{pos, queueOffset, queueLength, queueMark, tokenMarks, 0};
+  pos = windowrules::runWindowRules(pos, Ahead{pos, limit, returnComments}, sink);
+  queueTail = sink.count;
+}
+
+// The character rules, one token at a time.
+
+std::string_view Tokenizer::scanOne() {
+  spill.clear();
+  // White space before the first token is dropped whole, newlines included.
+  skipBlanks(fresh);
+  fresh = false;
+  for (;;) {
+    if (!ensure(1)) return {};
+    const std::uint8_t cls = charclass::of(*pos);
+    if (cls & charclass::oneChar) {
+      tokenStart = pos++;
+      return finishToken();
+    }
+    if (cls & charclass::word) return readWord();
+    bool lineComment;
+    if (*pos == '/' && startsComment(lineComment)) {
+      std::string_view comment = readClosed(lineComment ? tokenrules::Closing::lineComment
+                                                        : tokenrules::Closing::blockComment);
+      if (returnComments) return comment;
+      // After a dropped comment, white space is dropped whole as at the start.
+      spill.clear();
+      skipBlanks(true);
+      continue;
+    }
+    if (startsQuote()) return readClosed(tokenrules::Closing::quote);
+    return readPunctuation();
+  }
 }
 
 void Tokenizer::skipBlanks(bool newlinesToo) {
@@ -113,21 +201,13 @@ void Tokenizer::skipBlanks(bool newlinesToo) {
 }
 
 bool Tokenizer::startsComment(bool& lineComment) {
-  if (pos[-1] == '\\' || !ensure(2)) return false;
+  if (tokenrules::afterBackslash(pos) || !ensure(2)) return false;
   lineComment = pos[1] == '/';
   return lineComment || pos[1] == '*';
 }
 
 bool Tokenizer::startsQuote() const {
-  return (*pos == '\'' || *pos == '"') && pos[-1] != '\\';
-}
-
-std::string_view Tokenizer::finishToken() {
-  const char* start = tokenStart;
-  tokenStart = nullptr;
-  if (spill.empty()) return std::string_view(start, pos - start);
-  spill.append(start, pos - start);
-  return spill;
+  return (*pos == '\'' || *pos == '"') && !tokenrules::afterBackslash(pos);
 }
 
 std::string_view Tokenizer::readClosed(tokenrules::Closing closing) {
@@ -171,87 +251,12 @@ std::string_view Tokenizer::readPunctuation() {
   return finishToken();
 }
 
-std::string_view Tokenizer::nextTokenSlow() {
-  // Whoever reads ahead or in place lets go first, and leaves `pos` where the next token starts.
-  recall();
-  if (!fresh) {
-    scanWindows();
-    if (queueHead < queueTail) {
-      const std::size_t i = queueHead++;
-      return std::string_view(queueBase + queueOffset[i], queueLength[i]);
-    }
-  }
-  return scanOne();
-}
-
-// Cuts the tokens into the tokenizer's queue, with their marks.
-struct Tokenizer::CutSink {
-  const char* base;
-  std::uint32_t* offset;
-  std::uint32_t* length;
-  std::uint8_t* mark;
-  const TokenMarks* marks;
-  std::size_t count;
-
-  bool hasRoom() const { return count + 65 <= queueCapacity; }
-  bool segment(const windowrules::SegmentBits& s) {
-    const std::size_t segmentStart = count;
-    count = windowrules::cutBits(s.starts, s.ends, static_cast<std::uint32_t>(s.p - base), offset,
-                                 length, count, queueCapacity);
-    // Only a one-byte token can have a mark here.
-    for (std::size_t i = segmentStart; i < count; ++i) {
-      mark[i] = length[i] == 1 ? marks->oneByte[static_cast<unsigned char>(base[offset[i]])]
-                               : std::uint8_t{0};
-    }
-    return true;
-  }
-  bool whole(const char* start, const char* end, bool comment) {
-    offset[count] = static_cast<std::uint32_t>(start - base);
-    length[count] = static_cast<std::uint32_t>(end - start);
-    mark[count] = comment ? marks->comment : std::uint8_t{0};
-    ++count;
-    return true;
-  }
-};
-
-void Tokenizer::scanWindows() {
-  // Every window reads one character past itself, and a comment or literal must end before
-  // `limit` to be taken here.
-  recall();
-  queueHead = queueTail = 0;
-  if (limit - pos < 65) return;
-  queueBase = pos;
-  CutSink sink{pos, queueOffset, queueLength, queueMark, tokenMarks, 0};
-  pos = windowrules::runWindowRules(pos, Ahead{pos, limit, returnComments}, sink);
-  queueTail = sink.count;
-}
-
-std::string_view Tokenizer::scanOne() {
-  spill.clear();
-  // White space before the first token is dropped whole, newlines included.
-  skipBlanks(fresh);
-  fresh = false;
-  for (;;) {
-    if (!ensure(1)) return {};
-    const std::uint8_t cls = charclass::of(*pos);
-    if (cls & charclass::oneChar) {
-      tokenStart = pos++;
-      return finishToken();
-    }
-    if (cls & charclass::word) return readWord();
-    bool lineComment;
-    if (*pos == '/' && startsComment(lineComment)) {
-      std::string_view comment = readClosed(lineComment ? tokenrules::Closing::lineComment
-                                                        : tokenrules::Closing::blockComment);
-      if (returnComments) return comment;
-      // After a dropped comment, white space is dropped whole as at the start.
-      spill.clear();
-      skipBlanks(true);
-      continue;
-    }
-    if (startsQuote()) return readClosed(tokenrules::Closing::quote);
-    return readPunctuation();
-  }
+std::string_view Tokenizer::finishToken() {
+  const char* start = tokenStart;
+  tokenStart = nullptr;
+  if (spill.empty()) return std::string_view(start, pos - start);
+  spill.append(start, pos - start);
+  return spill;
 }
 
 }  // namespace funcscan

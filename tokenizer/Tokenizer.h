@@ -146,9 +146,6 @@ class Tokenizer {
     if (borrower == reader) borrower = nullptr;
   }
 
-  static bool isOneCharToken(unsigned char c);
-  static bool isWordChar(unsigned char c);
-
  private:
   /// Tokens are cut a window of 64 characters at a time into this queue while the buffer holds
   /// enough characters ahead; the character rules one at a time take over near the end of the

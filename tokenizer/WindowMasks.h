@@ -7,7 +7,10 @@
 namespace funcscan {
 namespace charscan {
 
-/// One bit per character of a 64-character window, bit i for p[i].
+/// The characters of a window, one bit each of a 64-bit mask.
+constexpr unsigned window = 64;
+
+/// One bit per character of a window, bit i for p[i].
 struct WindowMasks {
   std::uint64_t word;         // letters, digits, '_'
   std::uint64_t white;        // white space, the newline included
