@@ -4,6 +4,10 @@
 // action of the funcscan program; the newline tally gives the line numbers it prints.
 #pragma once
 
+#include "NeedsCxx17.h"
+
+// Before C++17 the one error above, and not the score that the rest would add.
+#if FUNCSCAN_HAS_CXX17
 #include "rules/FunctionDefinition.h"
 #include "rules/IRule.h"
 #include "rules/NewlineTally.h"
@@ -12,3 +16,4 @@
 #include "tokenizer/CharSource.h"
 #include "tokenizer/Error.h"
 #include "tokenizer/Tokenizer.h"
+#endif

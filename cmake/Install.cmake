@@ -4,6 +4,7 @@
 #   bin/funcscan
 #   share/man/man1/funcscan.1.gz            (funcscan.1 when gzip is missing)
 #   include/funcscan/funcscan.h             includes all of the headers below
+#   include/funcscan/NeedsCxx17.h           the C++17 check that each header makes first
 #   include/funcscan/tokenizer/             Tokenizer.h CharSource.h Error.h
 #   include/funcscan/semi/                  SemiExp.h
 #   include/funcscan/rules/                 IRule.h FunctionDefinition.h PrintFunction.h NewlineTally.h

@@ -2,6 +2,8 @@
 // token before the first "(" is not one of the control keywords for, while, switch, if, catch.
 #pragma once
 
+#include "NeedsCxx17.h"
+
 #include <string_view>
 
 #include "rules/IRule.h"

@@ -2,6 +2,8 @@
 // match runs the actions attached to it, in the order they were attached.
 #pragma once
 
+#include "NeedsCxx17.h"
+
 #include <cstddef>
 #include <vector>
 

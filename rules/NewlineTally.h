@@ -3,6 +3,8 @@
 // within that file.
 #pragma once
 
+#include "NeedsCxx17.h"
+
 #include <cstdint>
 
 #include "semi/SemiExp.h"

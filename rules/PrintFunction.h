@@ -1,6 +1,8 @@
 // The print action: reports a matched semi-expression with the newline total as its line number.
 #pragma once
 
+#include "NeedsCxx17.h"
+
 #include <iosfwd>
 #include <string>
 

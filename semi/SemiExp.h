@@ -10,6 +10,8 @@
 // until one of them other than the last is read.
 #pragma once
 
+#include "NeedsCxx17.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>

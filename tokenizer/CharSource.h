@@ -2,6 +2,8 @@
 // Both hand over whole blocks, so the scan pays one virtual call per block, never per character.
 #pragma once
 
+#include "NeedsCxx17.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>

@@ -2,6 +2,8 @@
 // and caught only by the driver, which reports the message and goes on with the next file.
 #pragma once
 
+#include "NeedsCxx17.h"
+
 #include <exception>
 #include <string>
 #include <utility>

@@ -9,6 +9,8 @@
 // a window cannot settle a token.
 #pragma once
 
+#include "NeedsCxx17.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>

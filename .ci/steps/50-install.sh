@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installation check on the main build (build/, or $FUNCSCAN_BUILD_DIR):
 #  1. cmake --install into a temporary prefix;
-#  2. every installed header compiles alone, twice included, with warnings as errors;
+#  2. every installed header compiles alone, twice included, with warnings as errors, and as
+#     C++14 fails with the message that C++17 is needed first (alone for funcscan.h), with g++
+#     and with clang++;
 #  3. the consumer example (examples/consumer) builds against the installed CMake package and,
 #     once more, with the flags of the pkg-config file; both runs give the expected output;
 #  4. the man page renders with man -l, without warnings, and states the output texts;
@@ -58,6 +60,29 @@ for header in $headers; do
     fail "installed header $header does not compile alone"
 done
 
+echo "--- installed headers before C++17: the message that says why first, and alone for funcscan.h"
+message='funcscan needs C++17 or later'
+compilers=$(for compiler in "$cxx" g++ clang++; do
+  command -v "$compiler" >/dev/null && readlink -f "$(command -v "$compiler")"
+done | sort -u)
+for compiler in $compilers; do
+  for header in $headers; do
+    printf '#include "%s"\n' "$header" |
+      "$compiler" -std=c++14 "${pcFlags[@]}" -fsyntax-only -x c++ - >"$work/cxx14.out" 2>&1 &&
+      fail "$compiler -std=c++14 compiles $header"
+    # Diagnostics start in the first column, the source lines that the compilers quote do not.
+    grep -E '^[^ ].*: (fatal )?error: ' "$work/cxx14.out" >"$work/cxx14.errors" || true
+    head -n 1 "$work/cxx14.errors" | grep -qF "$message" || {
+      cat "$work/cxx14.out" >&2
+      fail "$compiler -std=c++14 on $header: the first error is not \"$message\""
+    }
+    if [ "$header" = funcscan.h ] && [ "$(wc -l <"$work/cxx14.errors")" -ne 1 ]; then
+      cat "$work/cxx14.out" >&2
+      fail "$compiler -std=c++14 on funcscan.h: more errors than the one message"
+    fi
+  done
+done
+
 echo "--- consumer example against the CMake package"
 cmake -S examples/consumer -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/consumer" >/dev/null
@@ -99,7 +124,7 @@ done
 
 dpkg -i "$deb" >/dev/null
 debInstalled=true
-(cd examples && /usr/bin/funcscan sample.cpp) >"$work/sample.out"
+/usr/bin/funcscan examples/sample.cpp >"$work/sample.out"
 diff -u examples/sample.expected "$work/sample.out" ||
   fail "/usr/bin/funcscan: output differs from examples/sample.expected"
 cmake -S examples/consumer -B "$work/consumer-usr" -DCMAKE_PREFIX_PATH=/usr >/dev/null

@@ -141,9 +141,10 @@ TEST(Cli, UnwritableStandardOutputIsAFailure) {
 }
 
 TEST(Cli, BundledExampleMatchesItsExpectedOutput) {
-  const std::string examples = fixtures + "/../../examples";
-  Result result = run({"sample.cpp"}, inDirectory(examples));
-  EXPECT_EQ(result.out, readFile(examples + "/sample.expected"));
+  // Run from the top of the tree as the README runs it, so the banner names examples/sample.cpp.
+  const std::string top = fixtures + "/../..";
+  Result result = run({"examples/sample.cpp"}, inDirectory(top));
+  EXPECT_EQ(result.out, readFile(top + "/examples/sample.expected"));
   EXPECT_EQ(result.status, 0);
 }
 
