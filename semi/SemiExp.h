@@ -52,12 +52,7 @@ class SemiExp : private Tokenizer::Borrower {
   explicit SemiExp(Tokenizer* tokenizer);
   SemiExp(const SemiExp&) = delete;
   SemiExp& operator=(const SemiExp&) = delete;
-  virtual ~SemiExp() {
-    if (borrowed) {
-      tokenizer->forget(this);
-      runs.release(*tokenizer);
-    }
-  }
+  virtual ~SemiExp();
 
   /// When true, a comment token ends a semi-expression.
   void setCommentsTerminate(bool on) { commentsTerminate = on; }
@@ -69,7 +64,7 @@ class SemiExp : private Tokenizer::Borrower {
   bool collect() {
     // The most common case by far, kept inline: the semi-expression held is read in place, so
     // this one is the borrower already, and the tokenizer has found the next run.
-    if (borrowed && !showTokens) {
+    if (storage != Storage::owned && !showTokens) {
       if (const detail::Run* next = runs.next(commentsTerminate)) {
         holdRun(*next);
         return true;
@@ -113,8 +108,45 @@ class SemiExp : private Tokenizer::Borrower {
   static bool looksLikeComment(std::string_view text);
 
  private:
+  /// Where the tokens are held. Each collect starts from `owned`.
+  enum class Storage : std::uint8_t {
+    owned,           // in the arena, the spans in offsets and lengths
+    waitingInPlace,  // the tokenizer's waiting tokens, read where it keeps them, spans and all
+    runInPlace,      // a run found ahead and cut: our spans, the text in the tokenizer's buffer
+    runUncut,        // a run found ahead and not cut yet: its size, newlines and last token known
+  };
+
+  // Collecting (SemiExp.cpp); collect's inline case is above.
+
+  /// collect past its inline case.
+  bool collectNext();
+  /// Takes the tokenizer's next run whole as the semi-expression; false where there is none.
+  bool takeRun();
+  /// Holds `next`, a run found ahead, as the semi-expression, uncut; this must be the
+  /// tokenizer's borrower, and the arena empty.
+  void holdRun(const detail::Run& next) {
+    run = next;
+    const char* base = runs.base();
+    runStart = base + next.start;
+    runLast = base + next.lastStart;
+    runEnd = base + next.end;
+    spanCount = next.tokens;
+    newlines = static_cast<std::int32_t>(next.newlines);
+    storage = Storage::runUncut;
+  }
+  /// Takes the waiting tokens of the tokenizer up to the first terminator; gives whether one was
+  /// met.
+  bool takeWaiting(bool& holdsHash);
+  /// Reads the `count` waiting tokens in place as the whole semi-expression.
+  void borrow(const Tokenizer::Waiting& waiting, std::size_t count, std::size_t newlineTokens);
+  /// collect past its usual cases: token by token, or the waiting tokens in bulk.
+  bool collectRest();
+  void trace(std::string_view token) const;
+
+  // Token storage (SemiExpStorage.cpp).
+
   std::string_view token(std::int32_t index) const {
-    if (uncut) {
+    if (storage == Storage::runUncut) {
       // The last token of a run is known before it is cut; the others are cut first.
       if (static_cast<std::size_t>(index) + 1 == spanCount) {
         return std::string_view(runLast, static_cast<std::size_t>(runEnd - runLast));
@@ -126,25 +158,9 @@ class SemiExp : private Tokenizer::Borrower {
   /// Cuts the tokens of a run taken whole, where the tokenizer keeps them. Seen from outside,
   /// nothing changes, so this is done on the first read, const or not.
   void cutRun() const {
-    if (uncut) const_cast<SemiExp*>(this)->cutRunNow();
+    if (storage == Storage::runUncut) const_cast<SemiExp*>(this)->cutRunNow();
   }
   void cutRunNow();
-  /// Takes the tokenizer's next run whole as the semi-expression; false where there is none.
-  bool takeRun();
-  /// Holds `next`, a run of the tokenizer, as the semi-expression, uncut; this must be the
-  /// tokenizer's borrower, and the arena empty.
-  void holdRun(const detail::Run& next) {
-    run = next;
-    const char* base = runs.base();
-    runStart = base + next.start;
-    runLast = base + next.lastStart;
-    runEnd = base + next.end;
-    spanCount = next.tokens;
-    newlines = static_cast<std::int32_t>(next.newlines);
-    uncut = true;
-  }
-  /// collect past its inline case.
-  bool collectNext();
   /// Points the view at the arena and the span arrays.
   void viewOwnStorage() {
     viewBase = arena.get();
@@ -153,13 +169,8 @@ class SemiExp : private Tokenizer::Borrower {
   }
   /// Copies tokens read in place into the arena, before they change or the tokenizer moves on.
   void giveBack() override;
-  void own() {
-    cutRun();
-    if (borrowed) {
-      tokenizer->forget(this);
-      giveBack();
-    }
-  }
+  /// Makes the tokens owned, before they change.
+  void own();
   /// Stores `count` tokens that lie in order in one stretch of memory, readable for
   /// Tokenizer::readableAfterWaiting bytes past the start of each, and not in the arena.
   void appendStretch(const char* base, const std::uint32_t* offset, const std::uint32_t* length,
@@ -170,24 +181,19 @@ class SemiExp : private Tokenizer::Borrower {
     if (more > spanCapacity - spanCount || bytes > arenaCapacity - arenaUsed) grow(more, bytes);
   }
   void grow(std::size_t more, std::size_t bytes);
-  /// Takes the waiting tokens of the tokenizer up to the first terminator; gives whether one was
-  /// met.
-  bool takeWaiting(bool& holdsHash);
-  /// Reads the `count` waiting tokens in place as the whole semi-expression.
-  void borrow(const Tokenizer::Waiting& waiting, std::size_t count, std::size_t newlineTokens);
-  /// collect past its usual case.
-  bool collectRest();
-  void checkIndex(std::int32_t index) const {
-    if (index < 0 || index >= size()) outOfRange();
-  }
-  [[noreturn]] static void outOfRange();
   /// Stores `text` after the tokens held.
   void append(std::string_view text);
   /// Copies `text` to the end of the arena and gives its offset there.
   std::size_t store(std::string_view text);
+
+  // Editing (SemiExpEdit.cpp).
+
+  void checkIndex(std::int32_t index) const {
+    if (index < 0 || index >= size()) outOfRange();
+  }
+  [[noreturn]] static void outOfRange();
   void replace(std::int32_t index, std::string_view text);
   void erase(std::int32_t index);
-  void trace(std::string_view token) const;
 
   Tokenizer* tokenizer;
   // The arena holds at most 4 GiB, so that 32-bit spans reach all of it.
@@ -200,21 +206,20 @@ class SemiExp : private Tokenizer::Borrower {
   std::size_t spanCount = 0;
   std::size_t spanCapacity = 0;
   std::int32_t newlines = 0;
-  // Token i is viewLength[i] bytes at viewBase + viewOffset[i]: in the arena, or, while
-  // `borrowed`, still in the tokenizer's keeping.
+  // Token i is viewLength[i] bytes at viewBase + viewOffset[i]: in the arena unless `storage`
+  // says otherwise.
   const char* viewBase = nullptr;
   const std::uint32_t* viewOffset = nullptr;
   const std::uint32_t* viewLength = nullptr;
-  bool borrowed = false;
-  // A run taken whole and not cut into tokens yet: spanCount and newlines are set, the text lies
-  // from runStart to runEnd in the tokenizer's keeping, and the last token starts at runLast.
-  bool uncut = false;
+  Storage storage = Storage::owned;
+  bool showTokens = false;
+  bool commentsTerminate = false;
+  // The run held, while `storage` is runUncut or runInPlace: its text lies from runStart to
+  // runEnd in the tokenizer's buffer, and its last token starts at runLast.
   detail::Run run{};
   const char* runStart = nullptr;
   const char* runLast = nullptr;
   const char* runEnd = nullptr;
-  bool showTokens = false;
-  bool commentsTerminate = false;
   // Runs found ahead, while this is the tokenizer's borrower.
   detail::RunFinder runs;
 };

@@ -10,6 +10,11 @@
 namespace funcscan {
 namespace tokenrules {
 
+/// Whether `token` is the newline token.
+inline bool isNewline(std::string_view token) {
+  return token.size() == 1 && token[0] == '\n';
+}
+
 /// Whether `token` is a comment token: one that begins with "//" or "/*".
 inline bool isComment(std::string_view token) {
   return token.size() >= 2 && token[0] == '/' && (token[1] == '/' || token[1] == '*');
