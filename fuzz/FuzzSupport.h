@@ -1,75 +1,20 @@
-// Helpers shared by the fuzz targets: driving a tokenizer the way SemiExp does, describing token
-// traces, and failing loudly.
+// Helpers shared by the fuzz targets: the token traces and escaped texts that the differential
+// tests use too (tests/support/), and failing loudly.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
+
+#include "tests/support/Traces.h"
 
 namespace funcscan::fuzz {
 
-/// One token and whether the tokenizer was at its end right after it.
-struct Step {
-  std::string token;
-  bool atEndAfter;
-  bool operator==(const Step& other) const {
-    return token == other.token && atEndAfter == other.atEndAfter;
-  }
-  bool operator!=(const Step& other) const { return !(*this == other); }
-};
-using Trace = std::vector<Step>;
-
-/// Asks atEnd before every token, as SemiExp::collect does, then once more past the end. Every
-/// token but the last consumes input, so a tokenizer that gives more than `bound` tokens is
-/// stuck: the trace is cut there with a marker step.
-template <typename AnyTokenizer>
-Trace drive(AnyTokenizer& tokenizer, std::size_t bound) {
-  Trace trace;
-  while (!tokenizer.atEnd()) {
-    std::string token = tokenizer.nextToken();
-    trace.push_back({token, tokenizer.atEnd()});
-    if (trace.size() > bound) {
-      trace.push_back({"<stuck: too many tokens>", false});
-      return trace;
-    }
-  }
-  std::string past = tokenizer.nextToken();
-  trace.push_back({past, tokenizer.atEnd()});
-  return trace;
-}
-
-/// The text with control characters, quotes, backslashes and bytes above 126 escaped.
-inline std::string escaped(const std::string& text) {
-  std::string out;
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\\' || c == '"') {
-      out += '\\';
-      out += ch;
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += ch;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
-inline std::string describe(const Trace& trace) {
-  std::string out;
-  for (std::size_t i = 0; i < trace.size(); ++i) {
-    out += "    [" + std::to_string(i) + "] \"" + escaped(trace[i].token) + "\"" +
-           (trace[i].atEndAfter ? "  (atEnd)" : "") + "\n";
-  }
-  return out;
-}
+using testing_support::describe;
+using testing_support::drive;
+using testing_support::escaped;
+using testing_support::Step;
+using testing_support::Trace;
 
 /// Writes what went wrong, and for which input, to standard error, then aborts so that libFuzzer
 /// keeps the input.

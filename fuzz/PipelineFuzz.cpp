@@ -1,9 +1,9 @@
 // Fuzz target: the whole scan of one text as the driver runs it (SemiExp collecting with comments
 // returned and ending semi-expressions, the newline tally, FunctionDefinition and PrintFunction
 // into a string stream), and with the other comment settings, next to a plain reference scan
-// built on the literal tokenizer model. Every semi-expression must hold the reference's tokens,
-// and the reports must be the same bytes; the SemiExp editing operations must keep their promises
-// on whatever was collected.
+// built on the literal tokenizer model and its plain grouping (tests/support/). Every
+// semi-expression must hold the reference's tokens, and the reports must be the same bytes; the
+// SemiExp editing operations must keep their promises on whatever was collected.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -11,50 +11,24 @@
 #include <string_view>
 #include <vector>
 
-#include "LiteralTokenizer.h"
 #include "fuzz/FuzzSupport.h"
 #include "rules/FunctionDefinition.h"
 #include "rules/NewlineTally.h"
 #include "rules/PrintFunction.h"
 #include "semi/SemiExp.h"
+#include "tests/support/PlainGrouping.h"
 #include "tokenizer/Error.h"
 #include "tokenizer/Tokenizer.h"
 
 namespace {
 
 using namespace funcscan;
+using funcscan::fuzz::describe;
 using funcscan::fuzz::escaped;
 using funcscan::fuzz::fail;
 
-bool isComment(const std::string& token) {
-  return token.size() >= 2 && token[0] == '/' && (token[1] == '/' || token[1] == '*');
-}
-
-using Groups = std::vector<std::vector<std::string>>;
-
-/// The grouping written out plainly over the model's tokens: each semi-expression ends after
-/// "{", "}" or ";", after a newline once it holds a "#", after a comment when comments end
-/// semi-expressions, or at the end of the input.
-Groups referenceGroups(const std::string& input, bool returnComments, bool commentsTerminate) {
-  model::LiteralTokenizer tokenizer(model::stringSourceDelivery(input));
-  tokenizer.setReturnComments(returnComments);
-  Groups groups;
-  for (;;) {
-    std::vector<std::string> semi;
-    bool hash = false;
-    while (!tokenizer.atEnd()) {
-      std::string token = tokenizer.nextToken();
-      semi.push_back(token);
-      if (token == "#") hash = true;
-      if (token == "{" || token == "}" || token == ";" || (token == "\n" && hash) ||
-          (commentsTerminate && isComment(token))) {
-        break;
-      }
-    }
-    if (semi.empty()) return groups;
-    groups.push_back(std::move(semi));
-  }
-}
+using testing_support::Groups;
+using testing_support::plainGroups;
 
 /// The reports of the rule and the print action over `groups`: every semi-expression that ends
 /// with "{", holds a "(" after its first token, and has no control keyword before that "(".
@@ -80,12 +54,6 @@ std::string referenceReports(const Groups& groups) {
     out << "\n\n  line number = " << newlines << "\n  FuncDef Stmt: " << display;
   }
   return out.str();
-}
-
-std::string describe(const std::vector<std::string>& semi) {
-  std::string out;
-  for (const std::string& token : semi) out += " \"" + escaped(token) + "\"";
-  return out;
 }
 
 /// What the editing operations promise, checked on a semi-expression after the scan is done
@@ -144,7 +112,7 @@ void scan(const std::string& input, const Setting& setting) {
   const std::string where = "returnComments=" + std::to_string(setting.returnComments) +
                             " commentsTerminate=" + std::to_string(setting.commentsTerminate) +
                             " blockSize=" + std::to_string(setting.blockSize) + ": ";
-  const Groups expected = referenceGroups(input, setting.returnComments, setting.commentsTerminate);
+  const Groups expected = plainGroups(input, setting.returnComments, setting.commentsTerminate);
   std::ostringstream out;
   resetNewlineTotal();
   Tokenizer tokenizer(input, false, setting.blockSize);

@@ -152,6 +152,11 @@ inline bool hasAvx2() {
 #endif
 }
 
+/// Whether the tokenizer's window rules take the AVX2 code: hasAvx2() as it was first asked, fixed
+/// for the rest of the process. Defined with the window rules; the tests ask it to see that the
+/// code they hold to the plain rules is the code this processor runs.
+bool windowsTakeAvx2();
+
 using WindowClassifier = WindowMasks (*)(const char*);
 
 /// The fastest classifier that this processor runs.

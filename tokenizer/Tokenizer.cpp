@@ -102,6 +102,11 @@ bool Tokenizer::refill(std::size_t count) {
 
 // The entry point past the queue, and the window rules that fill the queue.
 
+bool charscan::windowsTakeAvx2() {
+  static const bool avx2 = hasAvx2();
+  return avx2;
+}
+
 std::string_view Tokenizer::nextTokenSlow() {
   // Whoever reads ahead or in place lets go first, and leaves `pos` where the next token starts.
   recall();

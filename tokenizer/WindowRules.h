@@ -228,7 +228,7 @@ const char* windowRulesAvx2(const char* p, const Ahead& ahead, Sink& sink) {
 /// they find to `sink`; give where they stopped.
 template <typename Sink>
 const char* runWindowRules(const char* p, const Ahead& ahead, Sink& sink) {
-  static const bool avx2 = charscan::hasAvx2();
+  static const bool avx2 = charscan::windowsTakeAvx2();
   return avx2 ? windowRulesAvx2(p, ahead, sink) : windowRulesBaseline(p, ahead, sink);
 }
 

@@ -48,10 +48,10 @@ cmake -S . -B build-valgrind-fuzz -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Re
 cmake --build build-valgrind-fuzz -j"$(nproc)" --target fuzz_tokenizer fuzz_pipeline \
   fuzz_differential > "$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 for target in tokenizer pipeline differential; do
-  echo "--- valgrind: fuzz_$target over fuzz/corpus/$target"
+  echo "--- valgrind: fuzz_$target over fuzz/seeds"
   status=0
   valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=all -q \
-    build-valgrind-fuzz/fuzz/fuzz_"$target" fuzz/corpus/"$target" > /dev/null 2> "$work/err" ||
+    build-valgrind-fuzz/fuzz/fuzz_"$target" fuzz/seeds > /dev/null 2> "$work/err" ||
     status=$?
   if [ "$status" -ne 0 ]; then
     cat "$work/err" >&2

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The fuzz targets (fuzz/), built with clang under ASan and UBSan in build-fuzz-ci/: every seed
-# and every kept crash input in fuzz/regressions/ replayed once, then each target fuzzed for
-# FUZZ_SECONDS (60) from its seeds. A crash, a sanitizer report, a model mismatch or a hang fails.
+# The fuzz targets (fuzz/), built with clang under ASan and UBSan in build-fuzz-ci/: every seed of
+# fuzz/seeds/ and every kept crash input in fuzz/regressions/ replayed once, then each target
+# fuzzed for FUZZ_SECONDS (60) from those seeds. A crash, a sanitizer report, a model mismatch or a
+# hang fails.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export CXXFLAGS="${CXXFLAGS:-} -Werror"
@@ -23,7 +24,7 @@ fi
 for target in tokenizer pipeline differential; do
   echo "--- fuzz: fuzz_$target for ${seconds}s"
   mkdir -p "$work/$target/corpus" "$work/$target/artifacts"
-  cp fuzz/corpus/"$target"/* "$work/$target/corpus/"
+  cp fuzz/seeds/* "$work/$target/corpus/"
   status=0
   build-fuzz-ci/fuzz/fuzz_"$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
     -max_len=4096 -dict=fuzz/funcscan.dict -print_final_stats=1 \

@@ -8,7 +8,7 @@ if ! cppcheck --std=c++17 --language=c++ --enable=warning,performance,portabilit
   --library=googletest --library=posix --inline-suppr --quiet -j "$(nproc)" \
   -I . -I tests/model --suppress=missingIncludeSystem \
   --suppressions-list=.ci/cppcheck-suppressions.txt \
-  -i tests/fixtures -i fuzz/corpus -i fuzz/regressions -i examples \
+  -i tests/fixtures -i fuzz/seeds -i fuzz/regressions -i examples \
   --error-exitcode=1 tokenizer semi rules driver tests fuzz; then
   echo "cppcheck: findings above" >&2
   exit 1

@@ -86,6 +86,26 @@ TEST(Cli, LineNumbersCountNewlineTokensWithinEachFile) {
   EXPECT_EQ(result.status, 0);
 }
 
+TEST(Cli, LineNumbersOfEveryWidth) {
+  // A definition after each of these newline counts: every number of digits up to eight, each at
+  // both ends of its width.
+  const int lines[] = {1, 9, 10, 99, 100, 150, 999, 1000, 65536, 999999, 1000000, 10000001};
+  std::string bytes = "x;";
+  std::string expected;
+  int newlines = 0;
+  for (int line : lines) {
+    bytes.append(static_cast<std::size_t>(line - newlines), '\n');
+    newlines = line;
+    bytes += "int f() {";
+    expected += report(line, "  int f ( ) {");
+  }
+  Scratch scratch;
+  const std::string path = scratch.write("lines.c", bytes);
+  Result result = run({path});
+  EXPECT_EQ(result.out, banner(path) + expected + closing);
+  EXPECT_EQ(result.status, 0);
+}
+
 TEST(Cli, SemiExpressionBeginningWithParenthesisIsSkipped) {
   const std::string name = fixtures + "/paren.c";
   Result result = run({name});
@@ -101,13 +121,15 @@ TEST(Cli, LineEndsAndOddBytes) {
   const std::string stop = scratch.write("stop.c", "int f() {\n}\n\x1aint g() {\n}\n");
   const std::string high = scratch.write("high.c", "int \xff f() {\n");
   const std::string nul = scratch.write("nul.c", std::string("a\0b() {\n", 8));
-  Result result = run({unix, dos, cr, stop, high, nul});
+  const std::string control = scratch.write("control.c", "int \x0e f() {\n");
+  Result result = run({unix, dos, cr, stop, high, nul, control});
   EXPECT_EQ(result.out, banner(unix) + report(2, "  int f ( ) {") + closing + banner(dos) +
                             report(2, "  int f ( ) {") + closing + banner(cr) +
                             report(0, "  int f ( ) {") + closing + banner(stop) +
                             report(0, "  int f ( ) {") + closing + banner(high) +
                             report(0, "  int \xff f ( ) {") + closing + banner(nul) +
-                            report(0, std::string("  a \0 b ( ) {", 13)) + closing);
+                            report(0, std::string("  a \0 b ( ) {", 13)) + closing +
+                            banner(control) + report(0, "  int \x0e f ( ) {") + closing);
   EXPECT_EQ(result.status, 0);
 }
 

@@ -1,8 +1,9 @@
 // The program end to end on hostile inputs: names the system refuses, thousands of arguments,
 // files of odd bytes, binaries, input cut off inside a comment or literal, one huge line, and
-// memory running out in the middle of a file. Each test compares the whole output and the exit
-// status. (A directory, /proc/self/mem, an unwritable or closed standard output and single NUL,
-// 0xFF and 0x1A bytes inside code are covered by CliTest.cpp.)
+// memory running out in the middle of a file. Each test compares the whole output, as bytes that
+// a difference shows in a few lines of, and the exit status. (A directory, /proc/self/mem, an
+// unwritable or closed standard output and single NUL, 0xFF and 0x1A bytes inside code are
+// covered by CliTest.cpp.)
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -26,6 +27,7 @@ using testing_support::errorReport;
 using testing_support::report;
 using testing_support::Result;
 using testing_support::runProgram;
+using testing_support::sameBytes;
 using testing_support::Scratch;
 
 const std::string exe = FUNCSCAN_EXE;
@@ -50,7 +52,7 @@ TEST(Hostile, NamesThatCannotBeOpenedAreReportedAndTheRunGoesOn) {
     expected += banner(name) + errorReport("can't open " + name);
   expected += banner(good) + report(0, "  int f ( ) {") + closing;
   Result result = runProgram(exe, args);
-  EXPECT_EQ(result.out, expected);
+  EXPECT_TRUE(sameBytes(result.out, expected));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 2);
 }
@@ -80,7 +82,7 @@ TEST(Hostile, TenThousandArgumentsWithTheSameFilesAmongThem) {
     }
   }
   Result result = runProgram(exe, args);
-  EXPECT_EQ(result.out, expected);
+  EXPECT_TRUE(sameBytes(result.out, expected));
   EXPECT_EQ(result.status, 2);
   // Without the missing ones, every file is scanned to its end.
   for (std::string& arg : args) {
@@ -122,7 +124,7 @@ TEST(Hostile, FilesOfOddBytes) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::string path = scratch.write("odd" + std::to_string(i) + ".c", cases[i].bytes);
     Result result = runProgram(exe, {path});
-    EXPECT_EQ(result.out, banner(path) + cases[i].reports + closing) << cases[i].what;
+    EXPECT_TRUE(sameBytes(result.out, banner(path) + cases[i].reports + closing)) << cases[i].what;
     EXPECT_EQ(result.status, 0) << cases[i].what;
   }
 }
@@ -158,7 +160,7 @@ TEST(Hostile, InputCutOffInsideACommentOrLiteral) {
   args.push_back(scratch.write("last.c", "int f() {"));
   expected += banner(args.back()) + report(0, "  int f ( ) {") + closing;
   Result result = runProgram(exe, args);
-  EXPECT_EQ(result.out, expected);
+  EXPECT_TRUE(sameBytes(result.out, expected));
   EXPECT_EQ(result.status, 0);
 }
 
@@ -174,7 +176,7 @@ TEST(Hostile, OneHugeLineWithoutANewline) {
   Scratch scratch;
   const std::string path = scratch.write("huge.c", bytes);
   Result result = runProgram(exe, {path});
-  EXPECT_EQ(result.out, banner(path) + expected + closing);
+  EXPECT_TRUE(sameBytes(result.out, banner(path) + expected + closing));
   EXPECT_EQ(result.status, 0);
 }
 
@@ -205,9 +207,9 @@ TEST(Hostile, MemoryRunningOutEndsThatFileOnly) {
   Result probe = runProgram("/bin/sh", {"-c", limited, exe, good});
   if (probe.status != 0) GTEST_SKIP() << "funcscan does not start under the limit: " << probe.err;
   Result result = runProgram("/bin/sh", {"-c", limited, exe, big, "/dev/zero", good});
-  EXPECT_EQ(result.out, banner(big) + errorReport("std::bad_alloc") + banner("/dev/zero") +
-                            errorReport("std::bad_alloc") + banner(good) +
-                            report(0, "  int f ( ) {") + closing);
+  EXPECT_TRUE(sameBytes(result.out, banner(big) + errorReport("std::bad_alloc") +
+                                        banner("/dev/zero") + errorReport("std::bad_alloc") +
+                                        banner(good) + report(0, "  int f ( ) {") + closing));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 2);
 }

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "LiteralTokenizer.h"
+#include "tests/support/Shrink.h"
+#include "tests/support/Traces.h"
 #include "tokenizer/CharScan.h"
 #include "tokenizer/Tokenizer.h"
 
@@ -25,67 +27,10 @@ namespace {
 
 using namespace std::string_literals;
 
-struct Step {
-  std::string token;
-  bool atEndAfter;
-  bool operator==(const Step& other) const {
-    return token == other.token && atEndAfter == other.atEndAfter;
-  }
-};
-using Trace = std::vector<Step>;
-
-// Drives a tokenizer the way the semi-expression collector does (atEnd before every token), then
-// asks once more past the end. Every token but the last consumes input, so a tokenizer that gives
-// more than `bound` tokens is stuck; the trace is cut there.
-template <typename AnyTokenizer>
-Trace drive(AnyTokenizer& t, std::size_t bound) {
-  Trace trace;
-  while (!t.atEnd()) {
-    std::string token = t.nextToken();
-    trace.push_back({token, t.atEnd()});
-    if (trace.size() > bound) {
-      trace.push_back({"<stuck: too many tokens>", false});
-      return trace;
-    }
-  }
-  std::string past = t.nextToken();
-  trace.push_back({past, t.atEnd()});
-  return trace;
-}
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '"') {
-      out += "\\\"";
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
-std::string describe(const Trace& trace) {
-  std::ostringstream os;
-  for (std::size_t i = 0; i < trace.size(); ++i) {
-    os << "    [" << i << "] \"" << escaped(trace[i].token) << "\""
-       << (trace[i].atEndAfter ? "  (atEnd)" : "") << "\n";
-  }
-  return os.str();
-}
+using testing_support::describe;
+using testing_support::drive;
+using testing_support::escaped;
+using testing_support::Trace;
 
 enum class SourceKind { String, File };
 
@@ -153,28 +98,9 @@ class DifferentialTest : public testing::Test {
     return production(raw, config) == expected(raw, config);
   }
 
-  // Deletes chunks, then single bytes, while the input still disagrees, to make a failure small.
-  // The work is bounded so that a failure on a huge input is still reported quickly.
-  std::string shrink(std::string raw, const Config& config) {
-    std::size_t budget = 50'000'000;  // bytes tokenized while shrinking
-    for (std::size_t chunk = (raw.size() + 1) / 2; chunk >= 1; chunk /= 2) {
-      std::size_t at = 0;
-      while (at + chunk <= raw.size()) {
-        if (budget < raw.size()) return raw;
-        budget -= raw.size();
-        std::string smaller = raw.substr(0, at) + raw.substr(at + chunk);
-        if (!agrees(smaller, config)) {
-          raw = std::move(smaller);
-        } else {
-          at += chunk;
-        }
-      }
-    }
-    return raw;
-  }
-
   testing::AssertionResult report(const std::string& raw, const Config& config) {
-    std::string small = shrink(raw, config);
+    const std::string small = testing_support::shrink(
+        raw, [&](const std::string& smaller) { return !agrees(smaller, config); });
     if (config.kind == SourceKind::File) writeFile(small);
     return testing::AssertionFailure()
            << "production tokenizer disagrees with the model\n  " << describe(config)
@@ -320,6 +246,8 @@ const std::string trickyCases[] = {
     "\xFF\xFF\n",
     "'\xFF'",
     "a\x80"s + "b",
+    // Control bytes beside the blanks' range (tab to carriage return) and beside the blanks.
+    "int \x0E f\x1F\x08\t(\x0E\x0E \x1F",
     // Leading and trailing white space.
     "\n\n\nint",
     "  \t\n x",
@@ -349,12 +277,22 @@ const std::string trickyCases[] = {
     "if (a) { b[i]; }\n",
 };
 
-// These tests run a second time with FUNCSCAN_NO_AVX2 set; then they must be on the baseline code.
-TEST(DifferentialCode, EnvironmentAsksForTheBaselineCode) {
+// These tests run a second time with FUNCSCAN_NO_AVX2 set, to hold the baseline code to the model
+// too. The window rules must take the AVX2 code exactly where the processor has it and the
+// environment does not ask for the baseline code; else both runs would test the same code.
+TEST(DifferentialCode, TakesAvx2WhereThereUnlessAskedNotTo) {
   const char* baseline = std::getenv("FUNCSCAN_NO_AVX2");
-  if (baseline && *baseline) {
-    EXPECT_FALSE(charscan::hasAvx2());
-  }
+  const bool askedForBaseline = baseline != nullptr && *baseline != '\0';
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  const bool processorHasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                                __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+#else
+  const bool processorHasAvx2 = false;
+#endif
+  if (!processorHasAvx2) RecordProperty("note", "no AVX2 here: both runs test the baseline code");
+  EXPECT_EQ(charscan::windowsTakeAvx2(), processorHasAvx2 && !askedForBaseline)
+      << "processor has AVX2: " << processorHasAvx2
+      << ", FUNCSCAN_NO_AVX2 set: " << askedForBaseline;
 }
 
 TEST_F(DifferentialTest, TrickyCases) {

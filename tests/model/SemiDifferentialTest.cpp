@@ -1,6 +1,6 @@
 // Holds SemiExp::collect, which takes the tokenizer's waiting tokens in bulk or whole runs found
 // ahead, to a plain grouping of the literal model's tokens: the same semi-expressions, token for
-// token, and the same count of newline tokens.
+// token, and the same count of newline tokens. A failing input is shrunk before it is shown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,50 +11,30 @@
 #include "LiteralTokenizer.h"
 #include "semi/EndRule.h"
 #include "semi/SemiExp.h"
+#include "tests/support/PlainGrouping.h"
+#include "tests/support/Shrink.h"
+#include "tests/support/Traces.h"
 
 namespace funcscan {
 namespace {
 
-using Semis = std::vector<std::vector<std::string>>;
+using testing_support::describe;
+using testing_support::escaped;
+using testing_support::Groups;
+using testing_support::plainGroups;
 
-bool plainTerminates(const std::vector<std::string>& tokens, const std::string& token,
-                     bool commentsTerminate) {
-  if (token.empty()) return false;
-  if (token == "{" || token == "}" || token == ";") return true;
-  if (token == "\n") {
-    for (const std::string& t : tokens) {
-      if (t == "#") return true;
-    }
-  }
-  return commentsTerminate && token.size() >= 2 && token[0] == '/' &&
-         (token[1] == '/' || token[1] == '*');
-}
-
-Semis plainSemis(const std::string& text, bool returnComments, bool commentsTerminate) {
-  model::LiteralTokenizer tokenizer(model::stringSourceDelivery(text));
-  tokenizer.setReturnComments(returnComments);
-  Semis semis;
-  for (;;) {
-    std::vector<std::string> tokens;
-    while (!tokenizer.atEnd()) {
-      tokens.push_back(tokenizer.nextToken());
-      if (plainTerminates(tokens, tokens.back(), commentsTerminate)) break;
-    }
-    if (tokens.empty()) return semis;
-    semis.push_back(tokens);
-  }
-}
-
-Semis collectedSemis(const std::string& text, bool returnComments, bool commentsTerminate,
-                     std::size_t blockSize) {
+// The semi-expressions that SemiExp::collect gives. What a rule reads of each before its tokens
+// are cut (the size, the newline count, the last token) must agree with the tokens once cut; a
+// disagreement is added to that semi-expression as a marker token, so that it differs from the
+// plain grouping and is shrunk and shown with it.
+Groups collectedGroups(const std::string& text, bool returnComments, bool commentsTerminate,
+                       std::size_t blockSize) {
   Tokenizer tokenizer(text, false, blockSize);
   tokenizer.setReturnComments(returnComments);
   SemiExp semi(&tokenizer);
   semi.setCommentsTerminate(commentsTerminate);
-  Semis semis;
+  Groups groups;
   while (semi.collect()) {
-    // The size, the newline count and the last token are read first, as the rules read them:
-    // they may be known before the tokens are cut.
     const std::int32_t size = semi.size();
     const std::int32_t newlineCount = semi.newlineCount();
     const std::string last(size > 0 ? semi[size - 1] : std::string_view());
@@ -66,13 +46,54 @@ Semis collectedSemis(const std::string& text, bool returnComments, bool comments
       tokens.emplace_back(semi[i]);
       newlines += tokens.back() == "\n";
     }
-    EXPECT_EQ(semi.size(), size);
-    EXPECT_EQ(newlineCount, newlines);
-    EXPECT_EQ(tokens.empty() ? std::string() : tokens.back(), last);
-    EXPECT_EQ(paren, std::find(tokens.begin(), tokens.end(), "(") - tokens.begin());
-    semis.push_back(tokens);
+    const std::string cutLast = tokens.empty() ? std::string() : tokens.back();
+    const auto cutParen = std::find(tokens.begin(), tokens.end(), "(") - tokens.begin();
+    if (semi.size() != size || newlineCount != newlines || cutLast != last || paren != cutParen) {
+      tokens.push_back("<before the cut: size " + std::to_string(size) + ", newlines " +
+                       std::to_string(newlineCount) + ", last \"" + escaped(last) +
+                       "\", \"(\" at " + std::to_string(paren) + ">");
+    }
+    groups.push_back(std::move(tokens));
   }
-  return semis;
+  return groups;
+}
+
+struct Setting {
+  bool returnComments;
+  bool commentsTerminate;
+  std::size_t blockSize;
+};
+
+std::string describe(const Setting& setting) {
+  return "comments returned " + std::to_string(setting.returnComments) + ", comments terminate " +
+         std::to_string(setting.commentsTerminate) + ", block size " +
+         std::to_string(setting.blockSize);
+}
+
+bool agrees(const std::string& text, const Setting& setting) {
+  return collectedGroups(text, setting.returnComments, setting.commentsTerminate,
+                         setting.blockSize) ==
+         plainGroups(text, setting.returnComments, setting.commentsTerminate);
+}
+
+// Success, or the failing text shrunk and the first semi-expression where the two groupings part
+// for it.
+testing::AssertionResult matchesPlainGrouping(const std::string& text, const Setting& setting) {
+  if (agrees(text, setting)) return testing::AssertionSuccess();
+  const std::string small = testing_support::shrink(
+      text, [&](const std::string& smaller) { return !agrees(smaller, setting); });
+  const Groups expected = plainGroups(small, setting.returnComments, setting.commentsTerminate);
+  const Groups got =
+      collectedGroups(small, setting.returnComments, setting.commentsTerminate, setting.blockSize);
+  std::size_t at = 0;
+  while (at < expected.size() && at < got.size() && expected[at] == got[at]) ++at;
+  auto show = [at](const Groups& groups) {
+    return at < groups.size() ? describe(groups[at]) : std::string(" (none)");
+  };
+  return testing::AssertionFailure()
+         << "collect disagrees with the plain grouping\n  " << describe(setting) << "\n  input ("
+         << text.size() << " bytes), shrunk to: \"" << escaped(small) << "\"\n  semi-expression "
+         << at << " of it, plain:" << show(expected) << "\n  collected:" << show(got);
 }
 
 // A name longer than the tokenizer's 64-character window, as generated headers have.
@@ -106,11 +127,9 @@ TEST(SemiDifferential, BulkCollectMatchesPlainGrouping) {
     const std::string text = randomSource(rng, 50 + round * 20);
     for (bool returnComments : {true, false}) {
       for (bool commentsTerminate : {true, false}) {
-        const Semis expected = plainSemis(text, returnComments, commentsTerminate);
         for (std::size_t blockSize : {std::size_t{100}, Tokenizer::defaultBlockSize}) {
-          ASSERT_EQ(collectedSemis(text, returnComments, commentsTerminate, blockSize), expected)
-              << "round " << round << ", comments returned " << returnComments
-              << ", comments terminate " << commentsTerminate << ", block size " << blockSize;
+          const Setting setting{returnComments, commentsTerminate, blockSize};
+          ASSERT_TRUE(matchesPlainGrouping(text, setting)) << "round " << round;
         }
       }
     }

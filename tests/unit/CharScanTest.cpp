@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <random>
+#include <string>
 
 namespace funcscan {
 namespace charscan {
@@ -27,6 +29,7 @@ TEST(CharScan, ClassifiersAgreeWithTheClassTable) {
   std::uniform_int_distribution<int> byte(0, 255);
   char window[64 + 16];
   for (int round = 0; round < 2000; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
     for (char& c : window) c = static_cast<char>(byte(rng));
     // Every byte value appears in some window at every place.
     if (round < 256) window[round % 64] = static_cast<char>(round);
@@ -36,20 +39,31 @@ TEST(CharScan, ClassifiersAgreeWithTheClassTable) {
   }
 }
 
+// The characters of both classes, twice each so that runs form, and every byte next to an end of
+// one of their ranges: the other control bytes, '/' ':' '@' '[' '`' '{', and bytes that the case
+// folding of letters could take for one.
+std::string skipAlphabet() {
+  std::string alphabet = "aAzZ09_ \t\v\f\raAzZ09_ \t\v\f\r\n/:@[`{!+#\x7f\x80\xc1\xda\xe1\xff";
+  for (int c = 0; c < 0x20; ++c) alphabet += static_cast<char>(c);
+  return alphabet;
+}
+
 TEST(CharScan, BulkSkipsStopWhereThePlainRulesDo) {
   std::mt19937 rng(11);
-  const char alphabet[] = "aZ09_ \t\v\f\r\n+#\x80\xff";
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 2);
-  for (int round = 0; round < 2000; ++round) {
+  const std::string alphabet = skipAlphabet();
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  for (int round = 0; round < 4000; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
     char text[80];
     for (char& c : text) c = alphabet[pick(rng)];
     text[63] = '\n';  // the sentinel that ends every skip
-    const char* word = text;
-    while (charclass::of(*word) & charclass::word) ++word;
-    EXPECT_EQ(skipWordChars(text), word);
-    const char* blank = text;
-    while ((charclass::of(*blank) & charclass::white) && *blank != '\n') ++blank;
-    EXPECT_EQ(skipBlanks(text), blank);
+    // Where each skip stops, as an offset into the text.
+    std::ptrdiff_t word = 0;
+    while (charclass::of(text[word]) & charclass::word) ++word;
+    EXPECT_EQ(skipWordChars(text) - text, word);
+    std::ptrdiff_t blank = 0;
+    while ((charclass::of(text[blank]) & charclass::white) && text[blank] != '\n') ++blank;
+    EXPECT_EQ(skipBlanks(text) - text, blank);
   }
 }
 

@@ -15,6 +15,7 @@ TEST(MarkScan, SearchesAgreeWithPlainLoops) {
   std::uniform_int_distribution<std::size_t> length(0, 70);
   std::uint8_t kinds[70 + 16];
   for (int round = 0; round < 2000; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
     // Sparse kinds, as in real token runs, and bytes past the count that must not count.
     for (std::uint8_t& k : kinds) k = static_cast<std::uint8_t>(kind(rng) < 12 ? 0 : kind(rng));
     const std::size_t count = length(rng);
@@ -23,13 +24,13 @@ TEST(MarkScan, SearchesAgreeWithPlainLoops) {
     while (first < count && !(kinds[first] & set)) ++first;
     std::size_t found = 0;
     for (std::size_t i = 0; i < count; ++i) found += (kinds[i] & set) != 0;
-    EXPECT_EQ(firstWithBits(kinds, count, set), first) << "round " << round;
-    EXPECT_EQ(countWithBits(kinds, count, set), found) << "round " << round;
+    EXPECT_EQ(firstWithBits(kinds, count, set), first);
+    EXPECT_EQ(countWithBits(kinds, count, set), found);
     const LowBitMasks masks = lowBitMasks16(kinds);
     for (unsigned b = 0; b < 4; ++b) {
       unsigned plain = 0;
       for (unsigned i = 0; i < 16; ++i) plain |= ((kinds[i] >> b) & 1u) << i;
-      EXPECT_EQ(masks.masks[b], plain) << "round " << round << ", bit " << b;
+      EXPECT_EQ(masks.masks[b], plain) << "bit " << b;
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -94,9 +95,15 @@ const std::vector<Case> cases = {
      "c",
      {"a", "\xff", "b", "\x80", "c"}},
     {"LoneCarriageReturnSeparates", "a\rb", {"a", "b"}},
+    {"ControlBytesBesideBlanks", "int \x0e f\x1f\x08\t(", {"int", "\x0e", "f", "\x1f\x08", "("}},
     {"StringStopsAtNul", std::string("ab\0cd", 5), {"ab"}},
     {"OneCharTokens", "([{}]);.", {"(", "[", "{", "}", "]", ")", ";", "."}},
 };
+
+// A failure names the case, not the bytes of the structure.
+std::ostream& operator<<(std::ostream& os, const Case& c) {
+  return os << c.name;
+}
 
 class TokenRules : public testing::TestWithParam<Case> {};
 
@@ -105,7 +112,8 @@ TEST_P(TokenRules, GiveTheExpectedTokens) {
   EXPECT_EQ(scan(c.input, c.returnComments), c.expected);
   // Tiny blocks put every token, look-back and put-back across a block boundary.
   for (std::size_t blockSize : {1, 2, 3, 5}) {
-    EXPECT_EQ(scan(c.input, c.returnComments, blockSize), c.expected) << "block size " << blockSize;
+    SCOPED_TRACE(testing::Message() << "block size " << blockSize);
+    EXPECT_EQ(scan(c.input, c.returnComments, blockSize), c.expected);
   }
 }
 
@@ -149,6 +157,7 @@ TEST(Tokenizer, DirectoryAndEmptyNameCannotBeOpened) {
 
 TEST(Tokenizer, FileTextModeJoinsCrLfAndStopsAtControlZ) {
   for (std::size_t blockSize : {1, 2, 3, 4096}) {
+    SCOPED_TRACE(testing::Message() << "block size " << blockSize);
     EXPECT_EQ(scanFile("a\r\nb\r\n", blockSize), (Tokens{"a", "\n", "b", "\n"}));
     EXPECT_EQ(scanFile("a\r\r\nb", blockSize), (Tokens{"a", "\n", "b"}));
     EXPECT_EQ(scanFile("\"x\ry\"\r", blockSize), (Tokens{"\"x\ry\"", ""}));

@@ -1,5 +1,0 @@
-const char* s = "a\"b\\";
-char c = '\'';
-char d = '\\';
-auto w = L"wide";
-auto r = u8"\x41";

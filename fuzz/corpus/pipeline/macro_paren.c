@@ -1,4 +1,0 @@
-#define FOO(x) \
-  ({ int y = (x); y; })
-int after(void) {
-}

@@ -1,3 +1,0 @@
-( x ) {
-int after(void) {
-}

@@ -1,4 +1,0 @@
-void h() try {
-  throw 1;
-} catch (const std::exception& e) {
-}

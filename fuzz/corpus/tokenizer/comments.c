@@ -1,7 +1,0 @@
-/* a block
-   comment */ int f() // trailing
-{
-}
-/*/ tricky */ /**/ /***/ // line \
-continued
-int g() { }

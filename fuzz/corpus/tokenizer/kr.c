@@ -1,6 +1,0 @@
-int old(a, b)
-  int a;
-  char* b;
-{
-  return a;
-}

@@ -1,2 +1,0 @@
-int f() {
-// at the end \
