@@ -9,7 +9,7 @@
 
 #include "tokenizer/CharClass.h"
 #include "tokenizer/TokenRules.h"
-#include "tokenizer/Tokenizer.h"
+#include "tokenizer/TokenizerAccess.h"
 
 namespace funcscan {
 namespace endrule {
@@ -60,8 +60,8 @@ enum : std::uint8_t {
   commentMark = 8,     // a comment
 };
 
-constexpr Tokenizer::TokenMarks makeMarks() {
-  Tokenizer::TokenMarks marks{};
+constexpr detail::TokenMarks makeMarks() {
+  detail::TokenMarks marks{};
   for (int c = 0; c < 256; ++c) {
     if (alwaysEnds(static_cast<char>(c))) marks.oneByte[c] = alwaysEndsMark;
   }
@@ -70,7 +70,7 @@ constexpr Tokenizer::TokenMarks makeMarks() {
   marks.comment = commentMark;
   return marks;
 }
-inline constexpr Tokenizer::TokenMarks marks = makeMarks();
+inline constexpr detail::TokenMarks marks = makeMarks();
 
 /// The mark of one token, as the tokenizer stores it.
 inline std::uint8_t markOf(std::string_view token) {

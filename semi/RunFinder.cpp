@@ -2,6 +2,7 @@
 #include "semi/RunFinder.h"
 
 #include "semi/EndRule.h"
+#include "tokenizer/TokenizerAccess.h"
 #include "tokenizer/WindowRules.h"
 
 namespace funcscan {
@@ -88,8 +89,8 @@ const Run* RunFinder::find(Tokenizer& tokenizer, bool commentsEnd) {
   found = false;
   // Runs start where the last token handed out ends, so that they hold what the tokens would;
   // tokens cut ahead and not taken are cut again as the runs need them.
-  Tokenizer::Ahead ahead;
-  if (!tokenizer.readAhead(2 * charscan::window + 1, ahead)) return nullptr;
+  Ahead ahead;
+  if (!TokenizerAccess::readAhead(tokenizer, 2 * charscan::window + 1, ahead)) return nullptr;
   const char* const from = ahead.from;
   runBase = from;
   Sink sink{from, runs,   0, from, ahead.limit - charscan::window, commentsEnd, false, 0,
@@ -102,6 +103,13 @@ const Run* RunFinder::find(Tokenizer& tokenizer, bool commentsEnd) {
   if (tail == 0) return nullptr;
   found = true;
   return &runs[head++];
+}
+
+void RunFinder::release(Tokenizer& tokenizer) {
+  if (!found) return;
+  TokenizerAccess::resumeAt(tokenizer, runBase + (head < tail ? runs[head].start : after));
+  found = false;
+  head = tail = 0;
 }
 
 std::size_t RunFinder::cut(const Run& run, std::uint32_t* offset, std::uint32_t* length) const {

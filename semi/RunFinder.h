@@ -4,12 +4,15 @@
 // other than its last is read. Part of SemiExp's storage, not of what a rule writer uses.
 #pragma once
 
+#include "NeedsCxx17.h"
+
 #include <cstddef>
 #include <cstdint>
 
-#include "tokenizer/Tokenizer.h"
-
 namespace funcscan {
+
+class Tokenizer;
+
 namespace detail {
 
 /// A run of tokens up to and including the first that ends a semi-expression. Offsets are from
@@ -56,12 +59,7 @@ class RunFinder {
   /// which is `run.tokens`.
   std::size_t cut(const Run& run, std::uint32_t* offset, std::uint32_t* length) const;
   /// Forgets the runs, first telling `tokenizer` to go on from the first run not taken.
-  void release(Tokenizer& tokenizer) {
-    if (!found) return;
-    tokenizer.resumeAt(runBase + (head < tail ? runs[head].start : after));
-    found = false;
-    head = tail = 0;
-  }
+  void release(Tokenizer& tokenizer);
 
  private:
   struct Sink;

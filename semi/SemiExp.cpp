@@ -9,16 +9,19 @@
 #include "semi/EndRule.h"
 #include "semi/MarkScan.h"
 #include "tokenizer/TokenRules.h"
+#include "tokenizer/TokenizerAccess.h"
 
 namespace funcscan {
 
+using Access = detail::TokenizerAccess;
+
 SemiExp::SemiExp(Tokenizer* tokenizer) : tokenizer(tokenizer) {
-  tokenizer->setTokenMarks(&endrule::marks);
+  Access::setTokenMarks(*tokenizer, &endrule::marks);
 }
 
 SemiExp::~SemiExp() {
   if (storage != Storage::owned) {
-    tokenizer->forget(this);
+    Access::forget(*tokenizer, this);
     runs.release(*tokenizer);
   }
 }
@@ -48,7 +51,7 @@ inline unsigned endsInFirst16(const std::uint8_t* mark, std::size_t count, bool 
 
 bool SemiExp::collectNext() {
   if (storage != Storage::owned) {
-    tokenizer->forget(this);
+    Access::forget(*tokenizer, this);
     runs.release(*tokenizer);
     storage = Storage::owned;
     viewOwnStorage();
@@ -59,7 +62,7 @@ bool SemiExp::collectNext() {
   if (!showTokens) {
     // The usual cases, kept short: the whole run is among the first sixteen tokens waiting, or
     // the tokenizer finds it ahead (setting aside the tokens waiting).
-    const Tokenizer::Waiting waiting = tokenizer->waiting();
+    const detail::Waiting waiting = Access::waiting(*tokenizer);
     if (waiting.count > 0) {
       bool holdsHash = false;
       unsigned newlineMask;
@@ -77,29 +80,29 @@ bool SemiExp::collectNext() {
   return collectRest();
 }
 
-inline void SemiExp::borrow(const Tokenizer::Waiting& waiting, std::size_t count,
+inline void SemiExp::borrow(const detail::Waiting& waiting, std::size_t count,
                             std::size_t newlineTokens) {
   // The whole run is cut already: read it where it lies.
   viewBase = waiting.base;
   viewOffset = waiting.offset;
   viewLength = waiting.length;
   storage = Storage::waitingInPlace;
-  tokenizer->lend(this);
+  Access::lend(*tokenizer, asBorrower());
   spanCount = count;
   newlines = static_cast<std::int32_t>(newlineTokens);
-  tokenizer->takeWaiting(count);
+  Access::takeWaiting(*tokenizer, count);
 }
 
 bool SemiExp::takeRun() {
   const detail::Run* next = runs.find(*tokenizer, commentsTerminate);
   if (!next) return false;
-  tokenizer->lend(this);
+  Access::lend(*tokenizer, asBorrower());
   holdRun(*next);
   return true;
 }
 
 inline bool SemiExp::takeWaiting(bool& holdsHash) {
-  const Tokenizer::Waiting waiting = tokenizer->waiting();
+  const detail::Waiting waiting = Access::waiting(*tokenizer);
   // Find by their marks how many of the waiting tokens belong to this semi-expression. Most runs
   // are short: one look at the first sixteen marks settles where the run ends and how many
   // newline tokens it holds.
@@ -140,7 +143,7 @@ inline bool SemiExp::takeWaiting(bool& holdsHash) {
   appendStretch(waiting.base, waiting.offset, waiting.length, taken);
   spanCount += taken;
   newlines += static_cast<std::int32_t>(newlineTokens);
-  tokenizer->takeWaiting(taken);
+  Access::takeWaiting(*tokenizer, taken);
   return ended;
 }
 
@@ -148,7 +151,7 @@ bool SemiExp::collectRest() {
   // Only collect adds tokens here, so whether a "#" is held is known as the tokens arrive.
   bool holdsHash = false;
   for (;;) {
-    if (tokenizer->waiting().count > 0 && !showTokens) {
+    if (Access::waiting(*tokenizer).count > 0 && !showTokens) {
       if (takeWaiting(holdsHash)) return true;
       continue;
     }

@@ -24,7 +24,11 @@
 
 namespace funcscan {
 
-class SemiExp : private Tokenizer::Borrower {
+namespace detail {
+struct Waiting;  // tokenizer/TokenizerAccess.h
+}
+
+class SemiExp {
  public:
   /// The token at one index, open to change in place: assign a new text to it.
   class TokenRef {
@@ -52,7 +56,7 @@ class SemiExp : private Tokenizer::Borrower {
   explicit SemiExp(Tokenizer* tokenizer);
   SemiExp(const SemiExp&) = delete;
   SemiExp& operator=(const SemiExp&) = delete;
-  virtual ~SemiExp();
+  ~SemiExp();
 
   /// When true, a comment token ends a semi-expression.
   void setCommentsTerminate(bool on) { commentsTerminate = on; }
@@ -138,7 +142,7 @@ class SemiExp : private Tokenizer::Borrower {
   /// met.
   bool takeWaiting(bool& holdsHash);
   /// Reads the `count` waiting tokens in place as the whole semi-expression.
-  void borrow(const Tokenizer::Waiting& waiting, std::size_t count, std::size_t newlineTokens);
+  void borrow(const detail::Waiting& waiting, std::size_t count, std::size_t newlineTokens);
   /// collect past its usual cases: token by token, or the waiting tokens in bulk.
   bool collectRest();
   void trace(std::string_view token) const;
@@ -168,11 +172,14 @@ class SemiExp : private Tokenizer::Borrower {
     viewLength = lengths.get();
   }
   /// Copies tokens read in place into the arena, before they change or the tokenizer moves on.
-  void giveBack() override;
+  void giveBack();
+  /// giveBack as the tokenizer calls it.
+  static void giveBackTo(void* semi);
+  detail::Borrower asBorrower() { return detail::Borrower{&SemiExp::giveBackTo, this}; }
   /// Makes the tokens owned, before they change.
   void own();
   /// Stores `count` tokens that lie in order in one stretch of memory, readable for
-  /// Tokenizer::readableAfterWaiting bytes past the start of each, and not in the arena.
+  /// detail::readableAfterWaiting bytes past the start of each, and not in the arena.
   void appendStretch(const char* base, const std::uint32_t* offset, const std::uint32_t* length,
                      std::size_t count);
   /// Makes room for `more` tokens and `bytes` bytes of text. Raises std::length_error past

@@ -1,7 +1,8 @@
 // Reading, searching, editing and displaying a semi-expression.
+#include "semi/SemiExp.h"
+
 #include <cstring>
 
-#include "semi/SemiExp.h"
 #include "tokenizer/Error.h"
 #include "tokenizer/TokenRules.h"
 

@@ -1,14 +1,18 @@
 // SemiExp's token storage: the arena it owns, and the tokens it reads in place, where the
 // tokenizer keeps them, until they change or the tokenizer moves on (see SemiExp::Storage); and
 // the search, which reads the tokens where they lie, in the same file as the cutting it may need.
+#include "semi/SemiExp.h"
+
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 
-#include "semi/SemiExp.h"
 #include "tokenizer/TokenRules.h"
+#include "tokenizer/TokenizerAccess.h"
 
 namespace funcscan {
+
+using Access = detail::TokenizerAccess;
 
 void SemiExp::grow(std::size_t more, std::size_t bytes) {
   if (more > spanCapacity - spanCount) {
@@ -76,10 +80,10 @@ void SemiExp::appendStretch(const char* base, const std::uint32_t* offset,
   }
   const std::size_t stretchBytes = offset[count - 1] - stretchStart + length[count - 1];
   if (stretchBytes <= 2 * tokenBytes + 64) {
-    reserve(0, stretchBytes + Tokenizer::readableAfterWaiting);
+    reserve(0, stretchBytes + detail::readableAfterWaiting);
     char* to = arena.get() + used;
     const char* from = base + stretchStart;
-    if (stretchBytes <= Tokenizer::readableAfterWaiting) {
+    if (stretchBytes <= detail::readableAfterWaiting) {
       // Short stretches, the most of them, move in fixed-size pieces without a call.
       for (std::size_t k = 0; k < stretchBytes; k += 16) std::memcpy(to + k, from + k, 16);
     } else {
@@ -141,10 +145,14 @@ void SemiExp::giveBack() {
   spanCount = count;
 }
 
+void SemiExp::giveBackTo(void* semi) {
+  static_cast<SemiExp*>(semi)->giveBack();
+}
+
 void SemiExp::own() {
   cutRun();
   if (storage != Storage::owned) {
-    tokenizer->forget(this);
+    Access::forget(*tokenizer, this);
     giveBack();
   }
 }

@@ -13,6 +13,7 @@
 #include "tokenizer/CharScan.h"
 #include "tokenizer/Error.h"
 #include "tokenizer/TokenRules.h"
+#include "tokenizer/TokenizerAccess.h"
 #include "tokenizer/WindowRules.h"
 
 namespace funcscan {
@@ -26,11 +27,11 @@ constexpr std::size_t lookBack = 2;
 constexpr std::size_t keptRoom = 2;
 // Room after the sentinel for the sixteen-byte loads of the bulk skips, and for readers of the
 // waiting tokens, which start before the last window of what is read.
-constexpr std::size_t padding = Tokenizer::readableAfterWaiting;
+constexpr std::size_t padding = detail::readableAfterWaiting;
+
+const detail::TokenMarks noMarks{};
 
 }  // namespace
-
-const Tokenizer::TokenMarks Tokenizer::noMarks{};
 
 // Setting up.
 
@@ -69,9 +70,9 @@ bool Tokenizer::open(const std::string& text, bool isFile) {
 }
 
 void Tokenizer::recallBorrower() {
-  Borrower* reader = borrower;
-  borrower = nullptr;
-  reader->giveBack();
+  const detail::Borrower reader = borrower;
+  borrower = detail::Borrower{nullptr, nullptr};
+  reader.giveBack(reader.holder);
 }
 
 // The block buffer.
@@ -126,7 +127,7 @@ struct Tokenizer::CutSink {
   std::uint32_t* offset;
   std::uint32_t* length;
   std::uint8_t* mark;
-  const TokenMarks* marks;
+  const detail::TokenMarks* marks;
   std::size_t count;
 
   // A window adds at most one token for each of its characters, and one taken whole past it.
@@ -157,8 +158,8 @@ void Tokenizer::scanWindows() {
   queueHead = queueTail = 0;
   if (static_cast<std::size_t>(limit - pos) < charscan::window + 1) return;
   queueBase = pos;
-  CutSink sink{pos, queueOffset, queueLength, queueMark, tokenMarks, 0};
-  pos = windowrules::runWindowRules(pos, Ahead{pos, limit, returnComments}, sink);
+  CutSink sink{pos, queueOffset, queueLength, queueMark, tokenMarks ? tokenMarks : &noMarks, 0};
+  pos = windowrules::runWindowRules(pos, detail::Ahead{pos, limit, returnComments}, sink);
   queueTail = sink.count;
 }
 

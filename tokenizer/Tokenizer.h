@@ -25,6 +25,17 @@ namespace tokenrules {
 enum class Closing;  // tokenizer/TokenRules.h
 }
 
+namespace detail {
+struct TokenizerAccess;  // tokenizer/TokenizerAccess.h
+struct TokenMarks;
+/// Who reads the tokenizer's text in place, told by `giveBack(holder)` to let go before the
+/// tokenizer next cuts, reads or goes away.
+struct Borrower {
+  void (*giveBack)(void* holder);
+  void* holder;
+};
+}  // namespace detail
+
 class Tokenizer {
  public:
   static constexpr std::size_t defaultBlockSize = 256 * 1024;
@@ -70,85 +81,11 @@ class Tokenizer {
     return nextTokenSlow();
   }
 
-  /// Marks that the tokenizer stores with each token it cuts ahead, chosen by the reader of the
-  /// waiting tokens: `oneByte[c]` for a token of the one byte c, `comment` for a comment token,
-  /// 0 for every other token.
-  struct TokenMarks {
-    std::uint8_t oneByte[256];
-    std::uint8_t comment;
-  };
-  /// Marks the tokens cut ahead from now on by `marks`, which must outlive their use; none (all 0)
-  /// until this is called.
-  void setTokenMarks(const TokenMarks* marks) {
-    if (marks == tokenMarks) return;
-    recall();
-    dropQueue();
-    tokenMarks = marks;
-  }
-
-  /// Tokens already cut and waiting, in order, in one stretch of memory that stays put until the
-  /// next call of a member other than these two. Taking them with takeWaiting is the same as
-  /// taking them one by one. Token i starts at base + offset[i] and has the mark mark[i] (see
-  /// setTokenMarks); mark may be read up to 16 entries past count.
-  struct Waiting {
-    const char* base;
-    const std::uint32_t* offset;
-    const std::uint32_t* length;
-    const std::uint8_t* mark;
-    std::size_t count;
-  };
-  /// Bytes that may be read past the start of any waiting token.
-  static constexpr std::size_t readableAfterWaiting = 64;
-  Waiting waiting() const {
-    return Waiting{queueBase, queueOffset + queueHead, queueLength + queueHead,
-                   queueMark + queueHead, queueTail - queueHead};
-  }
-  void takeWaiting(std::size_t count) { queueHead += count; }
-
-  /// Reading ahead with the window rules (tokenizer/WindowRules.h), for a reader that finds more
-  /// than tokens: the window rules run from `from` while they find whole windows before `limit`,
-  /// dropping comments unless `returnComments`.
-  struct Ahead {
-    const char* from;
-    const char* limit;
-    bool returnComments;
-  };
-  /// Gets ready to read ahead from the end of the last token handed out, forgetting the tokens
-  /// cut ahead and recalling the borrower. False where nothing has been taken yet or fewer than
-  /// `least` characters are read ahead. The text stays in place until the borrower is recalled;
-  /// lend before reading it after another call.
-  bool readAhead(std::size_t least, Ahead& ahead) {
-    if (fresh) return false;
-    recall();
-    dropQueue();
-    if (static_cast<std::size_t>(limit - pos) < least) return false;
-    ahead = Ahead{pos, limit, returnComments};
-    return true;
-  }
-  /// Makes `at`, a token boundary that reading ahead found, the place where the next token
-  /// starts.
-  void resumeAt(const char* at) { pos = at; }
-
-  /// A reader that goes on reading tokens it took from waiting() in place, after taking them. It
-  /// is told to copy them out before the tokenizer next cuts, reads or goes away.
-  class Borrower {
-   public:
-    virtual void giveBack() = 0;
-
-   protected:
-    ~Borrower() = default;
-  };
-  /// Makes `reader` the one borrower, first telling the one before, if any, to give back.
-  void lend(Borrower* reader) {
-    if (borrower != reader) recall();
-    borrower = reader;
-  }
-  /// Forgets `reader` as the borrower, without telling it anything.
-  void forget(const Borrower* reader) {
-    if (borrower == reader) borrower = nullptr;
-  }
-
  private:
+  // The library's own readers (semi/) go further than tokens: they read the waiting tokens in
+  // bulk, read ahead by the window rules and borrow the text.
+  friend struct detail::TokenizerAccess;
+
   /// Tokens are cut a window of 64 characters at a time into this queue while the buffer holds
   /// enough characters ahead; the character rules one at a time take over near the end of the
   /// buffer, at the first call, and for tokens that the window cannot settle.
@@ -156,7 +93,7 @@ class Tokenizer {
 
   /// Tells the borrower, if any, to give back the tokens it reads in place.
   void recall() {
-    if (borrower) recallBorrower();
+    if (borrower.holder) recallBorrower();
   }
   void recallBorrower();
   std::string_view nextTokenSlow();
@@ -208,9 +145,8 @@ class Tokenizer {
   std::uint8_t queueMark[queueCapacity + 16] = {};
   std::size_t queueHead = 0;
   std::size_t queueTail = 0;
-  static const TokenMarks noMarks;
-  const TokenMarks* tokenMarks = &noMarks;
-  Borrower* borrower = nullptr;
+  const detail::TokenMarks* tokenMarks = nullptr;  // none: every mark 0
+  detail::Borrower borrower{nullptr, nullptr};
   bool sourceEnded = true;
   bool fresh = true;  // nothing taken yet: white space before the first token yields nothing
   bool returnComments = false;

@@ -16,13 +16,13 @@
 #include "tokenizer/CharClass.h"
 #include "tokenizer/CharScan.h"
 #include "tokenizer/TokenRules.h"
-#include "tokenizer/Tokenizer.h"
+#include "tokenizer/TokenizerAccess.h"
 
 namespace funcscan {
 namespace windowrules {
 
-using Ahead = Tokenizer::Ahead;
 using charscan::window;
+using detail::Ahead;
 
 // What the window rules hand to a sink for one segment of a window: the segment is the bits of
 // `range` in the window at `p`; `starts` and `ends` are where its tokens begin and end (a token

@@ -142,17 +142,17 @@ TEST(SemiDifferential, WaitingMarksAreTheMarksOfTheirTexts) {
     const std::string text = randomSource(rng, 400);
     Tokenizer tokenizer(text, false);
     tokenizer.setReturnComments(round % 2 == 0);
-    tokenizer.setTokenMarks(&endrule::marks);
+    detail::TokenizerAccess::setTokenMarks(tokenizer, &endrule::marks);
     std::size_t checked = 0;
     while (!tokenizer.atEnd()) {
-      const Tokenizer::Waiting waiting = tokenizer.waiting();
+      const detail::Waiting waiting = detail::TokenizerAccess::waiting(tokenizer);
       for (std::size_t i = 0; i < waiting.count; ++i) {
         const std::string_view token(waiting.base + waiting.offset[i], waiting.length[i]);
         ASSERT_EQ(waiting.mark[i], endrule::markOf(token)) << "round " << round;
       }
       checked += waiting.count;
       if (waiting.count > 0) {
-        tokenizer.takeWaiting(waiting.count);
+        detail::TokenizerAccess::takeWaiting(tokenizer, waiting.count);
       } else {
         tokenizer.nextTokenView();
       }
