@@ -1,13 +1,14 @@
 // SemiExp: the tokens of one semi-expression, a run of tokens that ends at "{", "}", ";", a
 // newline once the run holds a "#" token (the end of a preprocessor line) or, when switched on,
-// a comment token. Collected from a Tokenizer, then read, searched, edited and displayed.
+// a comment token (the rule: semi/EndRule.h). Collected from a Tokenizer, then read, searched,
+// edited and displayed.
 //
 // The tokens' bytes lie end to end in one arena that each collect reuses, so collecting costs a
 // copy per token and no allocation once the arena has grown to fit. Most semi-expressions need
-// not even that: when the tokenizer has cut the whole run ahead, the tokens are read where the
-// tokenizer keeps them, and copied only when they are changed or the tokenizer moves on. Where
-// the tokenizer finds the end of the run from its character masks, the tokens are not even cut
-// until one of them other than the last is read.
+// not even that: they are read where the tokenizer keeps them, and copied only when they are
+// changed or the tokenizer moves on (see Storage). Most are found ahead, whole, from the window
+// rules' bit masks (semi/RunFinder.h), and not cut into tokens until one of them other than the
+// last is read.
 #pragma once
 
 #include "NeedsCxx17.h"

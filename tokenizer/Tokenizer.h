@@ -2,11 +2,12 @@
 // words, punctuation runs, one-character tokens (the newline token "\n" among them), comments and
 // quoted literals. The empty text means that the input has ended.
 //
-// The rules are those of a four-character window (two characters back, the current one and one
-// ahead) with one character of put-back. This class reaches the same tokens from a position in a
-// block buffer, since a put-back is always taken again by the next token: mostly 64 characters
-// at a time from bit masks of their classes, and one character at a time by the class table where
-// a window cannot settle a token.
+// Each rule looks at the character ahead and at most two characters back (the escape rules, see
+// tokenizer/TokenRules.h). The text is read in blocks into one buffer, and tokens are cut there:
+// mostly 64 characters at a time from bit masks of their classes, into a queue
+// (tokenizer/WindowRules.h), and one at a time by the class table where a window cannot settle a
+// token (Tokenizer.cpp). The tests hold both to a literal model of the rules, which reads one
+// character at a time.
 #pragma once
 
 #include "NeedsCxx17.h"
