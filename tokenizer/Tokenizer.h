@@ -87,29 +87,15 @@ class Tokenizer {
   // bulk, read ahead by the window rules and borrow the text.
   friend struct detail::TokenizerAccess;
 
-  /// Tokens are cut a window of 64 characters at a time into this queue while the buffer holds
-  /// enough characters ahead; the character rules one at a time take over near the end of the
-  /// buffer, at the first call, and for tokens that the window cannot settle.
-  static constexpr std::size_t queueCapacity = 512;
+  // Setting up, and the borrower.
 
   /// Tells the borrower, if any, to give back the tokens it reads in place.
   void recall() {
     if (borrower.holder) recallBorrower();
   }
   void recallBorrower();
-  std::string_view nextTokenSlow();
-  /// Fills the queue from `pos` on; leaves it empty when the window rules cannot go ahead.
-  void scanWindows();
-  /// Goes back to the end of the last token handed out, and forgets the tokens cut ahead.
-  void dropQueue() {
-    if (queueTail == 0) return;
-    pos =
-        queueBase + (queueHead == 0 ? 0 : queueOffset[queueHead - 1] + queueLength[queueHead - 1]);
-    queueHead = queueTail = 0;
-  }
-  struct CutSink;
-  /// One token by the character rules.
-  std::string_view scanOne();
+
+  // The block buffer.
 
   /// Makes `count` characters from `pos` on readable, unless the input ends first; gives whether
   /// it could. Keeps the two characters before `pos` readable, and saves the part of the token
@@ -119,6 +105,27 @@ class Tokenizer {
   }
   bool refill(std::size_t count);
 
+  // The entry point past the queue, and the queue.
+
+  /// Tokens are cut a window at a time into this queue while the buffer holds enough characters
+  /// ahead; the character rules one at a time take over near the end of the buffer, at the first
+  /// call, and for tokens that the window cannot settle.
+  static constexpr std::size_t queueCapacity = 512;
+  std::string_view nextTokenSlow();
+  /// Fills the queue from `pos` on; leaves it empty when the window rules cannot go ahead.
+  void scanWindows();
+  struct CutSink;
+  /// Goes back to the end of the last token handed out, and forgets the tokens cut ahead.
+  void dropQueue() {
+    if (queueTail == 0) return;
+    pos =
+        queueBase + (queueHead == 0 ? 0 : queueOffset[queueHead - 1] + queueLength[queueHead - 1]);
+    queueHead = queueTail = 0;
+  }
+
+  // The character rules, one token at a time.
+
+  std::string_view scanOne();
   /// Skips white space other than the newline; with `newlinesToo`, the newline as well.
   void skipBlanks(bool newlinesToo);
   /// Whether the character at `pos` opens a comment, and of which kind.

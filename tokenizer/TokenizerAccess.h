@@ -64,7 +64,9 @@ struct TokenizerAccess {
   /// Gets ready to read ahead from the end of the last token handed out, forgetting the tokens
   /// cut ahead and recalling the borrower. False where nothing has been taken yet or fewer than
   /// `least` characters are read ahead. The text stays in place until the borrower is recalled,
-  /// so the reader lends itself before it reads on after another call.
+  /// so the reader lends itself before it reads on after another call. The tokenizer stays where
+  /// reading ahead began until the reader, recalled, tells it with resumeAt where to go on; so
+  /// what the reader takes must end before the last character read, for atEnd to stay right.
   static bool readAhead(Tokenizer& t, std::size_t least, Ahead& ahead) {
     if (t.fresh) return false;
     t.recall();
