@@ -7,7 +7,10 @@
 //   bool segment(const SegmentBits& bits);  the tokens of one segment of a window
 //   bool whole(const char* start, const char* end, bool comment);
 //                                           one token that lies past a window, taken whole
-// and either of the last two gives false to stop the rules there.
+// and either of the last two gives false to stop the rules there. A segment carries the window's
+// class masks along with where its tokens start and end, so that a sink can find what it looks
+// for among them as masks and count by popcount, keeping only what it needs; a sink that reads
+// ahead goes on with the tokenizer from where it says (TokenizerAccess::resumeAt).
 #pragma once
 
 #include <cstddef>
