@@ -130,7 +130,7 @@ class SemiExp {
   /// Holds `next`, a run found ahead, as the semi-expression, uncut; this must be the
   /// tokenizer's borrower, and the arena empty.
   void holdRun(const detail::Run& next) {
-    run = next;
+    run = &next;
     const char* base = runs.base();
     runStart = base + next.start;
     runLast = base + next.lastStart;
@@ -222,9 +222,10 @@ class SemiExp {
   Storage storage = Storage::owned;
   bool showTokens = false;
   bool commentsTerminate = false;
-  // The run held, while `storage` is runUncut or runInPlace: its text lies from runStart to
-  // runEnd in the tokenizer's buffer, and its last token starts at runLast.
-  detail::Run run{};
+  // The run held, while `storage` is runUncut or runInPlace: one of those `runs` found, which
+  // stay until the next find. Its text lies from runStart to runEnd in the tokenizer's buffer,
+  // and its last token starts at runLast.
+  const detail::Run* run = nullptr;
   const char* runStart = nullptr;
   const char* runLast = nullptr;
   const char* runEnd = nullptr;

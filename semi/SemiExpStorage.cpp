@@ -107,7 +107,7 @@ void SemiExp::cutRunNow() {
   spanCount = 0;
   storage = Storage::runInPlace;
   reserve(count, 0);
-  spanCount = runs.cut(run, offsets.get(), lengths.get());
+  spanCount = runs.cut(*run, offsets.get(), lengths.get());
   viewBase = runStart;
   viewOffset = offsets.get();
   viewLength = lengths.get();
