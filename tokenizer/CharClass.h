@@ -12,8 +12,9 @@ enum : std::uint8_t {
   white = 1,    // space, tab, newline, vertical tab, form feed, carriage return
   oneChar = 2,  // ( ) [ ] { } ; . and the newline
   word = 4,     // letters, digits and '_'
-  term = 8,     // { } ;
-  hash = 16,    // #
+  // The window classes that the readers of the windows ask for (see WindowMasks.h).
+  term = 8,   // { } ;
+  hash = 16,  // #
 };
 
 constexpr std::array<std::uint8_t, 256> makeTable() {

@@ -20,8 +20,10 @@ struct WindowMasks {
   std::uint64_t backslash;    // '\\'
   std::uint64_t quote;        // '\'' and '"'
   std::uint64_t doubleQuote;  // '"'
-  std::uint64_t hash;         // '#'
-  std::uint64_t term;         // '{', '}' and ';'
+  // Two classes that the token rules do not use, for the readers of the windows (semi/ finds
+  // where semi-expressions end by them, see semi/EndRule.h).
+  std::uint64_t hash;  // '#'
+  std::uint64_t term;  // '{', '}' and ';'
 };
 
 }  // namespace charscan
