@@ -1,8 +1,9 @@
 # Installation: the program and its man page, the library with the headers a rule writer needs,
 # a CMake package and a pkg-config file. Layout under the prefix:
 #
-#   bin/funcscan
+#   bin/funcscan, bin/funcscan-list
 #   share/man/man1/funcscan.1.gz            (funcscan.1 when gzip is missing)
+#   share/man/man1/funcscan-list.1.gz
 #   include/funcscan/funcscan.h             includes all of the headers below
 #   include/funcscan/NeedsCxx17.h           the C++17 check that each header makes first
 #   include/funcscan/tokenizer/             Tokenizer.h CharSource.h Error.h
@@ -16,7 +17,7 @@
 # includes ("semi/SemiExp.h") resolve there as they do in this tree. Headers of this tree that the
 # listed ones include are installed beside them; driver/ is not installed.
 #
-# Components: Runtime (program, man page) and Development (everything else).
+# Components: Runtime (programs, man pages) and Development (everything else).
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -74,7 +75,7 @@ target_include_directories(funcscan_core PUBLIC
 # The headers use string_view and inline variables: consumers compile as C++17 at least.
 target_compile_features(funcscan_core PUBLIC cxx_std_17)
 
-install(TARGETS funcscan
+install(TARGETS funcscan funcscan-list
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 install(TARGETS funcscan_core EXPORT funcscanTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
@@ -126,23 +127,26 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/funcscan.pc.in ${PROJECT_BINARY_DIR}/fu
 install(FILES ${PROJECT_BINARY_DIR}/funcscan.pc
   DESTINATION ${FUNCSCAN_PC_DIR} COMPONENT Development)
 
-# The man page, compressed as man-db and Debian expect when gzip is at hand.
-set(FUNCSCAN_MAN_PAGE ${PROJECT_SOURCE_DIR}/doc/funcscan.1)
+# The man pages, compressed as man-db and Debian expect when gzip is at hand.
 find_program(FUNCSCAN_GZIP gzip)
 mark_as_advanced(FUNCSCAN_GZIP)
-if(FUNCSCAN_GZIP)
-  set(manCopy ${PROJECT_BINARY_DIR}/doc/funcscan.1)
-  add_custom_command(
-    OUTPUT ${manCopy}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${FUNCSCAN_MAN_PAGE} ${manCopy}
-    COMMAND ${FUNCSCAN_GZIP} -9 -n -f ${manCopy}
-    DEPENDS ${FUNCSCAN_MAN_PAGE}
-    COMMENT "Compressing the man page funcscan.1"
-    VERBATIM)
-  add_custom_target(funcscan_man ALL DEPENDS ${manCopy}.gz)
-  set(FUNCSCAN_MAN_PAGE ${manCopy}.gz)
-endif()
-install(FILES ${FUNCSCAN_MAN_PAGE}
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+foreach(page funcscan.1 funcscan-list.1)
+  set(manPage ${PROJECT_SOURCE_DIR}/doc/${page})
+  if(FUNCSCAN_GZIP)
+    set(manCopy ${PROJECT_BINARY_DIR}/doc/${page})
+    add_custom_command(
+      OUTPUT ${manCopy}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${manPage} ${manCopy}
+      COMMAND ${FUNCSCAN_GZIP} -9 -n -f ${manCopy}
+      DEPENDS ${manPage}
+      COMMENT "Compressing the man page ${page}"
+      VERBATIM)
+    string(REGEX REPLACE "\\.1$" "_man" manTarget "${page}")
+    add_custom_target(${manTarget} ALL DEPENDS ${manCopy}.gz)
+    set(manPage ${manCopy}.gz)
+  endif()
+  install(FILES ${manPage}
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

@@ -10,8 +10,9 @@ set(CPACK_PACKAGE_CONTACT
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "list the function definitions in C and C++ source files")
 set(CPACK_PACKAGE_DESCRIPTION
   "funcscan scans C and C++ source files and reports every function definition\n\
-it finds, with its line number. The scan is lexical and heuristic: no\n\
-preprocessing, no grammar. The scanner is also a static C++17 library\n\
+it finds, with its line number; funcscan-list writes them as records for\n\
+editors and scripts (text lines, JSON Lines, a tags file). The scan is\n\
+lexical and heuristic: no preprocessing, no grammar. The scanner is also a static C++17 library\n\
 (libfuncscan.a, headers under /usr/include/funcscan, CMake package funcscan,\n\
 pkg-config module funcscan) to which users add their own rules and actions.")
 set(CPACK_GENERATOR DEB)

@@ -14,7 +14,10 @@
 namespace funcscan {
 
 FileSource::FileSource(const std::string& name) : name(name) {
-  fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // A signal that interrupts the open is no reason to call the file unopenable.
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) return;
   struct stat info;
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {

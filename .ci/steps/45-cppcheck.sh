@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# cppcheck (warnings, performance, portability) over the library, the program, the tests and the
+# cppcheck (warnings, performance, portability) over the library, the programs, the tests and the
 # fuzz targets; the findings it gets wrong are listed in .ci/cppcheck-suppressions.txt.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -9,7 +9,7 @@ if ! cppcheck --std=c++17 --language=c++ --enable=warning,performance,portabilit
   -I . -I tests/model --suppress=missingIncludeSystem \
   --suppressions-list=.ci/cppcheck-suppressions.txt \
   -i tests/fixtures -i fuzz/seeds -i fuzz/regressions -i examples \
-  --error-exitcode=1 tokenizer semi rules driver tests fuzz; then
+  --error-exitcode=1 tokenizer semi rules driver list tests fuzz; then
   echo "cppcheck: findings above" >&2
   exit 1
 fi

@@ -6,9 +6,10 @@
 #     and with clang++;
 #  3. the consumer example (examples/consumer) builds against the installed CMake package and,
 #     once more, with the flags of the pkg-config file; both runs give the expected output;
-#  4. the man page renders with man -l, without warnings, and states the output texts;
+#  4. the man pages render with man -l, without warnings, and state the output texts;
 #  5. cpack makes the Debian package; dpkg -i installs it, /usr/bin/funcscan gives the example's
-#     expected output, the consumer builds against /usr, and dpkg -r removes every file again.
+#     expected output, /usr/bin/funcscan-list lists the example, the consumer builds against
+#     /usr, and dpkg -r removes every file again.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${FUNCSCAN_BUILD_DIR:-build}
@@ -106,6 +107,18 @@ for text in 'NAME' 'SYNOPSIS' 'EXIT STATUS' 'EXAMPLES' \
   '"\n  please enter name of file to process on command line\n\n"'; do
   grep -qF -- "$text" "$work/man.txt" || fail "the rendered man page lacks $text"
 done
+listPage=$prefix/share/man/man1/funcscan-list.1.gz
+[ -f "$listPage" ] || listPage=$prefix/share/man/man1/funcscan-list.1
+[ -f "$listPage" ] || fail "no man page funcscan-list.1 installed"
+MANWIDTH=80 MANPAGER=cat man --warnings -l "$listPage" >"$work/man-list.txt" 2>"$work/man.err" ||
+  fail "man -l funcscan-list failed: $(cat "$work/man.err")"
+[ ! -s "$work/man.err" ] || fail "funcscan-list man page warnings: $(cat "$work/man.err")"
+for text in 'NAME' 'SYNOPSIS' 'OUTPUT FORMATS' 'EXIT STATUS' 'EXAMPLES' \
+  'FILE:LINE:COLUMN: QUALIFIED_NAME HEAD' 'surrogateescape' '!_TAG_FILE_SORTED'; do
+  grep -qF -- "$text" "$work/man-list.txt" || fail "the rendered funcscan-list page lacks $text"
+done
+"$prefix/bin/funcscan-list" --version | grep -qx 'funcscan-list 1.0.0' ||
+  fail "the installed funcscan-list gives no version"
 
 echo "--- Debian package"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >/dev/null
@@ -117,6 +130,7 @@ dpkg-deb --field "$deb" Package Version Architecture Maintainer Depends
 dpkg-deb --field "$deb" Depends | grep -q libc6 || fail "no dependency on libc6"
 dpkg-deb --contents "$deb" | awk '{print $NF}' >"$work/deb.list"
 for path in '\./usr/bin/funcscan' '\./usr/share/man/man1/funcscan\.1\.gz' \
+  '\./usr/bin/funcscan-list' '\./usr/share/man/man1/funcscan-list\.1\.gz' \
   '\./usr/include/funcscan/funcscan\.h' '\./usr/lib/(.+/)?libfuncscan\.a' \
   '\./usr/lib/(.+/)?cmake/funcscan/funcscan-config\.cmake' '\./usr/lib/(.+/)?pkgconfig/funcscan\.pc'; do
   grep -Eqx -- "$path" "$work/deb.list" || fail "the package lacks $path"
@@ -127,6 +141,9 @@ debInstalled=true
 /usr/bin/funcscan examples/sample.cpp >"$work/sample.out"
 diff -u examples/sample.expected "$work/sample.out" ||
   fail "/usr/bin/funcscan: output differs from examples/sample.expected"
+(cd examples && /usr/bin/funcscan-list -j 2 sample.cpp) >"$work/sample-list.out"
+grep -q '^sample\.cpp:[0-9]*:[0-9]*: ' "$work/sample-list.out" ||
+  fail "/usr/bin/funcscan-list lists nothing in examples/sample.cpp"
 cmake -S examples/consumer -B "$work/consumer-usr" -DCMAKE_PREFIX_PATH=/usr >/dev/null
 cmake --build "$work/consumer-usr" >/dev/null
 grep -q '^funcscan_DIR:PATH=/usr/' "$work/consumer-usr/CMakeCache.txt" ||
@@ -138,7 +155,7 @@ files=()
 while IFS= read -r path; do
   if [ -f "$path" ] || [ -L "$path" ]; then files+=("$path"); fi
 done <"$work/installed.list"
-[ ${#files[@]} -ge 6 ] || fail "dpkg lists only ${#files[@]} files"
+[ ${#files[@]} -ge 8 ] || fail "dpkg lists only ${#files[@]} files"
 dpkg -r funcscan >/dev/null
 debInstalled=false
 for path in "${files[@]}"; do
@@ -148,5 +165,5 @@ done
 dpkg-query -W -f='${Status}' funcscan 2>/dev/null | grep -q 'install ok installed' &&
   fail "dpkg still counts funcscan as installed"
 
-echo "install check: passed (prefix install, consumer via CMake and pkg-config, man page," \
+echo "install check: passed (prefix install, consumer via CMake and pkg-config, man pages," \
   "Debian package ${deb##*/})"

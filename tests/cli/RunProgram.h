@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,14 @@ struct Result {
   std::string out;
   std::string err;
   int status = -1;  // the exit status, or -1 when the program did not exit normally
+  int signal = 0;   // the signal that ended the program, or 0
 };
 
 struct RunOptions {
   std::string workingDirectory;  // empty: this process's
   std::string stdoutPath;        // empty: captured; otherwise opened for writing and used instead
   bool closeStdout = false;
+  std::vector<std::string> environment;  // NAME=VALUE entries added to the program's environment
 };
 
 inline Result runProgram(const std::string& exe, const std::vector<std::string>& args,
@@ -49,6 +52,7 @@ inline Result runProgram(const std::string& exe, const std::vector<std::string>&
       dup2(outPipe[1], STDOUT_FILENO);
     }
     dup2(errPipe[1], STDERR_FILENO);
+    for (const std::string& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
     close(outPipe[0]);
     close(outPipe[1]);
     close(errPipe[0]);
@@ -80,6 +84,7 @@ inline Result runProgram(const std::string& exe, const std::vector<std::string>&
   int status = 0;
   waitpid(child, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
 }
 

@@ -1,0 +1,97 @@
+// The handlers behind SignalExit. A handler that interrupts the scan, or a blocking open or read
+// of an input, writes the buffer's whole texts itself, with write(2), and ends the program there:
+// nothing waits for the interrupted call to return. A handler that interrupts a write of the
+// buffer cannot know how much of it went out, so it only notes the signal; the handlers are
+// installed without SA_RESTART, so the write returns and the buffer ends the program.
+#include "driver/SignalExit.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "driver/OutputBuffer.h"
+
+namespace funcscan {
+
+namespace {
+
+constexpr int handled[] = {SIGHUP, SIGINT, SIGTERM};
+constexpr int handledCount = sizeof handled / sizeof handled[0];
+
+// The state a handler needs, which only this file touches: set while a SignalExit lives.
+OutputBuffer* target = nullptr;
+struct sigaction previous[handledCount];
+bool installed[handledCount] = {};
+volatile std::sig_atomic_t pending = 0;
+
+void setDefault(int sig) {
+  struct sigaction byDefault = {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(sig, &byDefault, nullptr);
+}
+
+/// Async-signal-safe throughout: sigaction, sigprocmask, write (in writeCommitted), raise, _exit.
+[[noreturn]] void endBy(int sig) {
+  // From here on a further signal ends the program at once, even in a write that never returns.
+  sigset_t ours;
+  sigemptyset(&ours);
+  for (int each : handled) {
+    setDefault(each);
+    sigaddset(&ours, each);
+  }
+  sigprocmask(SIG_UNBLOCK, &ours, nullptr);
+  // A reader that went away makes the write fail, not end the program by SIGPIPE in place of
+  // the signal it got.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+  if (target != nullptr) target->writeCommitted();
+  raise(sig);
+  _exit(128 + sig);
+}
+
+extern "C" void onSignal(int sig) {
+  if (target != nullptr && target->writing()) {
+    const int saved = errno;
+    pending = sig;
+    setDefault(sig);
+    errno = saved;
+    return;
+  }
+  endBy(sig);
+}
+
+}  // namespace
+
+SignalExit::SignalExit(OutputBuffer& output) {
+  target = &output;
+  struct sigaction action = {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : handled) sigaddset(&action.sa_mask, sig);
+  action.sa_flags = 0;  // no SA_RESTART: a write under way must return to see the signal
+  for (int i = 0; i < handledCount; ++i) {
+    // A signal ignored at start (nohup, a background job) stays ignored.
+    if (sigaction(handled[i], nullptr, &previous[i]) != 0) continue;
+    if (previous[i].sa_handler == SIG_IGN) continue;
+    installed[i] = sigaction(handled[i], &action, nullptr) == 0;
+  }
+}
+
+SignalExit::~SignalExit() {
+  for (int i = 0; i < handledCount; ++i) {
+    if (installed[i]) sigaction(handled[i], &previous[i], nullptr);
+    installed[i] = false;
+  }
+  target = nullptr;
+}
+
+void SignalExit::endIfPending() {
+  if (pending != 0) endBy(pending);
+}
+
+}  // namespace funcscan

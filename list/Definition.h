@@ -1,0 +1,40 @@
+// What funcscan-list reports: one record per function definition, and the finder that makes the
+// records of one source text. The rest of the program (the command line, the walk over folders,
+// the threads and the output formats) sees the finder only through findDefinitions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace funcscan {
+namespace list {
+
+/// The kind of the innermost scope of a definition, as the tags file names it.
+enum class ScopeKind : std::uint8_t { none, namespaceScope, classScope, structScope, unionScope };
+
+/// One function definition of a source text. Lines and columns are 1-based; a line ends at each
+/// LF (so CR LF is one line end), inside comments and literals too; columns count bytes.
+struct Definition {
+  std::uint64_t line = 0;     // the line of the name
+  std::uint64_t column = 0;   // the column of the name's first byte
+  std::uint64_t endLine = 0;  // the line of the brace that closes the body
+  std::string name;           // unqualified, as C++ spells it: "norm", "~Widget", "operator()"
+  std::string scope;  // enclosing namespaces and classes joined by "::"; empty at file scope
+  ScopeKind scopeKind = ScopeKind::none;  // of the last part of `scope`
+  std::string head;  // the head as written, from its first token to the body's "{" (left out),
+                     // each run of white space folded into one space
+};
+
+/// Choices of the C and C++ dialect that the finder reads. None yet: the lexical forms that the
+/// tokenizer is to learn (raw strings, digit separators, line continuations) will be chosen here.
+struct FinderOptions {};
+
+/// The definitions of `source`, the bytes of one file, in the order of their names in the text.
+/// Any byte may occur. Raises std::bad_alloc when memory runs out and funcscan::Error on a fault
+/// of the library; the caller reports either for that file and goes on.
+std::vector<Definition> findDefinitions(const std::string& source, const FinderOptions& options);
+
+}  // namespace list
+}  // namespace funcscan

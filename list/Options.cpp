@@ -1,0 +1,152 @@
+// Option parsing in the GNU manner: long options with "=VALUE" or the value as the next
+// argument, "-jN" or "-j N", "--" before paths that begin with "-", and "-" for standard input.
+#include "list/Options.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace funcscan {
+namespace list {
+namespace {
+
+bool parseFormat(std::string_view value, Format& format) {
+  if (value == "text") {
+    format = Format::text;
+  } else if (value == "json") {
+    format = Format::json;
+  } else if (value == "ctags") {
+    format = Format::ctags;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool parseJobs(std::string_view value, std::size_t& jobs) {
+  constexpr std::size_t most = 1024;
+  std::size_t n = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size() || n == 0 ||
+      n > most)
+    return false;
+  jobs = n;
+  return true;
+}
+
+/// "--ext=LIST": names separated by commas, each with or without its dot; "+" first adds them
+/// to the set in force instead of replacing it.
+void parseExtensions(std::string_view value, std::vector<std::string>& extensions) {
+  if (!value.empty() && value[0] == '+') {
+    value.remove_prefix(1);
+  } else {
+    extensions.clear();
+  }
+  while (!value.empty()) {
+    const std::size_t comma = value.find(',');
+    std::string_view one = value.substr(0, comma);
+    value.remove_prefix(comma == std::string_view::npos ? value.size() : comma + 1);
+    if (one.empty()) continue;
+    std::string extension = one[0] == '.' ? std::string(one) : "." + std::string(one);
+    if (extension.size() > 1) extensions.push_back(std::move(extension));
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> defaultExtensions() {
+  return {".c",   ".h",   ".cc",  ".cpp", ".cxx", ".c++", ".hh",
+          ".hpp", ".hxx", ".h++", ".inl", ".ipp", ".tcc", ".tpp"};
+}
+
+bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
+  bool optionsEnded = false;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      options.paths.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      continue;
+    }
+    if (arg == "--version" || arg == "-V") {
+      options.version = true;
+      continue;
+    }
+    // The options with a value: "--name=VALUE", "--name VALUE", "-jN", "-j N".
+    std::string_view name = arg;
+    std::string_view value;
+    bool hasValue = false;
+    if (arg.substr(0, 2) == "--") {
+      const std::size_t equals = arg.find('=');
+      if (equals != std::string_view::npos) {
+        name = arg.substr(0, equals);
+        value = arg.substr(equals + 1);
+        hasValue = true;
+      }
+    } else if (arg.substr(0, 2) == "-j" && arg.size() > 2) {
+      name = "-j";
+      value = arg.substr(2);
+      hasValue = true;
+    }
+    const bool known = name == "--format" || name == "--jobs" || name == "-j" || name == "--ext";
+    if (!known) {
+      error = std::string(arg) + ": unknown option";
+      return false;
+    }
+    if (!hasValue) {
+      if (i + 1 == argc) {
+        error = std::string(arg) + ": a value must follow";
+        return false;
+      }
+      value = argv[++i];
+    }
+    if (name == "--format") {
+      if (!parseFormat(value, options.format)) {
+        error = "--format=" + std::string(value) + ": not text, json or ctags";
+        return false;
+      }
+    } else if (name == "--ext") {
+      parseExtensions(value, options.extensions);
+    } else if (!parseJobs(value, options.jobs)) {
+      error = std::string(name) + " " + std::string(value) + ": not a number from 1 to 1024";
+      return false;
+    }
+  }
+  return true;
+}
+
+const char* usageText() {
+  return "Usage: funcscan-list [OPTION]... [PATH]...\n"
+         "List the function definitions of C and C++ sources, one record per definition.\n"
+         "\n"
+         "A PATH that is a file is read whatever its name; a folder is searched recursively,\n"
+         "in sorted order, for the files whose names end in one of the extensions; - is\n"
+         "standard input. With no PATH: standard input when it is a file or a pipe, else the\n"
+         "current folder.\n"
+         "\n"
+         "  --format=FORMAT  text (the default): FILE:LINE:COLUMN: QUALIFIED_NAME HEAD\n"
+         "                   json: JSON Lines with file, line, column, end_line, name, scope,\n"
+         "                         scope_kind and head\n"
+         "                   ctags: a sorted tags file for vim and readtags\n"
+         "  -j, --jobs=N     scan on N threads (default: one per processor); the output is\n"
+         "                   that of one thread\n"
+         "  --ext=LIST       the extensions searched for in folders, separated by commas;\n"
+         "                   +LIST adds to them (default: c,h,cc,cpp,cxx,c++,hh,hpp,hxx,h++,\n"
+         "                   inl,ipp,tcc,tpp)\n"
+         "  -h, --help       show this help and exit\n"
+         "  -V, --version    show the version and exit\n"
+         "  --               end of options: the arguments after it are paths\n"
+         "\n"
+         "Exit status: 0 when all went well, 1 for a usage error, 2 when an input could not\n"
+         "be read or the output could not be written (every other input is still listed).\n";
+}
+
+}  // namespace list
+}  // namespace funcscan

@@ -1,0 +1,33 @@
+// The command line of funcscan-list: funcscan-list [OPTION]... [PATH]...
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "list/Records.h"
+
+namespace funcscan {
+namespace list {
+
+/// The C and C++ extensions that a folder is searched for.
+std::vector<std::string> defaultExtensions();
+
+struct Options {
+  Format format = Format::text;
+  std::size_t jobs = 0;  // 0: one per processor the program may run on
+  std::vector<std::string> extensions = defaultExtensions();
+  std::vector<std::string> paths;
+  bool help = false;
+  bool version = false;
+};
+
+/// Reads the arguments after the program name. On a usage error, gives false with the text
+/// to follow "funcscan-list: " in `error`.
+bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error);
+
+/// The text of --help.
+const char* usageText();
+
+}  // namespace list
+}  // namespace funcscan

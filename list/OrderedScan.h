@@ -1,0 +1,33 @@
+// Scans the inputs of a walk on several threads and hands the outcomes over in the order of the
+// inputs, so that the output is that of one thread byte for byte.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "list/PathWalker.h"
+
+namespace funcscan {
+namespace list {
+
+/// What scanning one input gave: its records, or why it could not be scanned.
+struct Outcome {
+  std::string records;
+  int error = 0;          // the errno of a failed read, or 0
+  std::string exception;  // the message of an error raised by the scan, or empty
+  bool failed() const { return error != 0 || !exception.empty(); }
+};
+
+using ScanInput = std::function<void(const Input& input, Outcome& outcome)>;
+/// Takes the outcome of `input`; false stops the walk (no more outcomes are handed over).
+using DeliverOutcome = std::function<bool(const Input& input, Outcome& outcome)>;
+
+/// Runs `scan` on each input of `walker` and `deliver` on the outcomes, in the walk's order, on
+/// the calling thread. With `jobs` above 1, that many threads scan while at most sixteen inputs
+/// per thread wait to be handed over; inputs that are failures of the walk are not scanned.
+void scanInOrder(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
+                 const DeliverOutcome& deliver);
+
+}  // namespace list
+}  // namespace funcscan

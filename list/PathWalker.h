@@ -1,0 +1,58 @@
+// The inputs of funcscan-list in the order they are listed: each PATH as given, a folder
+// replaced by the sources found in it, searched depth first with the entries of each folder in
+// byte order of their names. Symbolic links are followed; a folder that is already open on the
+// way down (a link to an ancestor, a loop of bind mounts) is reported and not entered again.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace funcscan {
+namespace list {
+
+struct Input {
+  enum Kind { file, standardInput, failure } kind = file;
+  std::string path;     // what to open: the path as given, or found in a folder
+  std::string message;  // for a failure: the reason, to follow "funcscan-list: PATH: "
+};
+
+class PathWalker {
+ public:
+  /// Lists `paths` in order; a folder gives its files whose names end in one of `extensions`
+  /// (such as ".c"). An empty `paths` walks the current folder, naming files without "./".
+  PathWalker(std::vector<std::string> paths, std::vector<std::string> extensions);
+
+  /// The next input, in order; false after the last.
+  bool next(Input& input);
+
+ private:
+  struct Folder {
+    std::string prefix;  // what goes before an entry's name: the folder's path and a "/"
+    struct Entry {
+      std::string name;
+      unsigned char type;  // the d_type of readdir: DT_REG spares a stat
+      bool operator<(const Entry& other) const { return name < other.name; }
+    };
+    std::vector<Entry> entries;
+    std::size_t nextEntry = 0;
+    dev_t device;
+    ino_t inode;
+  };
+
+  /// Opens the folder `path` (with `info` from stat) and lists its entries, or gives the reason
+  /// why not in `input`; false in that case.
+  bool enter(const std::string& path, std::string prefix, const struct stat& info, Input& input);
+  bool wanted(const std::string& name) const;
+
+  std::vector<std::string> paths;
+  std::size_t nextPath = 0;
+  std::vector<std::string> extensions;
+  std::vector<Folder> open;  // the folders from the PATH down to the one being listed
+};
+
+}  // namespace list
+}  // namespace funcscan

@@ -1,0 +1,34 @@
+// The output formats of funcscan-list: lines of text for grep and editors' error lists, JSON
+// Lines for scripts, and the lines of a tags file for vim and readtags.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "list/Definition.h"
+
+namespace funcscan {
+namespace list {
+
+enum class Format { text, json, ctags };
+
+/// Appends one line per definition of the file named `file`, whose bytes are `source`, to
+/// `out`. The lines of a tags file come unsorted and without the header; see writeTagsFile.
+void appendRecords(Format format, std::string_view file, std::string_view source,
+                   const std::vector<Definition>& definitions, std::string& out);
+
+/// The header lines of a tags file, which sort before every tag line.
+std::string tagsHeader(std::string_view version);
+
+/// Sorts the tag lines held in `chunks` (each a run of whole lines) by their bytes, so that the
+/// file is sorted by tag name as readtags and vim search it, and gives them as one text.
+std::string sortedTagLines(const std::vector<std::string>& chunks);
+
+/// Appends `bytes` as the body of a JSON string: valid UTF-8 as it is, with '"', '\' and the
+/// control characters escaped, and each byte that is no part of valid UTF-8 as the escape of
+/// the lone surrogate U+DC00 + byte ("\udcff" for 0xFF), which no valid text yields.
+void appendJsonString(std::string_view bytes, std::string& out);
+
+}  // namespace list
+}  // namespace funcscan

@@ -1,0 +1,128 @@
+// funcscan-list [OPTION]... [PATH]...: lists the function definitions of C and C++ sources as
+// records for editors and scripts. See doc/funcscan-list.1.
+//
+// Exit status: 0 when all went well, 1 for a usage error, 2 when an input could not be read or
+// the output could not be written.
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/OutputBuffer.h"
+#include "list/Definition.h"
+#include "list/Options.h"
+#include "list/OrderedScan.h"
+#include "list/PathWalker.h"
+#include "list/Records.h"
+#include "list/SourceFile.h"
+
+namespace {
+
+using namespace funcscan;
+using namespace funcscan::list;
+
+constexpr const char* program = "funcscan-list";
+constexpr const char* standardInputName = "<stdin>";
+
+std::size_t processorCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<std::size_t>(CPU_COUNT(&set));
+  const unsigned count = std::thread::hardware_concurrency();
+  return count == 0 ? 1 : count;
+}
+
+/// Like ripgrep: with no PATH, standard input is read when it is a file or a pipe (or a
+/// socket), and the current folder is searched when it is a terminal, /dev/null or closed.
+bool standardInputIsData() {
+  struct stat info {};
+  return fstat(STDIN_FILENO, &info) == 0 &&
+         (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
+const std::string& displayName(const Input& input) {
+  static const std::string standardInput = standardInputName;
+  return input.kind == Input::standardInput ? standardInput : input.path;
+}
+
+void scanInput(const Input& input, Format format, Outcome& outcome) {
+  thread_local std::string bytes;  // its storage kept from file to file: fewer page faults
+  const char* path = input.kind == Input::standardInput ? nullptr : input.path.c_str();
+  outcome.error = readWhole(path, bytes);
+  if (outcome.error != 0) return;
+  try {
+    const std::vector<Definition> definitions = findDefinitions(bytes, FinderOptions{});
+    appendRecords(format, displayName(input), bytes, definitions, outcome.records);
+  } catch (const std::exception& error) {
+    outcome.records.clear();
+    outcome.exception = error.what();
+  }
+}
+
+int run(int argc, char** argv, std::ostream& out, const OutputBuffer& output) {
+  Options options;
+  std::string usageError;
+  if (!parseOptions(argc - 1, argv + 1, options, usageError)) {
+    std::cerr << program << ": " << usageError << "\nTry '" << program
+              << " --help' for more information.\n";
+    return 1;
+  }
+  if (options.help) {
+    out << usageText();
+  } else if (options.version) {
+    out << program << " " << FUNCSCAN_VERSION << "\n";
+  } else {
+    if (options.paths.empty() && standardInputIsData()) options.paths.emplace_back("-");
+    PathWalker walker(std::move(options.paths), std::move(options.extensions));
+    const std::size_t jobs = options.jobs != 0 ? options.jobs : processorCount();
+    const Format format = options.format;
+    std::vector<std::string> tagChunks;  // a tags file is sorted as a whole
+    bool allRead = true;
+    scanInOrder(
+        walker, jobs,
+        [format](const Input& input, Outcome& outcome) { scanInput(input, format, outcome); },
+        [&](const Input& input, Outcome& outcome) {
+          if (format == Format::ctags) {
+            if (!outcome.records.empty()) tagChunks.push_back(std::move(outcome.records));
+          } else {
+            out.write(outcome.records.data(), static_cast<std::streamsize>(outcome.records.size()));
+          }
+          const bool failed = input.kind == Input::failure || outcome.failed();
+          if (failed) {
+            allRead = false;
+            out.flush();  // the message after the records before it, where both go to a terminal
+            std::cerr << program << ": " << displayName(input) << ": "
+                      << (input.kind == Input::failure ? input.message
+                          : outcome.error != 0         ? std::strerror(outcome.error)
+                                                       : outcome.exception)
+                      << "\n";
+          }
+          return output.failure() == 0;
+        });
+    if (format == Format::ctags && output.failure() == 0) {
+      out << tagsHeader(FUNCSCAN_VERSION) << sortedTagLines(tagChunks);
+    }
+    out.flush();
+    if (output.failure() == 0 && !allRead) return 2;
+  }
+  out.flush();
+  if (output.failure() != 0) {
+    std::cerr << program << ": standard output: " << std::strerror(output.failure()) << "\n";
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  OutputBuffer output(STDOUT_FILENO, 1 << 20);
+  std::ostream out(&output);
+  return run(argc, argv, out, output);
+}

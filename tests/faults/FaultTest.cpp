@@ -1,0 +1,353 @@
+// The program under faults made by the preload library of this folder: every allocation of a run
+// failed in turn, reads and writes interrupted, cut short and failed at every position of a run,
+// opens refused. Each run is held to what the program promises: an interruption or a short
+// transfer changes nothing; a failed read or allocation gives a report for that file alone, the
+// other files' output intact and status 2; a failed write gives one line on standard error,
+// status 2 and a prefix of the right output; never a death by a signal.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Outputs.h"
+#include "Processes.h"
+
+namespace funcscan {
+namespace {
+
+using testing_support::banner;
+using testing_support::compareWithErrorReports;
+using testing_support::Corpus;
+using testing_support::firstDifference;
+using testing_support::makeCorpus;
+using testing_support::readFile;
+using testing_support::Result;
+using testing_support::RunOptions;
+using testing_support::runProgram;
+using testing_support::Scratch;
+using testing_support::startToFile;
+using testing_support::waitFor;
+using testing_support::waitUntilBlocked;
+
+const std::string exe = FUNCSCAN_EXE;
+const std::string library = FAULT_LIBRARY;
+const std::string fixtures = FIXTURES_DIR;
+
+/// One configuration of the library (see faultinject.c).
+struct Fault {
+  std::string call;  // malloc, read, write, open; empty: count only
+  std::string mode;
+  unsigned long at = 0;     // the first call to fail, from 1
+  unsigned long times = 1;  // how many from there
+  double rate = -1;         // instead of `at`: the chance of each call to fail
+  unsigned long seed = 0;
+
+  std::string describe() const {
+    std::ostringstream text;
+    text << call << " " << mode;
+    if (rate >= 0) {
+      text << " at rate " << rate << ", seed " << seed;
+    } else {
+      text << " at call " << at;
+      if (times != 1) text << " and " << times - 1 << " after it";
+    }
+    return text.str();
+  }
+};
+
+const unsigned long allCalls = 1000000000;
+
+/// Calls counted from main, and faults made.
+struct Counts {
+  unsigned long malloc = 0, read = 0, write = 0, open = 0, faults = 0;
+};
+
+struct FaultRun {
+  Result result;
+  Counts counts;
+};
+
+/// What the program's environment gets for the fault, with the counts written to `report`.
+std::vector<std::string> environmentFor(const Fault& fault, const std::string& report) {
+  std::vector<std::string> environment = {"LD_PRELOAD=" + library, "FAULT_FD=-1"};
+  if (!report.empty()) environment.push_back("FAULT_REPORT=" + report);
+  if (fault.call.empty()) return environment;
+  environment.push_back("FAULT_CALL=" + fault.call);
+  environment.push_back("FAULT_MODE=" + fault.mode);
+  environment.push_back("FAULT_AT=" + std::to_string(fault.at));
+  environment.push_back("FAULT_TIMES=" + std::to_string(fault.times));
+  if (fault.rate >= 0) {
+    environment.push_back("FAULT_RATE=" + std::to_string(fault.rate));
+    environment.push_back("FAULT_SEED=" + std::to_string(fault.seed));
+  }
+  // Writes count on standard output alone: the line on standard error is part of the promise.
+  if (fault.call == "write") environment.emplace_back("FAULT_FD=1");
+  return environment;
+}
+
+FaultRun runWith(const std::vector<std::string>& args, const Fault& fault,
+                 RunOptions options = {}) {
+  Scratch scratch;
+  const std::string report = scratch.dir + "/counts";
+  options.environment = environmentFor(fault, report);
+  FaultRun run;
+  run.result = runProgram(exe, args, options);
+  std::istringstream counts(readFile(report));
+  std::string name;
+  counts >> name >> run.counts.malloc >> name >> run.counts.read >> name >> run.counts.write >>
+      name >> run.counts.open >> name >> run.counts.faults;
+  return run;
+}
+
+/// rules.cpp, the bundled example and a file that ends inside a comment.
+const Corpus& smallCorpus() {
+  static Scratch scratch;
+  static const Corpus corpus = makeCorpus({
+      fixtures + "/rules.cpp",
+      fixtures + "/../../examples/sample.cpp",
+      scratch.write("open_comment.c", "int f(int a) {\n  return a;\n}\n/* int g() {\n"),
+      fixtures + "/blank_lines.c",
+  });
+  return corpus;
+}
+
+/// Several MiB of output, so that the output buffer is written many times over: forty thousand
+/// definitions, then one report larger than the buffer, then a small file.
+const Corpus& largeCorpus() {
+  static Scratch scratch;
+  static const Corpus corpus = [] {
+    std::string many;
+    for (int i = 0; i < 40000; ++i)
+      many += "int f" + std::to_string(i) + "(int a, char* b) {\n  return a;\n}\n";
+    const std::string huge = "int " + std::string(3 << 19, 'n') + "(void) {\n}\n";
+    return makeCorpus(
+        {scratch.write("many.c", many), scratch.write("huge.c", huge), fixtures + "/rules.cpp"});
+  }();
+  return corpus;
+}
+
+void expectExact(const FaultRun& run, const Corpus& corpus) {
+  EXPECT_EQ(run.result.signal, 0);
+  EXPECT_EQ(run.result.status, 0);
+  EXPECT_EQ(run.result.err, "");
+  EXPECT_TRUE(run.result.out == corpus.whole) << firstDifference(run.result.out, corpus.whole);
+}
+
+/// One file ended in its error report (or, for a fault the program gets round, none did).
+void expectReportForOneFile(const FaultRun& run, const Corpus& corpus,
+                            const std::function<std::string(const std::string&)>& message,
+                            bool mayGetRound = false) {
+  int ended = 0;
+  const std::string difference = compareWithErrorReports(run.result.out, corpus, message, ended);
+  EXPECT_EQ(difference, "");
+  EXPECT_EQ(run.result.signal, 0);
+  EXPECT_EQ(run.result.err, "");
+  if (mayGetRound && ended == 0) {
+    EXPECT_EQ(run.result.status, 0);
+  } else {
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(run.result.status, 2);
+  }
+}
+
+std::string badAlloc(const std::string&) {
+  return "std::bad_alloc";
+}
+
+TEST(FaultInjection, EveryAllocationFailedInTurn) {
+  const Corpus& corpus = smallCorpus();
+  const unsigned long allocations = runWith(corpus.files, {}).counts.malloc;
+  ASSERT_GT(allocations, 0u) << "the library counted no allocation";
+  for (unsigned long at = 1; at <= allocations + 1; ++at) {
+    // One allocation fails; then memory stays short from that one on.
+    for (unsigned long times : {1ul, allCalls}) {
+      const Fault fault{"malloc", "null", at, times};
+      SCOPED_TRACE(fault.describe());
+      const FaultRun run = runWith(corpus.files, fault);
+      if (times == 1) {
+        // The output buffer's storage may fail: a smaller one does the same work.
+        expectReportForOneFile(run, corpus, badAlloc, true);
+      } else {
+        int ended = 0;
+        EXPECT_EQ(compareWithErrorReports(run.result.out, corpus, badAlloc, ended), "");
+        EXPECT_EQ(run.result.signal, 0);
+        EXPECT_EQ(run.result.status, ended > 0 ? 2 : 0);
+      }
+      if (at <= allocations) {
+        EXPECT_GE(run.counts.faults, 1u);
+      }
+    }
+  }
+}
+
+TEST(FaultInjection, InterruptedAndShortReadsChangeNothing) {
+  const Corpus& corpus = smallCorpus();
+  const unsigned long reads = runWith(corpus.files, {}).counts.read;
+  ASSERT_GT(reads, 0u) << "the library counted no read";
+  for (const char* mode : {"eintr", "short"}) {
+    for (unsigned long at = 1; at <= reads; ++at) {
+      for (unsigned long times : {1ul, 5ul}) {
+        const Fault fault{"read", mode, at, times};
+        SCOPED_TRACE(fault.describe());
+        const FaultRun run = runWith(corpus.files, fault);
+        expectExact(run, corpus);
+        EXPECT_GE(run.counts.faults, 1u);
+      }
+    }
+    for (unsigned long seed = 1; seed <= 10; ++seed) {
+      const Fault fault{"read", mode, 0, 1, 0.5, seed};
+      SCOPED_TRACE(fault.describe());
+      expectExact(runWith(corpus.files, fault), corpus);
+    }
+  }
+  // Every read cut to half: files arrive in blocks of every size.
+  const Fault fault{"read", "short", 1, allCalls};
+  SCOPED_TRACE(fault.describe());
+  expectExact(runWith(corpus.files, fault), corpus);
+}
+
+TEST(FaultInjection, FailedReadEndsThatFileOnly) {
+  const Corpus& corpus = smallCorpus();
+  const unsigned long reads = runWith(corpus.files, {}).counts.read;
+  for (const char* mode : {"eio", "eacces"}) {
+    for (unsigned long at = 1; at <= reads; ++at) {
+      const Fault fault{"read", mode, at};
+      SCOPED_TRACE(fault.describe());
+      expectReportForOneFile(runWith(corpus.files, fault), corpus,
+                             [](const std::string& name) { return "can't read " + name; });
+    }
+  }
+}
+
+TEST(FaultInjection, RefusedOpenEndsThatFileOnly) {
+  const Corpus& corpus = smallCorpus();
+  const unsigned long opens = runWith(corpus.files, {}).counts.open;
+  ASSERT_EQ(opens, corpus.files.size());
+  for (const char* mode : {"emfile", "eacces"}) {
+    for (unsigned long at = 1; at <= opens; ++at) {
+      const Fault fault{"open", mode, at};
+      SCOPED_TRACE(fault.describe());
+      expectReportForOneFile(runWith(corpus.files, fault), corpus,
+                             [](const std::string& name) { return "can't open " + name; });
+    }
+  }
+}
+
+TEST(FaultInjection, InterruptedOpenChangesNothing) {
+  const Corpus& corpus = smallCorpus();
+  for (unsigned long at = 1; at <= corpus.files.size(); ++at) {
+    const Fault fault{"open", "eintr", at};
+    SCOPED_TRACE(fault.describe());
+    expectExact(runWith(corpus.files, fault), corpus);
+  }
+}
+
+TEST(FaultInjection, InterruptedShortAndEmptyWritesChangeNothing) {
+  const Corpus& corpus = largeCorpus();
+  const unsigned long writes = runWith(corpus.files, {}).counts.write;
+  ASSERT_GT(writes, 2u) << "the output should need several writes";
+  for (const char* mode : {"eintr", "short", "zero"}) {
+    for (unsigned long at = 1; at <= writes; ++at) {
+      for (unsigned long times : {1ul, 3ul}) {
+        const Fault fault{"write", mode, at, times};
+        SCOPED_TRACE(fault.describe());
+        const FaultRun run = runWith(corpus.files, fault);
+        expectExact(run, corpus);
+        EXPECT_GE(run.counts.faults, 1u);
+      }
+    }
+    for (unsigned long seed = 1; seed <= 5; ++seed) {
+      const Fault fault{"write", mode, 0, 1, 0.5, seed};
+      SCOPED_TRACE(fault.describe());
+      expectExact(runWith(corpus.files, fault), corpus);
+    }
+  }
+  // Every write cut to half, down to single bytes.
+  const Fault fault{"write", "short", 1, allCalls};
+  SCOPED_TRACE(fault.describe());
+  const FaultRun run = runWith(corpus.files, fault);
+  expectExact(run, corpus);
+  EXPECT_GT(run.counts.write, 4 * writes);
+}
+
+TEST(FaultInjection, FailedWriteGivesTheReportAndAPrefix) {
+  const Corpus& corpus = largeCorpus();
+  const unsigned long writes = runWith(corpus.files, {}).counts.write;
+  const struct {
+    const char* mode;
+    unsigned long times;
+    const char* reason;
+  } cases[] = {
+      {"eio", 1, "Input/output error"},
+      {"enospc", 1, "No space left on device"},
+      {"epipe", 1, "Broken pipe"},
+      // A descriptor that takes nothing, tried a bounded number of times.
+      {"zero", allCalls, "No space left on device"},
+      {"eintr", allCalls, "Interrupted system call"},
+  };
+  for (const auto& each : cases) {
+    for (unsigned long at = 1; at <= writes; ++at) {
+      const Fault fault{"write", each.mode, at, each.times};
+      SCOPED_TRACE(fault.describe());
+      const FaultRun run = runWith(corpus.files, fault);
+      EXPECT_EQ(run.result.signal, 0);
+      EXPECT_EQ(run.result.status, 2);
+      EXPECT_EQ(run.result.err,
+                std::string("funcscan: can't write standard output: ") + each.reason + "\n");
+      EXPECT_LT(run.result.out.size(), corpus.whole.size());
+      EXPECT_TRUE(corpus.whole.compare(0, run.result.out.size(), run.result.out) == 0)
+          << firstDifference(run.result.out, corpus.whole.substr(0, run.result.out.size()));
+    }
+  }
+}
+
+TEST(FaultInjection, NoFileIsOpenedOnceStandardOutputHasFailed) {
+  // The failure shows in the first file, whether its output is larger than the output buffer or
+  // small; the files after it are not even opened (one of them could be a FIFO that nobody
+  // writes).
+  RunOptions full;
+  full.stdoutPath = "/dev/full";
+  for (const Corpus* corpus : {&smallCorpus(), &largeCorpus()}) {
+    SCOPED_TRACE(corpus->files[0]);
+    const FaultRun run = runWith(corpus->files, {}, full);
+    EXPECT_EQ(run.result.err, "funcscan: can't write standard output: No space left on device\n");
+    EXPECT_EQ(run.result.status, 2);
+    EXPECT_EQ(run.counts.open, 1u);
+  }
+}
+
+TEST(FaultInjection, SignalWithShortAndInterruptedWritesWritesOutTheWholeTexts) {
+  // A run blocked on a FIFO after its files, ended by SIGTERM while every write of standard
+  // output is cut short, or every other one interrupted: what the program writes out from the
+  // handler is all that was formatted, whole.
+  const Corpus& corpus = smallCorpus();
+  Scratch scratch;
+  const std::string fifo = scratch.dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::string> args = corpus.files;
+  args.push_back(fifo);
+  const Fault faults[] = {{"write", "short", 1, allCalls},
+                          {"write", "eintr", 0, 1, 0.5, 1},
+                          {"write", "eintr", 0, 1, 0.5, 2}};
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.describe());
+    const std::string outPath = scratch.dir + "/out";
+    const pid_t child = startToFile(args, outPath, {}, environmentFor(fault, ""));
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(waitUntilBlocked(child, {"fifo", "partner"}));
+    kill(child, SIGTERM);
+    EXPECT_EQ(waitFor(child).signal, SIGTERM);
+    const std::string out = readFile(outPath);
+    const std::string expected = corpus.whole + banner(fifo);
+    EXPECT_TRUE(out == expected) << firstDifference(out, expected);
+  }
+}
+
+}  // namespace
+}  // namespace funcscan

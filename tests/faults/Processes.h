@@ -1,0 +1,100 @@
+// Runs of the program that a test watches while they go on: started with standard output on a
+// descriptor of the test's choosing, waited for until blocked in the kernel, then ended.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../cli/CliSupport.h"
+
+namespace funcscan {
+namespace testing_support {
+
+/// funcscan started with its standard output on `outFd`, the three signals at their default
+/// action whatever this process was started with (a background job ignores SIGINT), but for
+/// those in `ignored`.
+/// `environment` holds NAME=VALUE entries added to its environment.
+inline pid_t start(const std::vector<std::string>& args, int outFd,
+                   std::initializer_list<int> ignored = {},
+                   const std::vector<std::string>& environment = {}) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(FUNCSCAN_EXE));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+    for (int sig : ignored) signal(sig, SIG_IGN);
+    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+    dup2(outFd, STDOUT_FILENO);
+    close(outFd);
+    execv(FUNCSCAN_EXE, argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+/// funcscan started with its standard output on a new file at `outPath`; -1 if that fails.
+inline pid_t startToFile(const std::vector<std::string>& args, const std::string& outPath,
+                         std::initializer_list<int> ignored = {},
+                         const std::vector<std::string>& environment = {}) {
+  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (out < 0) return -1;
+  const pid_t child = start(args, out, ignored, environment);
+  close(out);
+  return child;
+}
+
+inline std::string procEntry(pid_t pid, const char* entry) {
+  return readFile("/proc/" + std::to_string(pid) + "/" + entry);
+}
+
+/// Waits until the process sleeps in a kernel function whose name holds one of `where` (kernels
+/// name them differently; where the kernel does not tell, until it sleeps at all). Gives false if
+/// it does not within ten seconds.
+inline bool waitUntilBlocked(pid_t pid, std::initializer_list<const char*> where) {
+  for (int i = 0; i < 10000; ++i) {
+    const std::string stat = procEntry(pid, "stat");
+    const std::size_t close = stat.rfind(')');
+    const bool sleeping = close != std::string::npos && stat.compare(close + 2, 1, "S") == 0;
+    if (sleeping) {
+      const std::string wchan = procEntry(pid, "wchan");
+      if (wchan.empty() || wchan == "0") return true;
+      for (const char* name : where) {
+        if (wchan.find(name) != std::string::npos) return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+struct Ending {
+  int signal = 0;  // the signal that ended the program, or 0
+  int status = -1;
+};
+
+inline Ending waitFor(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Ending ending;
+  if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
+  if (WIFEXITED(status)) ending.status = WEXITSTATUS(status);
+  return ending;
+}
+
+}  // namespace testing_support
+}  // namespace funcscan

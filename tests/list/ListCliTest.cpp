@@ -1,0 +1,241 @@
+// funcscan-list's command line end to end: help and version, usage errors, inputs that cannot be
+// read among others, standard input, "--", the walk over folders and its order, symbolic-link
+// loops, and -j N against -j 1 on a tree of many files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "ListSupport.h"
+
+namespace funcscan {
+namespace {
+
+using testing_support::listExe;
+using testing_support::Result;
+using testing_support::runList;
+using testing_support::Scratch;
+using testing_support::writeTree;
+
+const std::string usageHint = "Try 'funcscan-list --help' for more information.\n";
+
+/// The file names of text records, one per record, in order.
+std::vector<std::string> fileColumn(const std::string& out) {
+  std::vector<std::string> files;
+  std::string::size_type at = 0;
+  while (at < out.size()) {
+    const std::string::size_type end = out.find('\n', at);
+    const std::string line = out.substr(at, end - at);
+    files.push_back(line.substr(0, line.find(':')));
+    at = end + 1;
+  }
+  return files;
+}
+
+TEST(ListCli, HelpAndVersionGoToStandardOutput) {
+  for (const char* help : {"--help", "-h"}) {
+    Result result = runList({help, "no-such-file.c"});
+    EXPECT_EQ(result.out.rfind("Usage: funcscan-list [OPTION]... [PATH]...\n", 0), 0u) << help;
+    EXPECT_NE(result.out.find("--format=FORMAT"), std::string::npos);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+  }
+  for (const char* version : {"--version", "-V"}) {
+    Result result = runList({version});
+    EXPECT_EQ(result.out, "funcscan-list 1.0.0\n") << version;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST(ListCli, UsageErrorsScanNothingAndExitWith1) {
+  Scratch scratch;
+  const std::string file = scratch.write("a.c", "int f(void) {\n}\n");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--bogus"}, "--bogus: unknown option"},
+      {{"-x"}, "-x: unknown option"},
+      {{"--help=yes"}, "--help=yes: unknown option"},
+      {{"--format=xml"}, "--format=xml: not text, json or ctags"},
+      {{"--format"}, "--format: a value must follow"},
+      {{"-j"}, "-j: a value must follow"},
+      {{"-j", "0"}, "-j 0: not a number from 1 to 1024"},
+      {{"-jx"}, "-j x: not a number from 1 to 1024"},
+      {{"--jobs=-1"}, "--jobs -1: not a number from 1 to 1024"},
+      {{"--jobs=4096"}, "--jobs 4096: not a number from 1 to 1024"},
+      {{"--jobs=2x"}, "--jobs 2x: not a number from 1 to 1024"},
+  };
+  for (const auto& [args, message] : cases) {
+    std::vector<std::string> withFile = {file};
+    withFile.insert(withFile.end(), args.begin(), args.end());
+    Result result = runList(withFile);
+    EXPECT_EQ(result.out, "") << args[0];
+    EXPECT_EQ(result.err, "funcscan-list: " + message + "\n" + usageHint) << args[0];
+    EXPECT_EQ(result.status, 1) << args[0];
+  }
+}
+
+TEST(ListCli, OptionValuesInEitherForm) {
+  Scratch scratch;
+  scratch.write("a.c", "int f(void) {\n}\n");
+  const std::string expected =
+      "{\"file\":\"a.c\",\"line\":1,\"column\":5,\"end_line\":2,"
+      "\"name\":\"f\",\"scope\":\"\",\"scope_kind\":\"\","
+      "\"head\":\"int f(void)\"}\n";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--format=json", "-j2", "a.c"},
+                                             {"--format", "json", "-j", "2", "a.c"},
+                                             {"--jobs", "1", "a.c", "--format=json"}}) {
+    Result result = runList(args, scratch.dir);
+    EXPECT_EQ(result.out, expected) << args[1];
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST(ListCli, UnreadableInputsAreReportedInOrderAndTheOthersListed) {
+  Scratch scratch;
+  scratch.write("a.c", "int a(void) {\n}\n");
+  scratch.write("b.c", "int b(void) {\n}\n");
+  for (const char* jobs : {"-j1", "-j3"}) {
+    Result result = runList({jobs, "a.c", "missing.c", "a.c/x.c", "", "b.c"}, scratch.dir);
+    EXPECT_EQ(result.out, "a.c:1:5: a int a(void)\nb.c:1:5: b int b(void)\n") << jobs;
+    EXPECT_EQ(result.err,
+              "funcscan-list: missing.c: No such file or directory\n"
+              "funcscan-list: a.c/x.c: Not a directory\n"
+              "funcscan-list: : No such file or directory\n")
+        << jobs;
+    EXPECT_EQ(result.status, 2) << jobs;
+  }
+}
+
+TEST(ListCli, UnwritableOutputEndsWith2) {
+  Scratch scratch;
+  const std::string file = scratch.write("a.c", "int a(void) {\n}\n");
+  std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" >/dev/full", listExe};
+  for (int i = 0; i < 3; ++i) args.push_back(file);
+  Result result = testing_support::runProgram("/bin/sh", args);
+  EXPECT_EQ(result.err, "funcscan-list: standard output: No space left on device\n");
+  EXPECT_EQ(result.status, 2);
+}
+
+TEST(ListCli, DashIsStandardInputAndDoubleDashEndsOptions) {
+  Scratch scratch;
+  scratch.write("-odd.c", "void odd(void) {\n}\n");
+  const std::string input = scratch.write("input", "\nint in(void) {\n}\n");
+  Result result = runList({"--", "-odd.c", "-"}, scratch.dir, input);
+  EXPECT_EQ(result.out, "-odd.c:1:6: odd void odd(void)\n<stdin>:2:5: in int in(void)\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+
+  result = runList({"-odd.c"}, scratch.dir, input);
+  EXPECT_EQ(result.err, "funcscan-list: -odd.c: unknown option\n" + usageHint);
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST(ListCli, WithoutPathsStandardInputWhenItIsDataElseTheCurrentFolder) {
+  Scratch scratch;
+  writeTree(scratch, "top.c", "int top(void) {\n}\n");
+  writeTree(scratch, "sub/deep.h", "int deep(void) {\n}\n");
+  const std::string input = scratch.write("input.txt", "int piped(void) {\n}\n");
+
+  Result fromFile = runList({}, scratch.dir, input);
+  EXPECT_EQ(fromFile.out, "<stdin>:1:5: piped int piped(void)\n");
+  EXPECT_EQ(fromFile.status, 0);
+
+  Result fromNull = runList({}, scratch.dir, "/dev/null");
+  EXPECT_EQ(fromNull.out, "sub/deep.h:1:5: deep int deep(void)\ntop.c:1:5: top int top(void)\n");
+  EXPECT_EQ(fromNull.status, 0);
+
+  Result dot = runList({"."}, scratch.dir);
+  EXPECT_EQ(dot.out, "./sub/deep.h:1:5: deep int deep(void)\n./top.c:1:5: top int top(void)\n");
+}
+
+TEST(ListCli, FoldersAreSearchedInByteOrderForTheExtensions) {
+  Scratch scratch;
+  const std::string body = "int f(void) {\n}\n";
+  for (const char* path : {"d/b.c", "d/a.h", "d/sub/c.cpp", "d/sub.c", "d/z.txt", "d/B.cc", "d/x.C",
+                           "d/y.tpp", "d/.c", "d/e.c++", "d/sub/deeper/g.inl"})
+    writeTree(scratch, path, body);
+  Result all = runList({"d", "d/z.txt"}, scratch.dir);
+  EXPECT_EQ(fileColumn(all.out),
+            (std::vector<std::string>{"d/B.cc", "d/a.h", "d/b.c", "d/e.c++", "d/sub/c.cpp",
+                                      "d/sub/deeper/g.inl", "d/sub.c", "d/y.tpp", "d/z.txt"}));
+  EXPECT_EQ(all.status, 0);
+
+  Result replaced = runList({"--ext=txt,.C", "d/"}, scratch.dir);
+  EXPECT_EQ(fileColumn(replaced.out), (std::vector<std::string>{"d/x.C", "d/z.txt"}));
+
+  Result added = runList({"--ext=+C", "d/sub"}, scratch.dir);
+  EXPECT_EQ(fileColumn(added.out), (std::vector<std::string>{"d/sub/c.cpp", "d/sub/deeper/g.inl"}));
+
+  Result none = runList({"--ext=", "d"}, scratch.dir);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.status, 0);
+}
+
+TEST(ListCli, SymbolicLinksAreFollowedButNeverRoundALoop) {
+  Scratch scratch;
+  writeTree(scratch, "d/a.c", "int a(void) {\n}\n");
+  writeTree(scratch, "d/sub/b.c", "int b(void) {\n}\n");
+  ASSERT_EQ(symlink("..", (scratch.dir + "/d/sub/up").c_str()), 0);
+  ASSERT_EQ(symlink("sub", (scratch.dir + "/d/side").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere.c", (scratch.dir + "/d/sub/dangling.c").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (scratch.dir + "/d/sub/dangling.txt").c_str()), 0);
+  Result result = runList({"d"}, scratch.dir);
+  EXPECT_EQ(result.out,
+            "d/a.c:1:5: a int a(void)\n"
+            "d/side/b.c:1:5: b int b(void)\n"
+            "d/sub/b.c:1:5: b int b(void)\n");
+  EXPECT_EQ(result.err,
+            "funcscan-list: d/side/dangling.c: No such file or directory\n"
+            "funcscan-list: d/side/up: a loop back to a folder above it, not searched again\n"
+            "funcscan-list: d/sub/dangling.c: No such file or directory\n"
+            "funcscan-list: d/sub/up: a loop back to a folder above it, not searched again\n");
+  EXPECT_EQ(result.status, 2);
+
+  writeTree(scratch, "e/e.c", "int e(void) {\n}\n");
+  ASSERT_EQ(symlink(".", (scratch.dir + "/e/self").c_str()), 0);
+  Result self = runList({"e"}, scratch.dir);
+  EXPECT_EQ(self.out, "e/e.c:1:5: e int e(void)\n");
+  EXPECT_EQ(self.err,
+            "funcscan-list: e/self: a loop back to a folder above it, "
+            "not searched again\n");
+}
+
+/// A tree of many files of varied shapes, with one that cannot be read, so that workers finish
+/// out of order.
+void makeManyFiles(const Scratch& scratch) {
+  for (int i = 0; i < 240; ++i) {
+    std::string text = "// file " + std::to_string(i) + "\n";
+    const int functions = (i * 7) % 23;
+    for (int f = 0; f < functions; ++f) {
+      text += "namespace n" + std::to_string(f % 3) + " {\nint f" + std::to_string(f) +
+              "(int a) {\n  return a;\n}\n}\n";
+    }
+    if (i % 17 == 0) text += std::string(static_cast<std::size_t>(i) * 500, ' ') + "int big() {}\n";
+    writeTree(scratch, "t/" + std::to_string(i % 9) + "/f" + std::to_string(i) + ".c", text);
+  }
+  ASSERT_EQ(symlink("gone.c", (scratch.dir + "/t/4/broken.c").c_str()), 0);
+}
+
+TEST(ListCli, ManyThreadsGiveTheBytesOfOne) {
+  Scratch scratch;
+  makeManyFiles(scratch);
+  for (const char* format : {"--format=text", "--format=json", "--format=ctags"}) {
+    Result one = runList({format, "-j1", "t"}, scratch.dir);
+    ASSERT_EQ(one.status, 2);
+    EXPECT_EQ(one.err, "funcscan-list: t/4/broken.c: No such file or directory\n");
+    EXPECT_GT(one.out.size(), 10000u);
+    for (const char* jobs : {"-j2", "-j7", "-j64"}) {
+      Result many = runList({format, jobs, "t"}, scratch.dir);
+      EXPECT_EQ(many.out, one.out) << format << " " << jobs;
+      EXPECT_EQ(many.err, one.err) << format << " " << jobs;
+      EXPECT_EQ(many.status, one.status) << format << " " << jobs;
+    }
+    Result byDefault = runList({format, "t"}, scratch.dir);
+    EXPECT_EQ(byDefault.out, one.out) << format;
+  }
+}
+
+}  // namespace
+}  // namespace funcscan

@@ -1,0 +1,130 @@
+// The real readers of the records: python3's json module on the JSON Lines, readtags and vim's
+// :tag on the tags file, vim's quickfix on the text lines. Each test is skipped where its
+// client is not installed; CI installs them all.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ListSupport.h"
+
+namespace funcscan {
+namespace {
+
+using testing_support::haveProgram;
+using testing_support::listFixtures;
+using testing_support::readFile;
+using testing_support::Result;
+using testing_support::runList;
+using testing_support::runProgram;
+using testing_support::Scratch;
+
+/// Runs `command` through the shell in `dir`; gives its standard output.
+Result shell(const std::string& command, const std::string& dir) {
+  testing_support::RunOptions options;
+  options.workingDirectory = dir;
+  return runProgram("/bin/sh", {"-c", command + " </dev/null"}, options);
+}
+
+/// A scratch folder holding a copy of the fixture geo.cpp and the records of funcscan-list
+/// on it in `format`, in the file `recordsName`.
+void prepare(const Scratch& scratch, const std::string& format, const std::string& recordsName) {
+  scratch.write("geo.cpp", readFile(listFixtures + "/geo.cpp"));
+  Result records = runList({"--format=" + format, "geo.cpp"}, scratch.dir);
+  ASSERT_EQ(records.status, 0);
+  scratch.write(recordsName, records.out);
+}
+
+TEST(ListClient, PythonJsonReadsEveryRecordAndGetsTheBytesBack) {
+  if (!haveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  Scratch scratch;
+  const std::string name = std::string("b\xe9t\xc3\xa9.c");  // Latin-1 then UTF-8
+  scratch.write(name,
+                readFile(listFixtures + "/geo.cpp") + "int cafe(int \xe9, int \xc3\xa9) {\n}\n");
+  Result records = runList({"--format=json", name}, scratch.dir);
+  ASSERT_EQ(records.status, 0);
+  scratch.write("records.jsonl", records.out);
+  scratch.write("check.py", R"(import json, sys
+keys = ["file", "line", "column", "end_line", "name", "scope", "scope_kind", "head"]
+source = open(sys.argv[1], "rb").read().split(b"\n")
+count = 0
+for line in open("records.jsonl", "rb"):
+    r = json.loads(line)
+    assert list(r) == keys, r
+    assert r["file"].encode("utf-8", "surrogateescape") == sys.argv[1].encode("utf-8", "surrogateescape")
+    name = r["name"].encode("utf-8", "surrogateescape")
+    text = source[r["line"] - 1]
+    assert text[r["column"] - 1:].startswith(name), (r, text)
+    assert r["line"] <= r["end_line"]
+    count += 1
+print(count, r["head"].encode("utf-8", "surrogateescape").hex())
+)");
+  Result check = shell("python3 check.py '" + name + "'", scratch.dir);
+  EXPECT_EQ(check.err, "");
+  // The last head, "int cafe(int \xe9, int \xc3\xa9)", byte for byte.
+  EXPECT_EQ(check.out, "8 696e74206361666528696e7420e92c20696e7420c3a929\n");
+}
+
+TEST(ListClient, ReadtagsFindsEachDefinitionByName) {
+  if (!haveProgram("readtags")) GTEST_SKIP() << "readtags is not installed";
+  Scratch scratch;
+  prepare(scratch, "ctags", "tags");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"norm", "norm\tgeo.cpp\t/^double Point::norm() const {$/\n"},
+      {"operator()", "operator()\tgeo.cpp\t/^  bool operator()(int a,   \\/\\/ the first$/\n"},
+      {"~Widget", "~Widget\tgeo.cpp\t/^  ~Widget() {}$/\n"},
+      {"join",
+       "join\tgeo.cpp\t/^char *join(char *to, const char *from) {  \\/* a\\/b and "
+       "a\\\\b, [x] * ~ $ . *\\/$/\n"},
+      {"main", "main\tgeo.cpp\t/^int main(void) {$/\n"},
+  };
+  for (const auto& [name, line] : cases) {
+    Result found = shell("readtags -t tags '" + name + "'", scratch.dir);
+    EXPECT_EQ(found.out, line) << name;
+    EXPECT_EQ(found.status, 0) << name;
+  }
+  Result fields = shell("readtags -t tags -e norm", scratch.dir);
+  EXPECT_EQ(fields.out,
+            "norm\tgeo.cpp\t/^double Point::norm() const {$/;\"\tkind:f\tend:18\t"
+            "class:geo::Point\n");
+  Result missing = shell("readtags -t tags SWAP", scratch.dir);
+  EXPECT_EQ(missing.out, "");
+}
+
+TEST(ListClient, VimTagLandsOnTheLineOfTheName) {
+  if (!haveProgram("vim")) GTEST_SKIP() << "vim is not installed";
+  Scratch scratch;
+  prepare(scratch, "ctags", "tags");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"norm", "16"}, {"operator()", "23"}, {"operator+", "11"},
+      {"size", "35"}, {"join", "39"},       {"main", "46"},
+  };
+  for (const auto& [name, line] : cases) {
+    const std::string command = "vim -u NONE -i NONE -N -es -c 'tag " + name +
+                                "' -c 'call writefile([line(\".\")], \"landed\")' -c 'qa!'";
+    std::remove((scratch.dir + "/landed").c_str());
+    shell(command, scratch.dir);
+    EXPECT_EQ(readFile(scratch.dir + "/landed"), line + "\n") << name;
+  }
+}
+
+TEST(ListClient, VimQuickfixReadsTheTextRecords) {
+  if (!haveProgram("vim")) GTEST_SKIP() << "vim is not installed";
+  Scratch scratch;
+  prepare(scratch, "text", "defs.txt");
+  shell(
+      "vim -u NONE -i NONE -N -es -c 'cfile defs.txt' -c 'call writefile(map(getqflist(), "
+      "{_, e -> bufname(e.bufnr) . \"|\" . e.lnum . \"|\" . e.col . \"|\" . e.valid . \"|\" "
+      ". e.text}), \"list\")' -c 'qa!'",
+      scratch.dir);
+  EXPECT_EQ(readFile(scratch.dir + "/list"),
+            "geo.cpp|11|9|1| geo::Point::operator+ Point operator+(const Point& other) const\n"
+            "geo.cpp|16|15|1| geo::Point::norm double Point::norm() const\n"
+            "geo.cpp|22|3|1| geo::Widget::~Widget ~Widget()\n"
+            "geo.cpp|23|8|1| geo::Widget::operator() bool operator()(int a, int b) const\n"
+            "geo.cpp|35|11|1| Box::size template <typename T> T Box<T>::size()\n"
+            "geo.cpp|39|7|1| join char *join(char *to, const char *from)\n"
+            "geo.cpp|46|5|1| main int main(void)\n");
+}
+
+}  // namespace
+}  // namespace funcscan

@@ -1,0 +1,106 @@
+// The bytes of each format on a fixture, and the places and texts that records give for the
+// shapes of source text that move them: comments, CR LF, tabs, NUL and bytes that are no UTF-8.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ListSupport.h"
+
+namespace funcscan {
+namespace {
+
+using testing_support::listExpected;
+using testing_support::listFixtures;
+using testing_support::readFile;
+using testing_support::Result;
+using testing_support::runList;
+using testing_support::Scratch;
+
+TEST(ListFormat, EachFormatGivesTheExpectedBytes) {
+  const std::vector<std::pair<std::string, std::string>> formats = {
+      {"text", "geo.txt"}, {"json", "geo.jsonl"}, {"ctags", "geo.tags"}};
+  for (const auto& [format, expected] : formats) {
+    Result result = runList({"--format=" + format, "geo.cpp"}, listFixtures);
+    EXPECT_EQ(result.out, readFile(listExpected + "/" + expected)) << format;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST(ListFormat, TagsOfSeveralFilesAreSortedByName) {
+  Scratch scratch;
+  scratch.write("b.c", "int zeta(void) {\n}\nint alpha(void) {\n}\n");
+  scratch.write("a.c", "int beta(void) {\n}\nint alpha(void) {\n}\n");
+  Result result = runList({"--format=ctags", "b.c", "a.c"}, scratch.dir);
+  const std::string header = result.out.substr(0, result.out.find("alpha"));
+  EXPECT_EQ(result.out.substr(header.size()),
+            "alpha\ta.c\t/^int alpha(void) {$/;\"\tf\tline:3\tend:4\n"
+            "alpha\tb.c\t/^int alpha(void) {$/;\"\tf\tline:3\tend:4\n"
+            "beta\ta.c\t/^int beta(void) {$/;\"\tf\tline:1\tend:2\n"
+            "zeta\tb.c\t/^int zeta(void) {$/;\"\tf\tline:1\tend:2\n");
+  EXPECT_EQ(header.rfind("!_TAG_FILE_FORMAT\t2\t", 0), 0u);
+  EXPECT_NE(header.find("\n!_TAG_FILE_SORTED\t1\t"), std::string::npos);
+}
+
+TEST(ListFormat, LinesAndColumnsAreThoseOfTheSource) {
+  struct Case {
+    const char* what;
+    std::string source;
+    std::string records;
+  };
+  const std::vector<Case> cases = {
+      {"a six-line comment before the head",
+       "#include <stdio.h>\n\n/*\n * one\n * two\n * three\n * four\n */\n\n\n\n"
+       "int main(void) {\n  return 0;\n}\n",
+       "x.c:12:5: main int main(void)\n"},
+      {"CR LF is one line end",
+       "/* a */\r\n\r\nint f(int a,\r\n      int b)\r\n{\r\n  return a;\r\n}\r\n",
+       "x.c:3:5: f int f(int a, int b)\n"},
+      {"line ends inside literals and comments count",
+       "const char* s = \"a\\\nb\";\n// c \\\n d\nint g() {}\n", "x.c:5:5: g int g()\n"},
+      {"a tab is one byte", "\tstatic\tint\th(void) {}\n", "x.c:1:13: h static int h(void)\n"},
+      {"a comment inside the head is white space, before a comma too",
+       "int /* kind */ k(int a /* first */,\n  // second\n  int b) /* then */ {\n}\n",
+       "x.c:1:16: k int k(int a , int b)\n"},
+      {"a preprocessor line is never a head, nor its body code",
+       "#define M(a) do { \\\n  a; } while (0)\n#if X\nint m(void) {\n}\n#endif\n",
+       "x.c:4:5: m int m(void)\n"},
+      {"NUL bytes keep places", std::string("int n0(void) {}\n\0\0int n1(void) {}\n", 34),
+       std::string("x.c:1:5: n0 int n0(void)\nx.c:2:7: n1 \0\0int n1(void)\n", 52)},
+      {"blocks in bodies and initializers are no definitions",
+       "int a[] = { 1, 2 };\nvoid p(void) {\n  if (a[0]) {\n  }\n  while (f(x)) { }\n}\n",
+       "x.c:2:6: p void p(void)\n"},
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    scratch.write("x.c", c.source);
+    Result result = runList({"x.c"}, scratch.dir);
+    EXPECT_EQ(result.out, c.records) << c.what;
+    EXPECT_EQ(result.status, 0) << c.what;
+  }
+}
+
+TEST(ListFormat, JsonEscapesControlsAndBytesThatAreNoUtf8) {
+  Scratch scratch;
+  // In the head: a tab (folded), "\"", "\\", 0x01, valid UTF-8 (é, U+20AC, U+1F600), and the
+  // bytes of no valid sequence: a lone continuation, an overlong form, an encoded surrogate, a
+  // lead byte cut short, and a code point past U+10FFFF.
+  const std::string source =
+      "int q(char c = '\"', char d = '\\\\', int \x01 e, int \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80,"
+      " int \x80\xc0\xaf\xed\xa0\x80\xe2\x82, int \xf4\x90\x80\x80) {}\n";
+  const std::string name = std::string(
+      "od\xff"
+      "d.c");
+  scratch.write(name, source);
+  Result result = runList({"--format=json", name}, scratch.dir);
+  EXPECT_EQ(result.out,
+            "{\"file\":\"od\\udcffd.c\",\"line\":1,\"column\":5,\"end_line\":1,\"name\":\"q\","
+            "\"scope\":\"\",\"scope_kind\":\"\",\"head\":\"int q(char c = '\\\"', char d = "
+            "'\\\\\\\\', int \\u0001 e, int \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80, int "
+            "\\udc80\\udcc0\\udcaf\\udced\\udca0\\udc80\\udce2\\udc82, int "
+            "\\udcf4\\udc90\\udc80\\udc80)\"}\n");
+  EXPECT_EQ(result.status, 0);
+}
+
+}  // namespace
+}  // namespace funcscan

@@ -1,0 +1,44 @@
+// What the funcscan-list tests share: running the program with a chosen standard input and
+// working folder, and the fixture paths.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "CliSupport.h"
+#include "RunProgram.h"
+
+namespace funcscan {
+namespace testing_support {
+
+inline const std::string listExe = FUNCSCAN_LIST_EXE;
+inline const std::string listFixtures = LIST_FIXTURES_DIR;
+inline const std::string listExpected = LIST_EXPECTED_DIR;
+
+/// Runs funcscan-list with `args` in `dir` (empty: here), its standard input read from
+/// `stdinPath` (/dev/null unless told otherwise), through the shell's redirection.
+inline Result runList(const std::vector<std::string>& args, const std::string& dir = "",
+                      const std::string& stdinPath = "/dev/null") {
+  std::vector<std::string> shellArgs = {"-c", "exec \"$0\" \"$@\" < '" + stdinPath + "'", listExe};
+  shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+  RunOptions options;
+  options.workingDirectory = dir;
+  return runProgram("/bin/sh", shellArgs, options);
+}
+
+/// Whether `program` can be run from the PATH.
+inline bool haveProgram(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+/// Makes the folders of `path` below `dir` and writes `bytes` to it.
+inline std::string writeTree(const Scratch& scratch, const std::string& path,
+                             const std::string& bytes) {
+  std::string::size_type slash = 0;
+  while ((slash = path.find('/', slash + 1)) != std::string::npos)
+    std::system(("mkdir -p '" + scratch.dir + "/" + path.substr(0, slash) + "'").c_str());
+  return scratch.write(path, bytes);
+}
+
+}  // namespace testing_support
+}  // namespace funcscan

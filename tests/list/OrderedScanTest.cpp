@@ -1,0 +1,87 @@
+// The ordered scan on its own: outcomes come in the walk's order however the threads finish,
+// no more inputs are scanned ahead than the window holds, and a stop leaves no thread behind.
+#include "list/OrderedScan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CliSupport.h"
+
+namespace funcscan {
+namespace list {
+namespace {
+
+using testing_support::Scratch;
+
+/// A folder of `count` files named so that their sorted order is their number's.
+std::vector<std::string> makeFiles(const Scratch& scratch, int count) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%03d.c", i);
+    paths.push_back(scratch.write(name, std::to_string(i)));
+  }
+  return paths;
+}
+
+struct Tally {
+  std::mutex mutex;
+  int started = 0;
+  int delivered = 0;
+  int mostAhead = 0;  // the most inputs started and not yet handed over
+};
+
+TEST(OrderedScan, OutcomesComeInOrderWithinTheWindow) {
+  Scratch scratch;
+  const std::vector<std::string> paths = makeFiles(scratch, 120);
+  for (std::size_t jobs : {1u, 3u, 8u}) {
+    PathWalker walker({scratch.dir}, {".c"});
+    Tally tally;
+    std::vector<std::string> order;
+    scanInOrder(
+        walker, jobs,
+        [&](const Input& input, Outcome& outcome) {
+          {
+            std::lock_guard<std::mutex> lock(tally.mutex);
+            ++tally.started;
+            tally.mostAhead = std::max(tally.mostAhead, tally.started - tally.delivered);
+          }
+          // Later inputs finish first now and then, so that the window must put them back.
+          const int n = std::stoi(input.path.substr(input.path.size() - 5, 3));
+          std::this_thread::sleep_for(std::chrono::microseconds((n % 7 == 0) ? 3000 : 100));
+          outcome.records = input.path;
+        },
+        [&](const Input&, Outcome& outcome) {
+          std::lock_guard<std::mutex> lock(tally.mutex);
+          ++tally.delivered;
+          order.push_back(outcome.records);
+          return true;
+        });
+    EXPECT_EQ(order, paths) << jobs;
+    EXPECT_LE(tally.mostAhead, static_cast<int>(jobs == 1 ? 1 : 16 * jobs)) << jobs;
+  }
+}
+
+TEST(OrderedScan, AStopHandsOverNothingMore) {
+  Scratch scratch;
+  makeFiles(scratch, 200);
+  PathWalker walker({scratch.dir}, {".c"});
+  std::atomic<int> scanned{0};
+  int delivered = 0;
+  scanInOrder(
+      walker, 4, [&](const Input&, Outcome&) { ++scanned; },
+      [&](const Input&, Outcome&) { return ++delivered < 10; });
+  EXPECT_EQ(delivered, 10);
+  EXPECT_LE(scanned.load(), 10 + 16 * 4);
+}
+
+}  // namespace
+}  // namespace list
+}  // namespace funcscan
