@@ -36,7 +36,12 @@ const detail::TokenMarks noMarks{};
 // Setting up.
 
 Tokenizer::Tokenizer(const std::string& text, bool isFile, std::size_t blockSize)
-    : blockSize(blockSize < 2 ? 2 : blockSize),
+    : Tokenizer(text, isFile, TokenizerOptions{}, blockSize) {}
+
+Tokenizer::Tokenizer(const std::string& text, bool isFile, const TokenizerOptions& options,
+                     std::size_t blockSize)
+    : options(options),
+      blockSize(blockSize < 2 ? 2 : blockSize),
       buffer(new char[lookBack + keptRoom + this->blockSize + 1 + padding]) {
   if (isFile || !text.empty()) {
     if (!open(text, isFile)) throw Error("can't open " + text);
@@ -55,6 +60,11 @@ bool Tokenizer::open(const std::string& text, bool isFile) {
   tokenStart = nullptr;
   spill.clear();
   queueHead = queueTail = 0;
+  checkAt = pos;
+  checkLine = checkColumn = 1;
+  lastStart = nullptr;
+  lastPosition = SourcePosition{1, 1};
+  underwayResolved = false;
   fresh = true;
   sourceEnded = true;
   if (isFile) {
@@ -65,6 +75,7 @@ bool Tokenizer::open(const std::string& text, bool isFile) {
   } else {
     stream = std::make_unique<StringSource>(text);
   }
+  textSource = !isFile;
   sourceEnded = false;
   return true;
 }
@@ -80,13 +91,15 @@ void Tokenizer::recallBorrower() {
 bool Tokenizer::refill(std::size_t count) {
   // Only an empty queue lets a refill happen; what it held points into the old buffer.
   recall();
+  const char* keepFrom = pos - lookBack;
+  if (options.positions) carryPositions(keepFrom);
   queueHead = queueTail = 0;
   if (tokenStart) spill.append(tokenStart, pos - tokenStart);
-  const char* keepFrom = pos - lookBack;
   std::size_t keep = limit - keepFrom;
   std::memmove(buffer.get(), keepFrom, keep);
   pos = buffer.get() + lookBack;
   limit = buffer.get() + keep;
+  if (options.positions) checkAt = buffer.get() + (checkAt - keepFrom);
   if (tokenStart) tokenStart = pos;
   char* bufferEnd = buffer.get() + lookBack + keptRoom + blockSize;
   while (static_cast<std::size_t>(limit - pos) < count && !sourceEnded) {
@@ -111,6 +124,8 @@ bool charscan::windowsTakeAvx2() {
 std::string_view Tokenizer::nextTokenSlow() {
   // Whoever reads ahead or in place lets go first, and leaves `pos` where the next token starts.
   recall();
+  // The token handed out before has no position to keep from here on.
+  if (options.positions) lastStart = nullptr;
   if (!fresh) {
     scanWindows();
     if (queueHead < queueTail) {
@@ -171,7 +186,7 @@ std::string_view Tokenizer::scanOne() {
   skipBlanks(fresh);
   fresh = false;
   for (;;) {
-    if (!ensure(1)) return {};
+    if (!ensure(1)) return endOfInput();
     const std::uint8_t cls = charclass::of(*pos);
     if (cls & charclass::oneChar) {
       tokenStart = pos++;
@@ -247,7 +262,7 @@ std::string_view Tokenizer::readPunctuation() {
     if (!ensure(1)) {
       tokenStart = nullptr;
       spill.clear();
-      return {};
+      return endOfInput();
     }
     if (charclass::of(*pos) & (charclass::white | charclass::oneChar | charclass::word)) break;
     bool lineComment;
@@ -260,9 +275,67 @@ std::string_view Tokenizer::readPunctuation() {
 std::string_view Tokenizer::finishToken() {
   const char* start = tokenStart;
   tokenStart = nullptr;
+  if (options.positions) {
+    lastStart = underwayResolved ? nullptr : start;
+    lastPosition = underwayPosition;
+    underwayResolved = false;
+  }
   if (spill.empty()) return std::string_view(start, pos - start);
   spill.append(start, pos - start);
   return spill;
+}
+
+std::string_view Tokenizer::endOfInput() {
+  if (options.positions) {
+    lastStart = pos;
+    underwayResolved = false;
+  }
+  return {};
+}
+
+// Source positions.
+
+SourcePosition Tokenizer::tokenPosition() {
+  if (!options.positions) return SourcePosition{1, 1};
+  if (queueHead > 0) return positionAt(queueBase + queueOffset[queueHead - 1]);
+  if (lastStart) return positionAt(lastStart);
+  return lastPosition;
+}
+
+SourcePosition Tokenizer::positionAt(const char* p) {
+  // Positions are asked in the order of the text; `p` before `checkAt` is the place last asked.
+  if (p > checkAt) {
+    const char* lineStart = nullptr;
+    for (const char* from = checkAt;;) {
+      const char* lf = static_cast<const char*>(std::memchr(from, '\n', p - from));
+      if (!lf) break;
+      ++checkLine;
+      from = lineStart = lf + 1;
+    }
+    checkColumn = lineStart ? 1 + static_cast<std::uint64_t>(p - lineStart)
+                            : checkColumn + static_cast<std::uint64_t>(p - checkAt);
+    checkAt = p;
+  }
+  // A text hands CR LF over whole; the line end starts at its CR, as in a file, whose source
+  // drops the CR before the LF.
+  const std::uint64_t column =
+      checkColumn - (textSource && *p == '\n' && p[-1] == '\r' && p < limit);
+  constexpr std::uint64_t widest = UINT32_MAX;
+  return SourcePosition{checkLine, static_cast<std::uint32_t>(column < widest ? column : widest)};
+}
+
+void Tokenizer::carryPositions(const char* keepFrom) {
+  // The queue is empty here; its last token, taken, is the last token handed out.
+  if (queueHead > 0) lastStart = queueBase + queueOffset[queueHead - 1];
+  if (lastStart) {
+    lastPosition = positionAt(lastStart);
+    lastStart = nullptr;
+  }
+  if (tokenStart && !underwayResolved) {
+    underwayPosition = positionAt(tokenStart);
+    underwayResolved = true;
+  }
+  positionAt(keepFrom);
 }
 
 }  // namespace funcscan

@@ -37,6 +37,35 @@ struct Borrower {
 };
 }  // namespace detail
 
+/// What a Tokenizer does beyond funcscan's token rules. All off by default, which is funcscan's
+/// tokenizer exactly, at its speed.
+struct TokenizerOptions {
+  /// tokenPosition() may be asked. Off, the tokenizer keeps no count of lines.
+  bool positions = false;
+  /// C++'s literal forms: a raw string literal `R"delim( ... )delim"` with its prefix (R, u8R, uR,
+  /// UR, LR) is one token, quotes, backslashes and line ends included; an encoding prefix (u8, u,
+  /// U, L) joins the literal it stands right before; a `'` between two word characters of a word
+  /// that starts with a digit is a digit separator, part of the word.
+  bool cxxLiterals = false;
+  /// A backslash right before a line end (LF, or CR LF) is white space, no token and no newline
+  /// token, outside comments and literals; it carries a line comment on to the next line also
+  /// before CR LF. Inside literals and block comments it stays part of their text.
+  bool lineContinuations = false;
+};
+
+/// Where a token starts in the source: the line (1-based, every line end before it counted, those
+/// inside comments, literals and line continuations too; CR LF is one line end, a lone CR none) and
+/// the column (1-based, in bytes from the line's start). The newline token of a CR LF starts at its
+/// CR. A file and the same bytes given as a text have the same positions.
+struct SourcePosition {
+  std::uint64_t line;
+  std::uint32_t column;  // a column past 2^32 - 1 is given as 2^32 - 1
+  bool operator==(const SourcePosition& other) const {
+    return line == other.line && column == other.column;
+  }
+  bool operator!=(const SourcePosition& other) const { return !(*this == other); }
+};
+
 class Tokenizer {
  public:
   static constexpr std::size_t defaultBlockSize = 256 * 1024;
@@ -46,6 +75,9 @@ class Tokenizer {
   /// name included. An empty text with `isFile` false is an empty input. `blockSize` is the size of
   /// the blocks read at a time.
   Tokenizer(const std::string& text, bool isFile, std::size_t blockSize = defaultBlockSize);
+  /// The same, with the token rules and the positions that `options` choose.
+  Tokenizer(const std::string& text, bool isFile, const TokenizerOptions& options,
+            std::size_t blockSize = defaultBlockSize);
   Tokenizer(const Tokenizer&) = delete;
   Tokenizer& operator=(const Tokenizer&) = delete;
   ~Tokenizer() { recall(); }
@@ -69,6 +101,8 @@ class Tokenizer {
   /// an empty source. May read the next block; raises Error "can't read " + name on a read fault.
   bool atEnd() { return queueHead == queueTail && !fresh && !ensure(1); }
 
+  const TokenizerOptions& tokenizerOptions() const { return options; }
+
   /// The next token, or the empty text at the end of input.
   std::string nextToken() { return std::string(nextTokenView()); }
 
@@ -81,6 +115,14 @@ class Tokenizer {
     }
     return nextTokenSlow();
   }
+
+  /// Where the token last handed out by nextToken or nextTokenView starts; for the empty text at
+  /// the end of input, the end of input (its line is then the number of line ends plus one). Asked
+  /// before any token, {1, 1}. Needs options.positions (else it gives {1, 1}); found by counting
+  /// the line ends from the place last asked about, so asking costs in proportion to the text
+  /// between, and not asking costs nothing. Right until the next call of nextToken, nextTokenView
+  /// or open, atEnd calls in between included. Tokens that a SemiExp takes have no position here.
+  SourcePosition tokenPosition();
 
  private:
   // The library's own readers (semi/) go further than tokens: they read the waiting tokens in
@@ -118,6 +160,7 @@ class Tokenizer {
   /// Goes back to the end of the last token handed out, and forgets the tokens cut ahead.
   void dropQueue() {
     if (queueTail == 0) return;
+    if (options.positions && queueHead > 0) lastStart = queueBase + queueOffset[queueHead - 1];
     pos =
         queueBase + (queueHead == 0 ? 0 : queueOffset[queueHead - 1] + queueLength[queueHead - 1]);
     queueHead = queueTail = 0;
@@ -139,8 +182,19 @@ class Tokenizer {
   std::string_view readPunctuation();
   /// The token from `tokenStart` to `pos`, joined to the part saved by refill.
   std::string_view finishToken();
+  /// The empty text that ends the input, which starts at the end of input.
+  std::string_view endOfInput();
+
+  // Source positions, with options.positions.
+
+  /// The position of `p`, at or after `checkAt`, which then moves there.
+  SourcePosition positionAt(const char* p);
+  /// Before a refill drops what lies before `keepFrom`: settles the positions of the last token
+  /// handed out and of the token under way, and moves `checkAt` to `keepFrom` at least.
+  void carryPositions(const char* keepFrom);
 
   std::unique_ptr<CharSource> stream;
+  TokenizerOptions options;
   std::size_t blockSize;
   std::unique_ptr<char[]> buffer;    // two characters of look-back, then the block, then a sentinel
   const char* pos = nullptr;         // the character ahead
@@ -158,6 +212,18 @@ class Tokenizer {
   bool sourceEnded = true;
   bool fresh = true;  // nothing taken yet: white space before the first token yields nothing
   bool returnComments = false;
+  bool textSource = false;  // CR LF arrives whole, not as the LF alone
+  // Positions: the line ends before `checkAt` are counted; `checkLine` and `checkColumn` are its
+  // place. The last token handed out starts at `lastStart`, or, where that is null, at
+  // `lastPosition`; the token under way, once a refill has moved its start out of the buffer, at
+  // `underwayPosition`.
+  const char* checkAt = nullptr;
+  std::uint64_t checkLine = 1;
+  std::uint64_t checkColumn = 1;
+  const char* lastStart = nullptr;
+  SourcePosition lastPosition{1, 1};
+  SourcePosition underwayPosition{1, 1};
+  bool underwayResolved = false;
 };
 
 }  // namespace funcscan

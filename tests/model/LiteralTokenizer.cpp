@@ -93,6 +93,7 @@ void LiteralTokenizer::advance() {
   twoBack = oneBack;
   oneBack = current;
   current = readChar();
+  if (current != endOfInput) consumed += 1;
   lookahead = peekChar();
 }
 
@@ -100,6 +101,7 @@ void LiteralTokenizer::putBack(Slot c) {
   // Only characters are ever put back (the one in current); never the end-of-input mark.
   putBackBuffer.push_back(static_cast<char>(c));
   lookahead = c;
+  consumed -= 1;
   current = oneBack;
   oneBack = twoBack;
 }
@@ -224,14 +226,19 @@ std::string LiteralTokenizer::nextToken() {
   // A one-character token ahead is the whole token.
   if (isOneCharToken(lookahead)) {
     advance();
+    lastTokenStart = consumed - 1;
     std::string single;
     appendSlot(single, current);
     return single;
   }
   // Otherwise characters are taken one at a time until a boundary ends the token.
   while (true) {
-    if (atEnd()) return "";
+    if (atEnd()) {
+      lastTokenStart = source.size();
+      return "";
+    }
     advance();
+    if (token.empty()) lastTokenStart = consumed - 1;
     // A comment or literal ends the token under way, with its first character put back.
     if (startsComment()) {
       if (!token.empty()) {
