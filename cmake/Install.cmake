@@ -7,7 +7,7 @@
 #   include/funcscan/funcscan.h             includes all of the headers below
 #   include/funcscan/NeedsCxx17.h           the C++17 check that each header makes first
 #   include/funcscan/tokenizer/             Tokenizer.h CharSource.h Error.h
-#   include/funcscan/semi/                  SemiExp.h
+#   include/funcscan/semi/                  SemiExp.h, and RunFinder.h (its storage, namespace detail)
 #   include/funcscan/rules/                 IRule.h FunctionDefinition.h PrintFunction.h NewlineTally.h
 #   lib/libfuncscan.a
 #   lib/cmake/funcscan/                     find_package(funcscan CONFIG): target funcscan::funcscan

@@ -1,13 +1,14 @@
 // SemiExp: the tokens of one semi-expression, a run of tokens that ends at "{", "}", ";", a
 // newline once the run holds a "#" token (the end of a preprocessor line) or, when switched on,
-// a comment token. Collected from a Tokenizer, then read, searched, edited and displayed.
+// a comment token (the rule: semi/EndRule.h). Collected from a Tokenizer, then read, searched,
+// edited and displayed.
 //
 // The tokens' bytes lie end to end in one arena that each collect reuses, so collecting costs a
 // copy per token and no allocation once the arena has grown to fit. Most semi-expressions need
-// not even that: when the tokenizer has cut the whole run ahead, the tokens are read where the
-// tokenizer keeps them, and copied only when they are changed or the tokenizer moves on. Where
-// the tokenizer finds the end of the run from its character masks, the tokens are not even cut
-// until one of them other than the last is read.
+// not even that: they are read where the tokenizer keeps them, and copied only when they are
+// changed or the tokenizer moves on (see Storage). Most are found ahead, whole, from the window
+// rules' bit masks (semi/RunFinder.h), and not cut into tokens until one of them other than the
+// last is read.
 #pragma once
 
 #include "NeedsCxx17.h"
@@ -19,11 +20,16 @@
 #include <string_view>
 #include <vector>
 
+#include "semi/RunFinder.h"
 #include "tokenizer/Tokenizer.h"
 
 namespace funcscan {
 
-class SemiExp : private Tokenizer::Borrower {
+namespace detail {
+struct Waiting;  // tokenizer/TokenizerAccess.h
+}
+
+class SemiExp {
  public:
   /// The token at one index, open to change in place: assign a new text to it.
   class TokenRef {
@@ -48,12 +54,10 @@ class SemiExp : private Tokenizer::Borrower {
   };
 
   /// Reads from `tokenizer`, which it does not own and which must outlive every collect.
-  explicit SemiExp(Tokenizer* tokenizer) : tokenizer(tokenizer) {}
+  explicit SemiExp(Tokenizer* tokenizer);
   SemiExp(const SemiExp&) = delete;
   SemiExp& operator=(const SemiExp&) = delete;
-  virtual ~SemiExp() {
-    if (borrowed) tokenizer->forget(this);
-  }
+  ~SemiExp();
 
   /// When true, a comment token ends a semi-expression.
   void setCommentsTerminate(bool on) { commentsTerminate = on; }
@@ -65,8 +69,8 @@ class SemiExp : private Tokenizer::Borrower {
   bool collect() {
     // The most common case by far, kept inline: the semi-expression held is read in place, so
     // this one is the borrower already, and the tokenizer has found the next run.
-    if (borrowed && !showTokens) {
-      if (const Tokenizer::Run* next = tokenizer->foundRun(commentsTerminate)) {
+    if (storage != Storage::owned && !showTokens) {
+      if (const detail::Run* next = runs.next(commentsTerminate)) {
         holdRun(*next);
         return true;
       }
@@ -109,8 +113,45 @@ class SemiExp : private Tokenizer::Borrower {
   static bool looksLikeComment(std::string_view text);
 
  private:
+  /// Where the tokens are held. Each collect starts from `owned`.
+  enum class Storage : std::uint8_t {
+    owned,           // in the arena, the spans in offsets and lengths
+    waitingInPlace,  // the tokenizer's waiting tokens, read where it keeps them, spans and all
+    runInPlace,      // a run found ahead and cut: our spans, the text in the tokenizer's buffer
+    runUncut,        // a run found ahead and not cut yet: its size, newlines and last token known
+  };
+
+  // Collecting (SemiExp.cpp); collect's inline case is above.
+
+  /// collect past its inline case.
+  bool collectNext();
+  /// Takes the tokenizer's next run whole as the semi-expression; false where there is none.
+  bool takeRun();
+  /// Holds `next`, a run found ahead, as the semi-expression, uncut; this must be the
+  /// tokenizer's borrower, and the arena empty.
+  void holdRun(const detail::Run& next) {
+    run = &next;
+    const char* base = runs.base();
+    runStart = base + next.start;
+    runLast = base + next.lastStart;
+    runEnd = base + next.end;
+    spanCount = next.tokens;
+    newlines = static_cast<std::int32_t>(next.newlines);
+    storage = Storage::runUncut;
+  }
+  /// Takes the waiting tokens of the tokenizer up to the first terminator; gives whether one was
+  /// met.
+  bool takeWaiting(bool& holdsHash);
+  /// Reads the `count` waiting tokens in place as the whole semi-expression.
+  void borrow(const detail::Waiting& waiting, std::size_t count, std::size_t newlineTokens);
+  /// collect past its usual cases: token by token, or the waiting tokens in bulk.
+  bool collectRest();
+  void trace(std::string_view token) const;
+
+  // Token storage (SemiExpStorage.cpp).
+
   std::string_view token(std::int32_t index) const {
-    if (uncut) {
+    if (storage == Storage::runUncut) {
       // The last token of a run is known before it is cut; the others are cut first.
       if (static_cast<std::size_t>(index) + 1 == spanCount) {
         return std::string_view(runLast, static_cast<std::size_t>(runEnd - runLast));
@@ -122,25 +163,9 @@ class SemiExp : private Tokenizer::Borrower {
   /// Cuts the tokens of a run taken whole, where the tokenizer keeps them. Seen from outside,
   /// nothing changes, so this is done on the first read, const or not.
   void cutRun() const {
-    if (uncut) const_cast<SemiExp*>(this)->cutRunNow();
+    if (storage == Storage::runUncut) const_cast<SemiExp*>(this)->cutRunNow();
   }
   void cutRunNow();
-  /// Takes the tokenizer's next run whole as the semi-expression; false where there is none.
-  bool takeRun();
-  /// Holds `next`, a run of the tokenizer, as the semi-expression, uncut; this must be the
-  /// tokenizer's borrower, and the arena empty.
-  void holdRun(const Tokenizer::Run& next) {
-    run = next;
-    const char* base = tokenizer->runBase();
-    runStart = base + next.start;
-    runLast = base + next.lastStart;
-    runEnd = base + next.end;
-    spanCount = next.tokens;
-    newlines = static_cast<std::int32_t>(next.newlines);
-    uncut = true;
-  }
-  /// collect past its inline case.
-  bool collectNext();
   /// Points the view at the arena and the span arrays.
   void viewOwnStorage() {
     viewBase = arena.get();
@@ -148,16 +173,14 @@ class SemiExp : private Tokenizer::Borrower {
     viewLength = lengths.get();
   }
   /// Copies tokens read in place into the arena, before they change or the tokenizer moves on.
-  void giveBack() override;
-  void own() {
-    cutRun();
-    if (borrowed) {
-      tokenizer->forget(this);
-      giveBack();
-    }
-  }
+  void giveBack();
+  /// giveBack as the tokenizer calls it.
+  static void giveBackTo(void* semi);
+  detail::Borrower asBorrower() { return detail::Borrower{&SemiExp::giveBackTo, this}; }
+  /// Makes the tokens owned, before they change.
+  void own();
   /// Stores `count` tokens that lie in order in one stretch of memory, readable for
-  /// Tokenizer::readableAfterWaiting bytes past the start of each, and not in the arena.
+  /// detail::readableAfterWaiting bytes past the start of each, and not in the arena.
   void appendStretch(const char* base, const std::uint32_t* offset, const std::uint32_t* length,
                      std::size_t count);
   /// Makes room for `more` tokens and `bytes` bytes of text. Raises std::length_error past
@@ -166,26 +189,19 @@ class SemiExp : private Tokenizer::Borrower {
     if (more > spanCapacity - spanCount || bytes > arenaCapacity - arenaUsed) grow(more, bytes);
   }
   void grow(std::size_t more, std::size_t bytes);
-  /// Takes the waiting tokens of the tokenizer up to the first terminator; gives whether one was
-  /// met.
-  bool takeWaiting(bool& holdsHash);
-  /// Reads the `count` waiting tokens in place as the whole semi-expression.
-  void borrow(const Tokenizer::Waiting& waiting, std::size_t count, std::size_t newlineTokens);
-  /// collect past its usual case.
-  bool collectRest();
-  void checkIndex(std::int32_t index) const {
-    if (index < 0 || index >= size()) outOfRange();
-  }
-  [[noreturn]] static void outOfRange();
   /// Stores `text` after the tokens held.
   void append(std::string_view text);
   /// Copies `text` to the end of the arena and gives its offset there.
   std::size_t store(std::string_view text);
+
+  // Editing (SemiExpEdit.cpp).
+
+  void checkIndex(std::int32_t index) const {
+    if (index < 0 || index >= size()) outOfRange();
+  }
+  [[noreturn]] static void outOfRange();
   void replace(std::int32_t index, std::string_view text);
   void erase(std::int32_t index);
-  void trace(std::string_view token) const;
-  /// The terminator test of terminates(), told whether a "#" token is held.
-  bool endsRun(std::string_view token, bool holdsHash) const;
 
   Tokenizer* tokenizer;
   // The arena holds at most 4 GiB, so that 32-bit spans reach all of it.
@@ -198,21 +214,23 @@ class SemiExp : private Tokenizer::Borrower {
   std::size_t spanCount = 0;
   std::size_t spanCapacity = 0;
   std::int32_t newlines = 0;
-  // Token i is viewLength[i] bytes at viewBase + viewOffset[i]: in the arena, or, while
-  // `borrowed`, still in the tokenizer's keeping.
+  // Token i is viewLength[i] bytes at viewBase + viewOffset[i]: in the arena unless `storage`
+  // says otherwise.
   const char* viewBase = nullptr;
   const std::uint32_t* viewOffset = nullptr;
   const std::uint32_t* viewLength = nullptr;
-  bool borrowed = false;
-  // A run taken whole and not cut into tokens yet: spanCount and newlines are set, the text lies
-  // from runStart to runEnd in the tokenizer's keeping, and the last token starts at runLast.
-  bool uncut = false;
-  Tokenizer::Run run{};
+  Storage storage = Storage::owned;
+  bool showTokens = false;
+  bool commentsTerminate = false;
+  // The run held, while `storage` is runUncut or runInPlace: one of those `runs` found, which
+  // stay until the next find. Its text lies from runStart to runEnd in the tokenizer's buffer,
+  // and its last token starts at runLast.
+  const detail::Run* run = nullptr;
   const char* runStart = nullptr;
   const char* runLast = nullptr;
   const char* runEnd = nullptr;
-  bool showTokens = false;
-  bool commentsTerminate = false;
+  // Runs found ahead, while this is the tokenizer's borrower.
+  detail::RunFinder runs;
 };
 
 }  // namespace funcscan

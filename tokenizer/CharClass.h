@@ -12,6 +12,9 @@ enum : std::uint8_t {
   white = 1,    // space, tab, newline, vertical tab, form feed, carriage return
   oneChar = 2,  // ( ) [ ] { } ; . and the newline
   word = 4,     // letters, digits and '_'
+  // The window classes that the readers of the windows ask for (see WindowMasks.h).
+  term = 8,   // { } ;
+  hash = 16,  // #
 };
 
 constexpr std::array<std::uint8_t, 256> makeTable() {
@@ -24,6 +27,8 @@ constexpr std::array<std::uint8_t, 256> makeTable() {
   for (int c = 'a'; c <= 'z'; ++c) table[c] |= word;
   for (int c = '0'; c <= '9'; ++c) table[c] |= word;
   table['_'] |= word;
+  for (char c : {'{', '}', ';'}) table[static_cast<unsigned char>(c)] |= term;
+  table['#'] |= hash;
   return table;
 }
 

@@ -2,11 +2,12 @@
 // words, punctuation runs, one-character tokens (the newline token "\n" among them), comments and
 // quoted literals. The empty text means that the input has ended.
 //
-// The rules are those of a four-character window (two characters back, the current one and one
-// ahead) with one character of put-back. This class reaches the same tokens from a position in a
-// block buffer, since a put-back is always taken again by the next token: mostly 64 characters
-// at a time from bit masks of their classes, and one character at a time by the class table where
-// a window cannot settle a token.
+// Each rule looks at the character ahead and at most two characters back (the escape rules, see
+// tokenizer/TokenRules.h). The text is read in blocks into one buffer, and tokens are cut there:
+// mostly 64 characters at a time from bit masks of their classes, into a queue
+// (tokenizer/WindowRules.h), and one at a time by the class table where a window cannot settle a
+// token (Tokenizer.cpp). The tests hold both to a literal model of the rules, which reads one
+// character at a time.
 #pragma once
 
 #include "NeedsCxx17.h"
@@ -21,6 +22,50 @@
 
 namespace funcscan {
 
+namespace tokenrules {
+enum class Closing;  // tokenizer/TokenRules.h
+}
+
+namespace detail {
+struct TokenizerAccess;  // tokenizer/TokenizerAccess.h
+struct TokenMarks;
+/// Who reads the tokenizer's text in place, told by `giveBack(holder)` to let go before the
+/// tokenizer next cuts, reads or goes away.
+struct Borrower {
+  void (*giveBack)(void* holder);
+  void* holder;
+};
+}  // namespace detail
+
+/// What a Tokenizer does beyond funcscan's token rules. All off by default, which is funcscan's
+/// tokenizer exactly, at its speed.
+struct TokenizerOptions {
+  /// tokenPosition() may be asked. Off, the tokenizer keeps no count of lines.
+  bool positions = false;
+  /// C++'s literal forms: a raw string literal `R"delim( ... )delim"` with its prefix (R, u8R, uR,
+  /// UR, LR) is one token, quotes, backslashes and line ends included; an encoding prefix (u8, u,
+  /// U, L) joins the literal it stands right before; a `'` between two word characters of a word
+  /// that starts with a digit is a digit separator, part of the word.
+  bool cxxLiterals = false;
+  /// A backslash right before a line end (LF, or CR LF) is white space, no token and no newline
+  /// token, outside comments and literals; it carries a line comment on to the next line also
+  /// before CR LF. Inside literals and block comments it stays part of their text.
+  bool lineContinuations = false;
+};
+
+/// Where a token starts in the source: the line (1-based, every line end before it counted, those
+/// inside comments, literals and line continuations too; CR LF is one line end, a lone CR none) and
+/// the column (1-based, in bytes from the line's start). The newline token of a CR LF starts at its
+/// CR. A file and the same bytes given as a text have the same positions.
+struct SourcePosition {
+  std::uint64_t line;
+  std::uint32_t column;  // a column past 2^32 - 1 is given as 2^32 - 1
+  bool operator==(const SourcePosition& other) const {
+    return line == other.line && column == other.column;
+  }
+  bool operator!=(const SourcePosition& other) const { return !(*this == other); }
+};
+
 class Tokenizer {
  public:
   static constexpr std::size_t defaultBlockSize = 256 * 1024;
@@ -30,6 +75,9 @@ class Tokenizer {
   /// name included. An empty text with `isFile` false is an empty input. `blockSize` is the size of
   /// the blocks read at a time.
   Tokenizer(const std::string& text, bool isFile, std::size_t blockSize = defaultBlockSize);
+  /// The same, with the token rules and the positions that `options` choose.
+  Tokenizer(const std::string& text, bool isFile, const TokenizerOptions& options,
+            std::size_t blockSize = defaultBlockSize);
   Tokenizer(const Tokenizer&) = delete;
   Tokenizer& operator=(const Tokenizer&) = delete;
   ~Tokenizer() { recall(); }
@@ -40,11 +88,10 @@ class Tokenizer {
 
   /// When true, comments are returned as tokens; when false (the default), they are dropped.
   void setReturnComments(bool on) {
-    // Tokens cut ahead, runs found ahead and comments dropped ahead went by the old setting: go
-    // back to the end of the last token handed out and cut again from there.
+    // Tokens cut ahead, what a reader found ahead and comments dropped ahead went by the old
+    // setting: go back to the end of the last token handed out and cut again from there.
     if (on != returnComments) {
       recall();
-      dropRuns();
       dropQueue();
     }
     returnComments = on;
@@ -52,7 +99,9 @@ class Tokenizer {
 
   /// True when the character ahead is the end of input. False before anything is read, even for
   /// an empty source. May read the next block; raises Error "can't read " + name on a read fault.
-  bool atEnd() { return queueHead == queueTail && runHead == runTail && !fresh && !ensure(1); }
+  bool atEnd() { return queueHead == queueTail && !fresh && !ensure(1); }
+
+  const TokenizerOptions& tokenizerOptions() const { return options; }
 
   /// The next token, or the empty text at the end of input.
   std::string nextToken() { return std::string(nextTokenView()); }
@@ -67,132 +116,28 @@ class Tokenizer {
     return nextTokenSlow();
   }
 
-  /// What a token is, as far as the end of a semi-expression goes. A comment is a token that
-  /// begins with "//" or "/*".
-  enum TokenKind : std::uint8_t {
-    ordinaryToken = 0,
-    braceOrSemicolon = 1,  // "{", "}" or ";"
-    newlineToken = 2,      // "\n"
-    hashToken = 4,         // "#"
-    commentToken = 8,      // a comment
-  };
-  static TokenKind kindOf(std::string_view token);
-
-  /// Tokens already cut and waiting, in order, in one stretch of memory that stays put until the
-  /// next call of a member other than these two. Taking them with takeWaiting is the same as
-  /// taking them one by one. Token i starts at base + offset[i]; kind may be read up to 16
-  /// entries past count.
-  struct Waiting {
-    const char* base;
-    const std::uint32_t* offset;
-    const std::uint32_t* length;
-    const std::uint8_t* kind;
-    std::size_t count;
-  };
-  /// Bytes that may be read past the start of any waiting token.
-  static constexpr std::size_t readableAfterWaiting = 64;
-  Waiting waiting() const {
-    return Waiting{queueBase, queueOffset + queueHead, queueLength + queueHead,
-                   queueKind + queueHead, queueTail - queueHead};
-  }
-  void takeWaiting(std::size_t count) { queueHead += count; }
-
-  /// A run of tokens up to and including the first that ends a semi-expression: "{", "}", ";",
-  /// a newline after a "#" token of the run or, when asked for, a comment. Offsets are from
-  /// runBase(); white space may come before the first token.
-  struct Run {
-    std::uint32_t start;
-    std::uint32_t end;        // past the last token
-    std::uint32_t lastStart;  // where the last token begins
-    std::uint32_t tokens;
-    std::uint32_t newlines;    // newline tokens
-    std::uint32_t firstPiece;  // where the bits of its tokens begin, in the tokenizer's keeping
-  };
-  /// The next run, taking it as if its tokens were taken one by one, or null where runs cannot
-  /// be found ahead (then take tokens). Comment tokens end runs when `commentsEnd`. The run stays
-  /// readable until the next call of this member; its text, and cutRun on it, until the borrower
-  /// is told to give back (see lend).
-  const Run* nextRun(bool commentsEnd) {
-    if (const Run* run = foundRun(commentsEnd)) return run;
-    return planRuns(commentsEnd);
-  }
-  /// nextRun where the run is found already, or null; never cuts, reads or calls the borrower.
-  const Run* foundRun(bool commentsEnd) {
-    if (runHead < runTail && runsEndAtComments == commentsEnd) return &runs[runHead++];
-    return nullptr;
-  }
-  const char* runBase() const { return queueBase; }
-  /// Cuts the tokens of a run taken from nextRun into `offset` and `length`, which have room for
-  /// `run.tokens` entries, with offsets from where the run starts. Gives how many it cut, which
-  /// is `run.tokens`.
-  std::size_t cutRun(const Run& run, std::uint32_t* offset, std::uint32_t* length) const;
-
-  /// A reader that goes on reading tokens it took from waiting() in place, after taking them. It
-  /// is told to copy them out before the tokenizer next cuts, reads or goes away.
-  class Borrower {
-   public:
-    virtual void giveBack() = 0;
-
-   protected:
-    ~Borrower() = default;
-  };
-  /// Makes `reader` the one borrower, first telling the one before, if any, to give back.
-  void lend(Borrower* reader) {
-    if (borrower != reader) recall();
-    borrower = reader;
-  }
-  /// Forgets `reader` as the borrower, without telling it anything.
-  void forget(const Borrower* reader) {
-    if (borrower == reader) borrower = nullptr;
-  }
-
-  static bool isOneCharToken(unsigned char c);
-  static bool isWordChar(unsigned char c);
+  /// Where the token last handed out by nextToken or nextTokenView starts; for the empty text at
+  /// the end of input, the end of input (its line is then the number of line ends plus one). Asked
+  /// before any token, {1, 1}. Needs options.positions (else it gives {1, 1}); found by counting
+  /// the line ends from the place last asked about, so asking costs in proportion to the text
+  /// between, and not asking costs nothing. Right until the next call of nextToken, nextTokenView
+  /// or open, atEnd calls in between included. Tokens that a SemiExp takes have no position here.
+  SourcePosition tokenPosition();
 
  private:
-  /// Tokens are cut a window of 64 characters at a time into this queue while the buffer holds
-  /// enough characters ahead; the character rules one at a time take over near the end of the
-  /// buffer, at the first call, and for tokens that the window cannot settle.
-  static constexpr std::size_t queueCapacity = 512;
+  // The library's own readers (semi/) go further than tokens: they read the waiting tokens in
+  // bulk, read ahead by the window rules and borrow the text.
+  friend struct detail::TokenizerAccess;
+
+  // Setting up, and the borrower.
 
   /// Tells the borrower, if any, to give back the tokens it reads in place.
   void recall() {
-    if (borrower) recallBorrower();
+    if (borrower.holder) recallBorrower();
   }
   void recallBorrower();
-  std::string_view nextTokenSlow();
-  /// Fills the queue from `pos` on; leaves it empty when the window rules cannot go ahead.
-  void scanWindows();
-  /// Finds runs from `pos` on into `runs`, and moves `pos` past the last; gives the first or null.
-  const Run* planRuns(bool commentsEnd);
-  /// Goes back to the end of the last token handed out, and forgets the tokens cut ahead.
-  void dropQueue() {
-    if (queueTail == 0) return;
-    pos = const_cast<char*>(queueBase) +
-          (queueHead == 0 ? 0 : queueOffset[queueHead - 1] + queueLength[queueHead - 1]);
-    queueHead = queueTail = 0;
-  }
-  /// Goes back to the start of the first run not taken, and forgets the runs.
-  void dropRuns() {
-    if (runHead < runTail) pos = const_cast<char*>(queueBase) + runs[runHead].start;
-    runHead = runTail = 0;
-  }
-  /// The window rules from `p` on, each window classified by `classify`, handing what they find
-  /// to `sink` (which cuts tokens or finds runs); give where they stopped. Built for the
-  /// baseline instruction set and for AVX2, and for each kind of sink.
-  template <typename Classify, typename Sink>
-  const char* windowRules(Classify classify, const char* p, Sink& sink) const;
-  struct CutSink;
-  struct RunSink;
-  template <typename Sink>
-  const char* windowRulesBaseline(const char* p, Sink& sink) const;
-  template <typename Sink>
-  const char* windowRulesAvx2(const char* p, Sink& sink) const;
-  /// The window rules on the best instruction set of this processor.
-  template <typename Sink>
-  const char* runWindowRules(const char* p, Sink& sink) const;
-  /// One token by the character rules.
-  std::string_view scanOne();
+
+  // The block buffer.
 
   /// Makes `count` characters from `pos` on readable, unless the input ends first; gives whether
   /// it could. Keeps the two characters before `pos` readable, and saves the part of the token
@@ -202,60 +147,83 @@ class Tokenizer {
   }
   bool refill(std::size_t count);
 
+  // The entry point past the queue, and the queue.
+
+  /// Tokens are cut a window at a time into this queue while the buffer holds enough characters
+  /// ahead; the character rules one at a time take over near the end of the buffer, at the first
+  /// call, and for tokens that the window cannot settle.
+  static constexpr std::size_t queueCapacity = 512;
+  std::string_view nextTokenSlow();
+  /// Fills the queue from `pos` on; leaves it empty when the window rules cannot go ahead.
+  void scanWindows();
+  struct CutSink;
+  /// Goes back to the end of the last token handed out, and forgets the tokens cut ahead.
+  void dropQueue() {
+    if (queueTail == 0) return;
+    if (options.positions && queueHead > 0) lastStart = queueBase + queueOffset[queueHead - 1];
+    pos =
+        queueBase + (queueHead == 0 ? 0 : queueOffset[queueHead - 1] + queueLength[queueHead - 1]);
+    queueHead = queueTail = 0;
+  }
+
+  // The character rules, one token at a time.
+
+  std::string_view scanOne();
   /// Skips white space other than the newline; with `newlinesToo`, the newline as well.
   void skipBlanks(bool newlinesToo);
   /// Whether the character at `pos` opens a comment, and of which kind.
   bool startsComment(bool& lineComment);
   /// Whether the character at `pos` opens a quoted literal.
   bool startsQuote() const;
-  enum class Closing { lineComment, blockComment, quote };
-  /// Where a comment or literal of this kind, whose body goes on at `from`, closes before `end`:
-  /// the newline after a line comment, the '/' of "*/", the closing `quote`. Null if not there.
-  /// Looks up to two characters back from each candidate.
-  static const char* findClose(const char* from, const char* end, Closing closing, char quote);
   /// Reads the whole comment or literal that opens at `pos`.
-  std::string_view readClosed(Closing closing);
+  std::string_view readClosed(tokenrules::Closing closing);
   std::string_view readWord();
   /// A run of other characters; empty when the run meets the end of input, which discards it.
   std::string_view readPunctuation();
   /// The token from `tokenStart` to `pos`, joined to the part saved by refill.
   std::string_view finishToken();
+  /// The empty text that ends the input, which starts at the end of input.
+  std::string_view endOfInput();
+
+  // Source positions, with options.positions.
+
+  /// The position of `p`, at or after `checkAt`, which then moves there.
+  SourcePosition positionAt(const char* p);
+  /// Before a refill drops what lies before `keepFrom`: settles the positions of the last token
+  /// handed out and of the token under way, and moves `checkAt` to `keepFrom` at least.
+  void carryPositions(const char* keepFrom);
 
   std::unique_ptr<CharSource> stream;
+  TokenizerOptions options;
   std::size_t blockSize;
-  std::unique_ptr<char[]> buffer;  // two characters of look-back, then the block, then a sentinel
-  char* pos = nullptr;             // the character ahead
-  char* limit = nullptr;           // end of the characters read so far
-  char* tokenStart = nullptr;      // start of the token under way, or null
-  std::string spill;               // the part of a token that a refill moved out of the buffer
+  std::unique_ptr<char[]> buffer;    // two characters of look-back, then the block, then a sentinel
+  const char* pos = nullptr;         // the character ahead
+  char* limit = nullptr;             // end of the characters read so far
+  const char* tokenStart = nullptr;  // start of the token under way, or null
+  std::string spill;                 // the part of a token that a refill moved out of the buffer
   const char* queueBase = nullptr;
   std::uint32_t queueOffset[queueCapacity];
   std::uint32_t queueLength[queueCapacity];
-  std::uint8_t queueKind[queueCapacity + 16] = {};
+  std::uint8_t queueMark[queueCapacity + 16] = {};
   std::size_t queueHead = 0;
   std::size_t queueTail = 0;
-  // Runs found ahead, from queueBase, while the token queue is empty.
-  static constexpr std::size_t runCapacity = 256;
-  Run runs[runCapacity];
-  // Where the tokens of the runs lie, so that a run can be cut without reading it again: the
-  // bits of where tokens start and end in a stretch of a window, or one token that lies past a
-  // window: a comment, a literal or a long word.
-  struct Piece {
-    std::uint32_t at;      // from queueBase
-    std::uint32_t length;  // of that one token; 0 for a stretch of a window
-    std::uint64_t starts;
-    std::uint64_t ends;
-  };
-  static constexpr std::size_t pieceCapacity = 1024;
-  Piece pieces[pieceCapacity];
-  std::size_t pieceCount = 0;
-  std::size_t runHead = 0;
-  std::size_t runTail = 0;
-  bool runsEndAtComments = false;
-  Borrower* borrower = nullptr;
+  const detail::TokenMarks* tokenMarks = nullptr;  // none: every mark 0
+  detail::Borrower borrower{nullptr, nullptr};
   bool sourceEnded = true;
   bool fresh = true;  // nothing taken yet: white space before the first token yields nothing
   bool returnComments = false;
+  bool textSource = false;  // CR LF arrives whole, not as the LF alone
+  // Positions: the line ends before `checkAt` are counted; `checkLine` and `checkColumn` are its
+  // place. The last token handed out starts at `lastStart`, or, where that is null, at
+  // `lastPosition`; the token under way, once a refill has moved its start out of the buffer, at
+  // `underwayPosition`.
+  const char* checkAt = nullptr;
+  std::uint64_t checkLine = 1;
+  std::uint64_t checkColumn = 1;
+  const char* lastStart = nullptr;
+  SourcePosition lastPosition{1, 1};
+  SourcePosition underwayPosition{1, 1};
+  bool underwayResolved = false;
 };
 
 }  // namespace funcscan

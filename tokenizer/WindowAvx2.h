@@ -73,8 +73,9 @@ FUNCSCAN_AVX2 inline __m256i load(const Splat& table) {
 }
 
 /// The nibble tables, at an address whose contents the optimizer is not told: where it sees
-/// their values, as with link-time optimization, GCC 12 has been seen to get the lookups of the
-/// second pair wrong.
+/// their values, as with link-time optimization, GCC 12 gets the lookups of the second pair
+/// wrong once the classifier is built into a loop. tests/repro/Gcc12LtoNibbles.cpp shows it, and
+/// tells when this may go.
 inline const NibbleTables& opaqueNibbles() {
   const NibbleTables* tables = &nibbles;
   asm("" : "+r"(tables));

@@ -7,7 +7,10 @@
 namespace funcscan {
 namespace charscan {
 
-/// One bit per character of a 64-character window, bit i for p[i].
+/// The characters of a window, one bit each of a 64-bit mask.
+constexpr unsigned window = 64;
+
+/// One bit per character of a window, bit i for p[i].
 struct WindowMasks {
   std::uint64_t word;         // letters, digits, '_'
   std::uint64_t white;        // white space, the newline included
@@ -17,8 +20,10 @@ struct WindowMasks {
   std::uint64_t backslash;    // '\\'
   std::uint64_t quote;        // '\'' and '"'
   std::uint64_t doubleQuote;  // '"'
-  std::uint64_t hash;         // '#'
-  std::uint64_t term;         // '{', '}' and ';'
+  // Two classes that the token rules do not use, for the readers of the windows (semi/ finds
+  // where semi-expressions end by them, see semi/EndRule.h).
+  std::uint64_t hash;  // '#'
+  std::uint64_t term;  // '{', '}' and ';'
 };
 
 }  // namespace charscan

@@ -93,6 +93,7 @@ void LiteralTokenizer::advance() {
   twoBack = oneBack;
   oneBack = current;
   current = readChar();
+  if (current != endOfInput) consumed += 1;
   lookahead = peekChar();
 }
 
@@ -100,6 +101,7 @@ void LiteralTokenizer::putBack(Slot c) {
   // Only characters are ever put back (the one in current); never the end-of-input mark.
   putBackBuffer.push_back(static_cast<char>(c));
   lookahead = c;
+  consumed -= 1;
   current = oneBack;
   oneBack = twoBack;
 }
@@ -219,18 +221,26 @@ std::string LiteralTokenizer::readQuote() {
 }
 
 std::string LiteralTokenizer::nextToken() {
-  std::string token;                // step 1
-  skipBlanks();                     // step 2
-  if (isOneCharToken(lookahead)) {  // step 3
+  std::string token;
+  skipBlanks();
+  // A one-character token ahead is the whole token.
+  if (isOneCharToken(lookahead)) {
     advance();
+    lastTokenStart = consumed - 1;
     std::string single;
     appendSlot(single, current);
     return single;
   }
-  while (true) {             // step 4
-    if (atEnd()) return "";  // 4a
-    advance();               // 4b
-    if (startsComment()) {   // 4c
+  // Otherwise characters are taken one at a time until a boundary ends the token.
+  while (true) {
+    if (atEnd()) {
+      lastTokenStart = source.size();
+      return "";
+    }
+    advance();
+    if (token.empty()) lastTokenStart = consumed - 1;
+    // A comment or literal ends the token under way, with its first character put back.
+    if (startsComment()) {
       if (!token.empty()) {
         putBack(current);
         return token;
@@ -239,15 +249,15 @@ std::string LiteralTokenizer::nextToken() {
       if (returnComments) return comment;
       continue;
     }
-    if (startsQuote()) {  // 4d
+    if (startsQuote()) {
       if (!token.empty()) {
         putBack(current);
         return token;
       }
       return readQuote();
     }
-    if (!isWhiteSpace(current)) appendSlot(token, current);  // 4e
-    if (atTokenBoundary() && !token.empty()) return token;   // 4f
+    if (!isWhiteSpace(current)) appendSlot(token, current);
+    if (atTokenBoundary() && !token.empty()) return token;
   }
 }
 

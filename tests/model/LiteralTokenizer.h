@@ -33,6 +33,9 @@ class LiteralTokenizer {
   void setReturnComments(bool value);
   bool atEnd() const;
   std::string nextToken();
+  // Where the token last given starts in the delivered text, as an index; the end of the text
+  // for the empty token that ends the input.
+  std::size_t tokenStart() const { return lastTokenStart; }
 
   // Character source and window.
   void advance();
@@ -67,6 +70,9 @@ class LiteralTokenizer {
   // Set once a look or a take has met the end of the source; from then on the stream is not
   // good and yields only endOfInput.
   bool exhausted = false;
+  // How many characters have been taken into `current`, less those put back.
+  std::size_t consumed = 0;
+  std::size_t lastTokenStart = 0;
 
   std::string oneCharTokens;
   std::string putBackBuffer;

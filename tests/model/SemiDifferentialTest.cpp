@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LiteralTokenizer.h"
+#include "semi/EndRule.h"
 #include "semi/SemiExp.h"
 #include "tests/support/PlainGrouping.h"
 #include "tests/support/Shrink.h"
@@ -135,22 +136,23 @@ TEST(SemiDifferential, BulkCollectMatchesPlainGrouping) {
   }
 }
 
-TEST(SemiDifferential, WaitingKindsAreTheKindsOfTheirTexts) {
+TEST(SemiDifferential, WaitingMarksAreTheMarksOfTheirTexts) {
   std::mt19937 rng(3);
   for (int round = 0; round < 100; ++round) {
     const std::string text = randomSource(rng, 400);
     Tokenizer tokenizer(text, false);
     tokenizer.setReturnComments(round % 2 == 0);
+    detail::TokenizerAccess::setTokenMarks(tokenizer, &endrule::marks);
     std::size_t checked = 0;
     while (!tokenizer.atEnd()) {
-      const Tokenizer::Waiting waiting = tokenizer.waiting();
+      const detail::Waiting waiting = detail::TokenizerAccess::waiting(tokenizer);
       for (std::size_t i = 0; i < waiting.count; ++i) {
         const std::string_view token(waiting.base + waiting.offset[i], waiting.length[i]);
-        ASSERT_EQ(waiting.kind[i], Tokenizer::kindOf(token)) << "round " << round;
+        ASSERT_EQ(waiting.mark[i], endrule::markOf(token)) << "round " << round;
       }
       checked += waiting.count;
       if (waiting.count > 0) {
-        tokenizer.takeWaiting(waiting.count);
+        detail::TokenizerAccess::takeWaiting(tokenizer, waiting.count);
       } else {
         tokenizer.nextTokenView();
       }

@@ -76,6 +76,15 @@ TEST(SemiExpTerminates, MatchesTheCollectDecision) {
   EXPECT_TRUE(semi.terminates("\n"));
 }
 
+TEST(SemiExpTerminates, LooksLikeCommentOnlyForBothOpeners) {
+  for (const char* text : {"//", "/*", "// c", "/* c */", "/**/"}) {
+    EXPECT_TRUE(SemiExp::looksLikeComment(text)) << text;
+  }
+  for (const char* text : {"", "/", "/=", "*/", "*/ c", "x//", " //", "\\//"}) {
+    EXPECT_FALSE(SemiExp::looksLikeComment(text)) << text;
+  }
+}
+
 TEST(SemiExpAccess, IndexOutsideRangeRaises) {
   Tokenizer tokenizer("a b ;", false);
   SemiExp semi(&tokenizer);

@@ -1,0 +1,76 @@
+// The rules of the tokens themselves, apart from how the text is walked: where a comment or a
+// quoted literal closes, and the escape rule of the backslash. The character rules of Tokenizer
+// and the 64-character window rules both use these.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace funcscan {
+namespace tokenrules {
+
+/// Whether `token` is the newline token.
+inline bool isNewline(std::string_view token) {
+  return token.size() == 1 && token[0] == '\n';
+}
+
+/// Whether `token` is a comment token: one that begins with "//" or "/*".
+inline bool isComment(std::string_view token) {
+  return token.size() >= 2 && token[0] == '/' && (token[1] == '/' || token[1] == '*');
+}
+
+/// Whether a backslash stands right before `at`. No comment or literal opens at a character
+/// after a backslash.
+inline bool afterBackslash(const char* at) {
+  return at[-1] == '\\';
+}
+
+/// Whether the character at `at` is escaped, as a quote that would close a literal: a backslash
+/// stands right before it, and no other backslash right before that one.
+inline bool escaped(const char* at) {
+  return afterBackslash(at) && !afterBackslash(at - 1);
+}
+
+/// escaped() on masks: bit i of `before1` tells whether a backslash stands right before
+/// character i, bit i of `before2` whether one stands two places before it.
+inline std::uint64_t escapedMask(std::uint64_t before1, std::uint64_t before2) {
+  return before1 & ~before2;
+}
+
+/// The token kinds that run on until a closing character: a comment from "//" to the line end, a
+/// comment from "/*" to "*/", a quoted literal to its closing quote.
+enum class Closing { lineComment, blockComment, quote };
+
+/// Whether the character at `at`, the closing character of its kind ('\n', '/' or the quote),
+/// closes: a line comment ends before the first newline that no backslash precedes; a block
+/// comment ends with the first "*/" that no backslash precedes; a literal ends at the first
+/// matching quote that is not escaped. Looks up to two characters back.
+inline bool closesAt(const char* at, Closing closing) {
+  switch (closing) {
+    case Closing::lineComment:
+      return !afterBackslash(at);
+    case Closing::blockComment:
+      return at[-1] == '*' && !afterBackslash(at - 1);
+    case Closing::quote:
+      return !escaped(at);
+  }
+  return false;
+}
+
+/// Where a comment or literal of this kind, whose body goes on at `from`, closes before `end`:
+/// the newline after a line comment, the '/' of "*/", the closing `quote`. Null if not there.
+inline const char* findClose(const char* from, const char* end, Closing closing, char quote) {
+  const char target = closing == Closing::lineComment    ? '\n'
+                      : closing == Closing::blockComment ? '/'
+                                                         : quote;
+  for (;;) {
+    const char* hit = static_cast<const char*>(std::memchr(from, target, end - from));
+    if (!hit) return nullptr;
+    if (closesAt(hit, closing)) return hit;
+    from = hit + 1;
+  }
+}
+
+}  // namespace tokenrules
+}  // namespace funcscan

@@ -1,0 +1,94 @@
+// What the library's own readers do with a Tokenizer beyond taking tokens one by one: take the
+// waiting tokens in bulk, by marks they choose; read ahead with the window rules
+// (tokenizer/WindowRules.h) and go on from where they found a token boundary; and read the text in
+// place, as the tokenizer's one borrower. semi/ builds on it. Not installed: a rule writer never
+// needs it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tokenizer/Tokenizer.h"
+
+namespace funcscan {
+namespace detail {
+
+/// Marks that the tokenizer stores with each token it cuts ahead, chosen by the reader of the
+/// waiting tokens: `oneByte[c]` for a token of the one byte c, `comment` for a comment token, 0
+/// for every other token.
+struct TokenMarks {
+  std::uint8_t oneByte[256];
+  std::uint8_t comment;
+};
+
+/// Tokens already cut and waiting, in order, in one stretch of memory that stays put until the
+/// next call of a member other than waiting and takeWaiting. Token i starts at base + offset[i]
+/// and has the mark mark[i]; mark may be read up to 16 entries past count.
+struct Waiting {
+  const char* base;
+  const std::uint32_t* offset;
+  const std::uint32_t* length;
+  const std::uint8_t* mark;
+  std::size_t count;
+};
+
+/// Bytes that may be read past the start of any waiting token, or of any token of a stretch read
+/// ahead.
+constexpr std::size_t readableAfterWaiting = 64;
+
+/// Reading ahead with the window rules: they run from `from` while they find whole windows before
+/// `limit`, dropping comments unless `returnComments`.
+struct Ahead {
+  const char* from;
+  const char* limit;
+  bool returnComments;
+};
+
+struct TokenizerAccess {
+  /// Marks the tokens cut ahead from now on by `marks`, which must outlive their use; none (all
+  /// 0) until this is called.
+  static void setTokenMarks(Tokenizer& t, const TokenMarks* marks) {
+    if (marks == t.tokenMarks) return;
+    t.recall();
+    t.dropQueue();
+    t.tokenMarks = marks;
+  }
+
+  /// The waiting tokens. Taking them with takeWaiting is the same as taking them one by one.
+  static Waiting waiting(const Tokenizer& t) {
+    return Waiting{t.queueBase, t.queueOffset + t.queueHead, t.queueLength + t.queueHead,
+                   t.queueMark + t.queueHead, t.queueTail - t.queueHead};
+  }
+  static void takeWaiting(Tokenizer& t, std::size_t count) { t.queueHead += count; }
+
+  /// Gets ready to read ahead from the end of the last token handed out, forgetting the tokens
+  /// cut ahead and recalling the borrower. False where nothing has been taken yet or fewer than
+  /// `least` characters are read ahead. The text stays in place until the borrower is recalled,
+  /// so the reader lends itself before it reads on after another call. The tokenizer stays where
+  /// reading ahead began until the reader, recalled, tells it with resumeAt where to go on; so
+  /// what the reader takes must end before the last character read, for atEnd to stay right.
+  static bool readAhead(Tokenizer& t, std::size_t least, Ahead& ahead) {
+    if (t.fresh) return false;
+    t.recall();
+    t.dropQueue();
+    if (static_cast<std::size_t>(t.limit - t.pos) < least) return false;
+    ahead = Ahead{t.pos, t.limit, t.returnComments};
+    return true;
+  }
+  /// Makes `at`, a token boundary that reading ahead found, the place where the next token
+  /// starts.
+  static void resumeAt(Tokenizer& t, const char* at) { t.pos = at; }
+
+  /// Makes `reader` the one borrower, first telling the one before, if any, to give back.
+  static void lend(Tokenizer& t, Borrower reader) {
+    if (t.borrower.holder != reader.holder) t.recall();
+    t.borrower = reader;
+  }
+  /// Forgets the borrower that is `holder`, without telling it anything.
+  static void forget(Tokenizer& t, const void* holder) {
+    if (t.borrower.holder == holder) t.borrower = Borrower{nullptr, nullptr};
+  }
+};
+
+}  // namespace detail
+}  // namespace funcscan

@@ -1,0 +1,239 @@
+// The window rules: tokens found 64 characters at a time from the bit masks of their classes.
+// They hand what they find to a sink, which cuts tokens (the Tokenizer's queue) or finds more
+// than tokens (the runs of semi/). Not installed: only the library's own code reads ahead.
+//
+// A sink has three members:
+//   bool hasRoom() const;                   room for what one more window may bring
+//   bool segment(const SegmentBits& bits);  the tokens of one segment of a window
+//   bool whole(const char* start, const char* end, bool comment);
+//                                           one token that lies past a window, taken whole
+// and either of the last two gives false to stop the rules there. A segment carries the window's
+// class masks along with where its tokens start and end, so that a sink can find what it looks
+// for among them as masks and count by popcount, keeping only what it needs; a sink that reads
+// ahead goes on with the tokenizer from where it says (TokenizerAccess::resumeAt).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tokenizer/CharClass.h"
+#include "tokenizer/CharScan.h"
+#include "tokenizer/TokenRules.h"
+#include "tokenizer/TokenizerAccess.h"
+
+namespace funcscan {
+namespace windowrules {
+
+using charscan::window;
+using detail::Ahead;
+
+// What the window rules hand to a sink for one segment of a window: the segment is the bits of
+// `range` in the window at `p`; `starts` and `ends` are where its tokens begin and end (a token
+// that runs on past the window has no end here). A token that lies past a window, a comment, a
+// literal or a long word, goes to the sink whole instead, as the text from `start` to `end`.
+struct SegmentBits {
+  const char* p;
+  const charscan::WindowMasks& m;
+  std::uint64_t starts;
+  std::uint64_t ends;
+  std::uint64_t range;
+};
+
+// Cuts the tokens whose first and last characters are the paired bits of `starts` and `ends`,
+// in a window `at` characters from where offsets count, into `offset` and `length` from `count`
+// on, at most up to `limit` tokens; gives the new count. A start left unpaired at the end belongs
+// to a token that runs on past the window.
+inline std::size_t cutBits(std::uint64_t starts, std::uint64_t ends, std::uint32_t at,
+                           std::uint32_t* offset, std::uint32_t* length, std::size_t count,
+                           std::size_t limit) {
+  while (ends && count < limit) {
+    const unsigned first = static_cast<unsigned>(__builtin_ctzll(starts));
+    const unsigned last = static_cast<unsigned>(__builtin_ctzll(ends));
+    offset[count] = at + first;
+    length[count] = last - first + 1;
+    ++count;
+    starts &= starts - 1;
+    ends &= ends - 1;
+  }
+  return count;
+}
+
+// The classes of a window turned into where its tokens begin and end, before comments and
+// literals are looked at.
+struct TokenBits {
+  std::uint64_t backslash1;  // bit i: a backslash stands right before p[i]
+  std::uint64_t opens;       // where a comment or quoted literal opens
+  std::uint64_t wordOrOther;
+  std::uint64_t firsts;  // first characters of tokens, as far as the window tells
+  std::uint64_t lasts;   // last characters of tokens, as far as the window tells
+};
+
+inline TokenBits tokenBits(const charscan::WindowMasks& m, const char* p) {
+  constexpr std::uint64_t lastBit = std::uint64_t{1} << (window - 1);
+  const char after = p[window];
+  const std::uint64_t backslash1 = (m.backslash << 1) | (p[-1] == '\\' ? 1 : 0);
+  // A comment or a quoted literal opens at a '/' before '*' or '/', or at a quote, with no
+  // backslash right before it.
+  const std::uint64_t slashOrStarNext =
+      ((m.slash | m.star) >> 1) | (after == '/' || after == '*' ? lastBit : 0);
+  const std::uint64_t opens = ((m.slash & slashOrStarNext) | m.quote) & ~backslash1;
+  const std::uint64_t other = ~(m.word | m.white | m.oneChar) & ~opens;
+  // A character past the window that may continue a run leaves that run open.
+  const std::uint8_t afterClass = charclass::of(after);
+  const std::uint64_t wordNext = (m.word >> 1) | (afterClass & charclass::word ? lastBit : 0);
+  const std::uint64_t otherNext =
+      (other >> 1) |
+      (afterClass & (charclass::word | charclass::white | charclass::oneChar) ? 0 : lastBit);
+  return TokenBits{backslash1, opens, m.word | other,
+                   m.oneChar | (m.word & ~(m.word << 1)) | (other & ~(other << 1)),
+                   m.oneChar | (m.word & ~wordNext) | (other & ~otherNext)};
+}
+
+// Where the window rules go on: at `at`, or, with `stop`, nowhere: they stop and give `at`.
+struct Step {
+  const char* at;
+  bool stop;
+};
+
+/// The comment or literal that opens at p[open]: where it ends, by the masks where it closes in
+/// the window, else by the plain search on from there; null where it does not close before
+/// `limit`.
+inline const char* closedTokenEnd(const charscan::WindowMasks& m, const TokenBits& bits,
+                                  const char* p, unsigned open, const char* limit) {
+  using tokenrules::Closing;
+  const char* opener = p + open;
+  const Closing closing = *opener != '/'     ? Closing::quote
+                          : opener[1] == '/' ? Closing::lineComment
+                                             : Closing::blockComment;
+  // The first place where the closing character can stand: past "//" or "/*" for a comment,
+  // past the opening quote for a literal.
+  const unsigned firstClose = open + (closing == Closing::quote ? 1 : 2);
+  const unsigned past = closing == Closing::lineComment ? 0 : 1;
+  if (firstClose < window) {
+    // The masks of tokenrules::closesAt: bit i of backslash2 tells whether the character two
+    // places before p[i] is a backslash.
+    const std::uint64_t backslash2 =
+        (m.backslash << 2) | (p[-1] == '\\' ? 2 : 0) | (p[-2] == '\\' ? 1 : 0);
+    const std::uint64_t candidates =
+        closing == Closing::lineComment ? m.white & m.oneChar & ~bits.backslash1
+        : closing == Closing::blockComment
+            ? m.slash & (m.star << 1) & ~backslash2
+            : m.quote & ~tokenrules::escapedMask(bits.backslash1, backslash2) &
+                  (*opener == '"' ? m.doubleQuote : ~m.doubleQuote);
+    const std::uint64_t closes = candidates & (~std::uint64_t{0} << firstClose);
+    if (closes) return p + __builtin_ctzll(closes) + past;
+  }
+  const char* end = tokenrules::findClose(p + (firstClose > window ? firstClose : window), limit,
+                                          closing, *opener);
+  return end ? end + past : nullptr;
+}
+
+/// The token left open at the end of a window, which starts at the first of `starts` past the
+/// last of `ends`: the next window starts with it. One that fills the whole window is taken
+/// whole where it is a word whose end has been read, since generated headers are full of names
+/// that long; other runs that long are left to the character rules.
+template <typename Sink>
+inline Step openAtEnd(const charscan::WindowMasks& m, const char* p, std::uint64_t starts,
+                      std::uint64_t ends, const char* limit, Sink& sink) {
+  constexpr std::uint64_t all = ~std::uint64_t{0};
+  const std::uint64_t openStart =
+      starts & (ends ? (all << (63 - __builtin_clzll(ends))) << 1 : all);
+  if (openStart != 1) return Step{p + (openStart ? __builtin_ctzll(openStart) : window), false};
+  if (!(m.word & 1)) return Step{p, true};
+  const char* const wordEnd = charscan::skipWordChars(p + window);
+  if (wordEnd >= limit) return Step{p, true};
+  if (!sink.whole(p, wordEnd, false)) return Step{wordEnd, true};
+  return Step{wordEnd, false};
+}
+
+/// One window, from the tokens at its start: taken in segments, each from a token boundary up to
+/// the next opener of a comment or literal, which is taken whole after it.
+template <typename Sink>
+inline Step oneWindow(const charscan::WindowMasks& m, const char* p, const Ahead& ahead,
+                      Sink& sink) {
+  constexpr std::uint64_t all = ~std::uint64_t{0};
+  const TokenBits bits = tokenBits(m, p);
+  unsigned from = 0;
+  for (;;) {
+    // Nothing runs into a segment from before it.
+    const std::uint64_t fromHere = all << from;
+    const std::uint64_t opensHere = bits.opens & fromHere;
+    const unsigned open = opensHere ? static_cast<unsigned>(__builtin_ctzll(opensHere)) : window;
+    const std::uint64_t range = fromHere & (open == window ? all : (std::uint64_t{1} << open) - 1);
+    const std::uint64_t starts =
+        (bits.firsts | (bits.wordOrOther & (std::uint64_t{1} << from))) & range;
+    const std::uint64_t ends = bits.lasts & range;
+    if (!sink.segment(SegmentBits{p, m, starts, ends, range})) return Step{p, true};
+    if (open == window) return openAtEnd(m, p, starts, ends, ahead.limit, sink);
+    // A run of other characters ends where a comment or literal opens, so every token before
+    // `open` is complete.
+    const char* opener = p + open;
+    const char* end = closedTokenEnd(m, bits, p, open, ahead.limit);
+    if (!end) return Step{opener, true};
+    const bool comment = *opener == '/';
+    if (comment && !ahead.returnComments) {
+      // A dropped comment takes the white space after it along, line ends included. Where that
+      // runs to the end of what is read, the character rules take over from the comment on.
+      while (end < ahead.limit && (charclass::of(*end) & charclass::white)) ++end;
+      if (end == ahead.limit) return Step{opener, true};
+    } else if (!sink.whole(opener, end, comment)) {
+      return Step{end, true};
+    }
+    const std::size_t next = static_cast<std::size_t>(end - p);
+    if (next >= window) return Step{end, false};
+    from = static_cast<unsigned>(next);
+  }
+}
+
+/// The window rules from `p` on, each window classified by `classify`, handing what they find to
+/// `sink`; give where they stopped. Every window reads one character past itself.
+template <typename Classify, typename Sink>
+inline const char* windowRules(Classify classify, const char* p, const Ahead& ahead, Sink& out) {
+  // The sink is worked on as a local, so that its fields stay in registers: stores through its
+  // array pointers could otherwise change them, as far as the compiler knows.
+  Sink sink = out;
+  struct WriteBack {
+    Sink& out;
+    const Sink& sink;
+    ~WriteBack() { out = sink; }
+  } writeBack{out, sink};
+  const char* const lastWindow = ahead.limit - (window + 1);
+  while (p <= lastWindow && sink.hasRoom()) {
+    const Step step = oneWindow(classify(p), p, ahead, sink);
+    if (step.stop) return step.at;
+    p = step.at;
+  }
+  return p;
+}
+
+// The whole window loop is built into each of these, the classifier's constants held in
+// registers across windows.
+template <typename Sink>
+__attribute__((flatten)) const char* windowRulesBaseline(const char* p, const Ahead& ahead,
+                                                         Sink& sink) {
+  return windowRules(charscan::BaselineWindows{}, p, ahead, sink);
+}
+
+#if FUNCSCAN_HAVE_AVX2
+template <typename Sink>
+FUNCSCAN_AVX2 __attribute__((flatten)) const char* windowRulesAvx2(const char* p,
+                                                                   const Ahead& ahead, Sink& sink) {
+  return windowRules(charscan::Avx2Windows{}, p, ahead, sink);
+}
+#else
+template <typename Sink>
+const char* windowRulesAvx2(const char* p, const Ahead& ahead, Sink& sink) {
+  return windowRulesBaseline(p, ahead, sink);
+}
+#endif
+
+/// The window rules from `p` on, on the best instruction set of this processor, handing what
+/// they find to `sink`; give where they stopped.
+template <typename Sink>
+const char* runWindowRules(const char* p, const Ahead& ahead, Sink& sink) {
+  static const bool avx2 = charscan::windowsTakeAvx2();
+  return avx2 ? windowRulesAvx2(p, ahead, sink) : windowRulesBaseline(p, ahead, sink);
+}
+
+}  // namespace windowrules
+}  // namespace funcscan
