@@ -40,6 +40,11 @@ using DefinitionSink = std::function<void(Definition&)>;
 void findDefinitions(const std::string& source, const FinderOptions& options,
                      const DefinitionSink& sink);
 
+/// The same for the file named `path`, read in blocks as it is scanned; false when it cannot be
+/// opened (the caller finds out why). Raises funcscan::Error when it cannot be read.
+bool findDefinitionsInFile(const std::string& path, const FinderOptions& options,
+                           const DefinitionSink& sink);
+
 /// The definitions of `source`, the bytes of one file, in the order of their names in the text.
 /// Any byte may occur. Raises std::bad_alloc when memory runs out and funcscan::Error on a fault
 /// of the library; the caller reports either for that file and goes on.

@@ -118,6 +118,21 @@ void appendTag(std::string_view file, std::string_view lineBytes, const Definiti
 
 }  // namespace
 
+void appendRecord(Format format, std::string_view file, const Definition& d,
+                  std::string_view lineText, std::string& out) {
+  switch (format) {
+    case Format::text:
+      appendText(file, d, out);
+      break;
+    case Format::json:
+      appendJson(file, d, out);
+      break;
+    case Format::ctags:
+      appendTag(file, lineText, d, out);
+      break;
+  }
+}
+
 void appendRecords(Format format, std::string_view file, std::string_view source,
                    const std::vector<Definition>& definitions, std::string& out) {
   // Definitions come in the order of their lines, so the lines for the tags file are found in
@@ -125,17 +140,9 @@ void appendRecords(Format format, std::string_view file, std::string_view source
   std::size_t from = 0;
   std::uint64_t fromLine = 1;
   for (const Definition& d : definitions) {
-    switch (format) {
-      case Format::text:
-        appendText(file, d, out);
-        break;
-      case Format::json:
-        appendJson(file, d, out);
-        break;
-      case Format::ctags:
-        appendTag(file, lineText(source, d.line, from, fromLine), d, out);
-        break;
-    }
+    const std::string_view line =
+        format == Format::ctags ? lineText(source, d.line, from, fromLine) : std::string_view();
+    appendRecord(format, file, d, line, out);
   }
 }
 

@@ -13,6 +13,11 @@ namespace list {
 
 enum class Format { text, json, ctags };
 
+/// Appends the line of definition `d` of the file named `file`; `lineText` is the text of the
+/// source line `d.line` (the tags file's search pattern), needed for ctags only.
+void appendRecord(Format format, std::string_view file, const Definition& d,
+                  std::string_view lineText, std::string& out);
+
 /// Appends one line per definition of the file named `file`, whose bytes are `source`, to
 /// `out`. The lines of a tags file come unsorted and without the header; see writeTagsFile.
 void appendRecords(Format format, std::string_view file, std::string_view source,

@@ -21,6 +21,7 @@
 #include "list/PathWalker.h"
 #include "list/Records.h"
 #include "list/SourceFile.h"
+#include "tokenizer/Error.h"
 
 namespace {
 
@@ -51,16 +52,55 @@ const std::string& displayName(const Input& input) {
   return input.kind == Input::standardInput ? standardInput : input.path;
 }
 
-void scanInput(const Input& input, Format format, Outcome& outcome) {
-  thread_local std::string bytes;  // its storage kept from file to file: fewer page faults
-  const char* path = input.kind == Input::standardInput ? nullptr : input.path.c_str();
-  outcome.error = readWhole(path, bytes);
-  if (outcome.error != 0) return;
+/// Scans one input into `outcome`. With `direct`, the records go to it as they come, in
+/// blocks, not held for the whole file: the one thread of -j 1 writes them itself.
+void scanInput(const Input& input, Format format, Outcome& outcome, std::ostream* direct) {
+  const std::string& name = displayName(input);
   try {
-    const std::vector<Definition> definitions = findDefinitions(bytes, FinderOptions{});
-    appendRecords(format, displayName(input), bytes, definitions, outcome.records);
+    if (input.kind == Input::standardInput) {
+      std::string bytes;  // standard input cannot be read twice, for the tags' lines
+      outcome.error = readWhole(nullptr, bytes);
+      if (outcome.error != 0) return;
+      const std::vector<Definition> definitions = findDefinitions(bytes, FinderOptions{});
+      appendRecords(format, name, bytes, definitions, outcome.records);
+      return;
+    }
+    constexpr std::size_t directBlock = 64 * 1024;
+    std::vector<Definition> tagged;  // the tags file needs the lines, read once the scan is done
+    bool scanned = false;
+    try {
+      scanned = findDefinitionsInFile(input.path, FinderOptions{}, [&](Definition& d) {
+        if (format == Format::ctags) {
+          tagged.push_back(std::move(d));
+          return;
+        }
+        appendRecord(format, name, d, {}, outcome.records);
+        if (direct != nullptr && outcome.records.size() >= directBlock) {
+          direct->write(outcome.records.data(),
+                        static_cast<std::streamsize>(outcome.records.size()));
+          outcome.records.clear();
+        }
+      });
+    } catch (const Error&) {
+      // The tokenizer says that it could not read; the system says why.
+      outcome.error = readFailure(input.path.c_str());
+      return;
+    }
+    if (!scanned) {
+      outcome.error = readFailure(input.path.c_str());
+      return;
+    }
+    if (format == Format::ctags && !tagged.empty()) {
+      std::vector<std::uint64_t> lines;
+      lines.reserve(tagged.size());
+      for (const Definition& d : tagged) lines.push_back(d.line);
+      std::vector<std::string> texts;
+      outcome.error = readLines(input.path.c_str(), lines, texts);
+      if (outcome.error != 0) return;
+      for (std::size_t i = 0; i < tagged.size(); ++i)
+        appendRecord(format, name, tagged[i], texts[i], outcome.records);
+    }
   } catch (const std::exception& error) {
-    outcome.records.clear();
     outcome.exception = error.what();
   }
 }
@@ -86,7 +126,9 @@ int run(int argc, char** argv, std::ostream& out, const OutputBuffer& output) {
     bool allRead = true;
     scanInOrder(
         walker, jobs,
-        [format](const Input& input, Outcome& outcome) { scanInput(input, format, outcome); },
+        [format, jobs, &out](const Input& input, Outcome& outcome) {
+          scanInput(input, format, outcome, jobs == 1 ? &out : nullptr);
+        },
         [&](const Input& input, Outcome& outcome) {
           if (format == Format::ctags) {
             if (!outcome.records.empty()) tagChunks.push_back(std::move(outcome.records));
