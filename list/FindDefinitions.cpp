@@ -24,7 +24,11 @@ TokenizerOptions tokenizerOptions() {
 /// The tokens of a tokenizer, for the finder.
 class TokenizerSource {
  public:
-  explicit TokenizerSource(Tokenizer& tokenizer) : tokenizer(tokenizer) {}
+  // Comments come as tokens, which the finder passes over: a dropped comment takes the line
+  // end after it along, and a preprocessor line after it would start no line.
+  explicit TokenizerSource(Tokenizer& tokenizer) : tokenizer(tokenizer) {
+    tokenizer.setReturnComments(true);
+  }
   std::string_view next() { return tokenizer.nextTokenView(); }
   void position(std::uint64_t& line, std::uint64_t& column) {
     const SourcePosition p = tokenizer.tokenPosition();
