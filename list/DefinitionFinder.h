@@ -274,7 +274,7 @@ class DefinitionFinder {
     const std::size_t length = extendScope(shape.scope);
     d.scope = scope;
     d.scopeKind = !shape.scope.empty() ? ScopeKind::classScope : scopeKind();
-    d.head = h.folded(shape.first);
+    d.head = h.folded(0);
     pending.push_back(Pending{std::move(d), false});
     frames.push_back(Frame{FrameKind::functionBody, ScopeKind::none, length,
                            emitted + pending.size() - 1, shape.tryBlock});

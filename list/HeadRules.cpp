@@ -158,7 +158,6 @@ class Reader {
   HeadShape classify() {
     HeadShape shape;
     std::size_t i = pastAttributes(0);
-    shape.first = i;
     // Words that stand for nothing, such as a macro that opens a versioned namespace, may come
     // before "namespace" and "extern".
     for (std::size_t j = i; j < n && isIdentifier(text(j)); ++j) {

@@ -75,9 +75,8 @@ enum class HeadKind : std::uint8_t {
 struct HeadShape {
   HeadKind kind = HeadKind::other;
   ScopeKind scopeKind = ScopeKind::none;
-  std::string scope;      // the namespace or class name, or the classes qualifying a function
-  std::string name;       // of a function, as C++ spells it
-  std::size_t first = 0;  // the head's first token (past access specifiers)
+  std::string scope;  // the namespace or class name, or the classes qualifying a function
+  std::string name;   // of a function, as C++ spells it
   std::size_t nameToken = 0;
   std::size_t nameByte = 0;     // where the name starts in that token ("::~Widget")
   bool tryBlock = false;        // the body is a function-try-block

@@ -1,0 +1,149 @@
+// The finder on the shapes of code where a lexical reader goes wrong: each case a few lines of
+// source and the definitions it holds, rendered as "LINE:COLUMN-END_LINE SCOPE::NAME | HEAD".
+// Every case is read twice, as a text in memory and as a file streamed in blocks, which must
+// agree.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "list/Definition.h"
+
+namespace funcscan {
+namespace list {
+namespace {
+
+std::string render(const Definition& d) {
+  return std::to_string(d.line) + ":" + std::to_string(d.column) + "-" + std::to_string(d.endLine) +
+         " " + (d.scope.empty() ? "" : d.scope + "::") + d.name + " | " + d.head + "\n";
+}
+
+std::string fromText(const std::string& source) {
+  std::string out;
+  findDefinitions(source, FinderOptions{}, [&out](Definition& d) { out += render(d); });
+  return out;
+}
+
+std::string fromFile(const std::string& source) {
+  char name[] = "/tmp/funcscan-finder-XXXXXX";
+  const int fd = mkstemp(name);
+  EXPECT_GE(fd, 0);
+  FILE* file = fdopen(fd, "wb");
+  std::fwrite(source.data(), 1, source.size(), file);
+  std::fclose(file);
+  std::string out;
+  EXPECT_TRUE(
+      findDefinitionsInFile(name, FinderOptions{}, [&out](Definition& d) { out += render(d); }));
+  std::remove(name);
+  return out;
+}
+
+struct Case {
+  const char* what;
+  std::string source;
+  std::string definitions;
+};
+
+void check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(fromText(c.source), c.definitions) << c.what;
+    EXPECT_EQ(fromFile(c.source), c.definitions) << c.what << " (as a file)";
+  }
+}
+
+TEST(FinderCases, CommentsAndPreprocessorLines) {
+  check({
+      {"comments inside a head are white space",
+       "/* a */ int /* b */ f(int a /* c */,\n  // d\n  int b) /* e */ {\n}\n",
+       "1:21-4 f | int f(int a , int b)\n"},
+      {"macro bodies that open braces stay in their lines",
+       "#define X(a) do { \\\n  a; } while (0)\n# define TRACE(X) if (x) {\n"
+       "#define Y(a) if (a) { } while (0)\nint after(void) {\n}\n",
+       "5:5-6 after | int after(void)\n"},
+      {"an #if 0 branch is nothing; a head split by #if keeps its first branch; branches that "
+       "each open a brace open one",
+       "#if 0\nint gone(void) { {\n#endif\nint f(int a\n#ifdef WIDE\n  , int b\n#endif\n  ) {\n"
+       "#ifdef X\n  if (a) {\n#else\n  if (!a) {\n#endif\n  }\n}\nint g(void) { }\n",
+       "4:5-15 f | int f(int a , int b )\n16:5-16 g | int g(void)\n"},
+      {"each branch's own head", "#ifdef A\nvoid v(int a) {\n#else\nvoid v(void) {\n#endif\n}\n",
+       "2:6-6 v | void v(int a)\n4:6-6 v | void v(void)\n"},
+  });
+}
+
+TEST(FinderCases, BracesThatAreNoDefinitions) {
+  check({
+      {"control statements, lambdas and initializers inside a body",
+       "void p() {\n  if constexpr (N > 0) { }\n  else if (x) { }\n"
+       "  auto l = [](int a) { return a; };\n  int v{1};\n  return (x);\n}\n",
+       "1:6-7 p | void p()\n"},
+      {"linkage, a namespace with a macro, class heads with attributes",
+       "extern \"C\" {\nint c(void) { return 0; }\n}\n"
+       "namespace std _GLIBCXX_VISIBILITY(default) {\nstruct alignas(32) S { void m() {} };\n"
+       "struct [[nodiscard]] T final : S { int n() { return sizeof(T); } };\n}\n",
+       "2:5-2 c | int c(void)\n5:29-5 std::S::m | void m()\n6:40-6 std::T::n | int n()\n"},
+      {"initializers and lambdas at namespace level",
+       "int a[] = { 1, 2 };\nauto l = [](int x) { return x; };\nstruct P p = { f(1) };\n"
+       "std::vector<int> v{1, 2};\nint after() { return 0; }\n",
+       "5:5-5 after | int after()\n"},
+      {"a requires expression and a concept",
+       "template <class T> concept C = requires(T a) { a.f(); };\n"
+       "template <class T> requires requires(T a) { a.g(); } void r(T) {}\n",
+       "2:59-2 r | void r(T)\n"},
+  });
+}
+
+TEST(FinderCases, DefinitionsOfEveryKind) {
+  check({
+      {"K&R C",
+       "int ZEXPORT compress2(dest, destLen, level)\n    Bytef *dest;\n"
+       "    uLongf *destLen;\n    int level;\n{\n    return 0;\n}\n",
+       "1:13-7 compress2 | int ZEXPORT compress2(dest, destLen, level) Bytef *dest; uLongf "
+       "*destLen; int level;\n"},
+      {"member initializers with braces, a function-try-block",
+       "W::W(int x) : a{x}, b(x), c{{1, 2}} {\n}\nvoid t() try {\n} catch (...) {\n}\n",
+       "1:4-2 W::W | W::W(int x) : a{x}, b(x), c{{1, 2}}\n3:6-5 t | void t() try\n"},
+      {"noexcept, a trailing return type, a requires clause, attributes before and after",
+       "template <class T>\nauto h(T t) noexcept(noexcept(T{})) -> decltype(t + 1) requires C<T> "
+       "{\n  return t + 1;\n}\n[[nodiscard]] int k [[gnu::hot]] (int) { return 0; }\n",
+       "2:6-4 h | template <class T> auto h(T t) noexcept(noexcept(T{})) -> decltype(t + 1) "
+       "requires C<T>\n5:19-5 k | [[nodiscard]] int k [[gnu::hot]] (int)\n"},
+      {"operators, conversions and destructors",
+       "struct O {\n  bool operator()(int) const { return true; }\n"
+       "  void* operator new[](std::size_t n) { return nullptr; }\n"
+       "  explicit operator bool() const { return true; }\n  ~O() {}\n"
+       "  O& operator=(const O&) { return *this; }\n};\n"
+       "long double operator\"\"_km(long double v) { return v; }\n",
+       "2:8-2 O::operator() | bool operator()(int) const\n"
+       "3:9-3 O::operator new[] | void* operator new[](std::size_t n)\n"
+       "4:12-4 O::operator bool | explicit operator bool() const\n5:3-5 O::~O | ~O()\n"
+       "6:6-6 O::operator= | O& operator=(const O&)\n"
+       "8:13-8 operator\"\"_km | long double operator\"\"_km(long double v)\n"},
+      {"scopes: nested classes, out-of-line members, template classes",
+       "namespace geo { namespace detail {\nclass Box {\n public:\n  int size() const;\n"
+       "  struct In { void f() {} };\n};\n}\nint detail::Box::size() const { return 0; }\n"
+       "template <class T> int Vec<T>::size() const { return 0; }\n}\n",
+       "5:20-5 geo::detail::Box::In::f | void f()\n"
+       "8:18-8 geo::detail::Box::size | int detail::Box::size() const\n"
+       "9:32-9 geo::Vec::size | template <class T> int Vec<T>::size() const\n"},
+      {"a function that returns a pointer to a function, a name in parentheses",
+       "static int (*pick(int k))(const void *, int) {\n  return 0;\n}\n"
+       "int (lua_gettop) (lua_State *L) {\n  return 0;\n}\n",
+       "1:14-3 pick | static int (*pick(int k))(const void *, int)\n"
+       "4:6-6 lua_gettop | int (lua_gettop) (lua_State *L)\n"},
+      {"a member function of a class local to a function, after the function",
+       "void outer() {\n  struct Local {\n    int get() { return 1; }\n  };\n}\n",
+       "1:6-5 outer | void outer()\n3:9-3 Local::get | int get()\n"},
+      {"macros before a head and after its parameters",
+       "G_DEFINE_TYPE(Foo, foo, G_TYPE_OBJECT)\nstatic void foo_init(Foo *self) __acquires(x) "
+       "{\n}\n"
+       "_GLIBCXX_BEGIN_NAMESPACE_VERSION\ntemplate <class T> struct A { A() _GLIBCXX_NOEXCEPT {} "
+       "};\n",
+       "2:13-3 foo_init | G_DEFINE_TYPE(Foo, foo, G_TYPE_OBJECT) static void foo_init(Foo *self) "
+       "__acquires(x)\n5:31-5 A::A | A() _GLIBCXX_NOEXCEPT\n"},
+  });
+}
+
+}  // namespace
+}  // namespace list
+}  // namespace funcscan
