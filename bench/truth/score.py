@@ -2,9 +2,11 @@
 """Runs the listers on every truth set and prints one table of their recall, precision and F1
 of (file, line, name) against clang's view (sets/*.truth.gz, made by make-sets.sh).
 
-    score.py [--set NAME]... [--tool LABEL=COMMAND]... [--no-ctags] [--show N] [--by line|name]
+    score.py [--set NAME]... [--tool LABEL=COMMAND]... [--no-ctags] [--no-list] [--show N]
+             [--by line|name]
 
-ctags is always scored (unless --no-ctags) twice, as
+funcscan-list ($FUNCSCAN_LIST, else build/funcscan-list) is scored when no --tool is given
+(unless --no-list). ctags is always scored (unless --no-ctags) twice, as
     ctags --output-format=json --fields=+n --kinds-C=f --kinds-C++=f --language-force=LANG
 and the same with --extras=-{anonymous} ("ctags -anon"), which leaves out its tags for lambdas.
 Each --tool is a shell command that gets the set's files as arguments (paths relative to the
@@ -50,6 +52,8 @@ def main():
     ap.add_argument("--set", action="append", help="a set's name (default: every set)")
     ap.add_argument("--tool", action="append", default=[], metavar="LABEL=COMMAND")
     ap.add_argument("--no-ctags", action="store_true")
+    ap.add_argument("--no-list", action="store_true",
+                    help="leave out funcscan-list, scored by default when no --tool is given")
     ap.add_argument("--show", type=int, default=0, help="misses and false reports shown per set")
     ap.add_argument("--by", choices=["line", "name"], default="line",
                     help="match (file, line, name), or (file, name) alone (see scorer.py)")
@@ -59,6 +63,14 @@ def main():
     names = opt.set or sorted(f.split(".")[0] for f in os.listdir(sets_dir)
                               if f.endswith(".truth.gz"))
     tools = [] if opt.no_ctags else [("ctags", []), ("ctags -anon", ["--extras=-{anonymous}"])]
+    if not opt.tool and not opt.no_list:
+        # funcscan-list as built (FUNCSCAN_LIST, else build/funcscan-list of this tree).
+        lister = os.environ.get("FUNCSCAN_LIST") or os.path.join(here, "..", "..", "build",
+                                                                 "funcscan-list")
+        if os.access(lister, os.X_OK):
+            opt.tool = [f"funcscan-list={shlex.quote(os.path.realpath(lister))} --format=json"]
+        else:
+            print(f"score.py: {lister}: not built; funcscan-list is left out", file=sys.stderr)
     for t in opt.tool:
         label, _, cmd = t.partition("=")
         if not cmd:

@@ -189,6 +189,8 @@ def main():
     ap.add_argument("--strict-names", action="store_true")
     ap.add_argument("--by", choices=["line", "name"], default="line",
                     help="match (file, line, name), or (file, name) alone")
+    ap.add_argument("--min-f1", type=float, metavar="PERCENT",
+                    help="exit with status 1 when F1 is below PERCENT")
     opt = ap.parse_args()
     truth = Truth(opt.truth)
     if opt.records == "-":
@@ -197,6 +199,10 @@ def main():
         with open(opt.records, encoding="utf-8", errors="surrogateescape") as f:
             s = score(truth, list(read_records(f, opt.format)), opt.strict_names, opt.by)
     report(os.path.basename(opt.truth).split(".")[0], s, opt.show)
+    if opt.min_f1 is not None and 100 * s["f1"] < opt.min_f1:
+        print(f"scorer.py: F1 {100 * s['f1']:.2f}% is below the floor of {opt.min_f1}%",
+              file=sys.stderr)
+        sys.exit(1)
 
 
 if __name__ == "__main__":
