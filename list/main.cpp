@@ -8,20 +8,17 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <exception>
 #include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "driver/OutputBuffer.h"
-#include "list/Definition.h"
 #include "list/Options.h"
 #include "list/OrderedScan.h"
 #include "list/PathWalker.h"
 #include "list/Records.h"
-#include "list/SourceFile.h"
-#include "tokenizer/Error.h"
+#include "list/ScanInput.h"
 
 namespace {
 
@@ -52,59 +49,6 @@ const std::string& displayName(const Input& input) {
   return input.kind == Input::standardInput ? standardInput : input.path;
 }
 
-/// Scans one input into `outcome`. With `direct`, the records go to it as they come, in
-/// blocks, not held for the whole file: the one thread of -j 1 writes them itself.
-void scanInput(const Input& input, Format format, Outcome& outcome, std::ostream* direct) {
-  const std::string& name = displayName(input);
-  try {
-    if (input.kind == Input::standardInput) {
-      std::string bytes;  // standard input cannot be read twice, for the tags' lines
-      outcome.error = readWhole(nullptr, bytes);
-      if (outcome.error != 0) return;
-      const std::vector<Definition> definitions = findDefinitions(bytes, FinderOptions{});
-      appendRecords(format, name, bytes, definitions, outcome.records);
-      return;
-    }
-    constexpr std::size_t directBlock = 64 * 1024;
-    std::vector<Definition> tagged;  // the tags file needs the lines, read once the scan is done
-    bool scanned = false;
-    try {
-      scanned = findDefinitionsInFile(input.path, FinderOptions{}, [&](Definition& d) {
-        if (format == Format::ctags) {
-          tagged.push_back(std::move(d));
-          return;
-        }
-        appendRecord(format, name, d, {}, outcome.records);
-        if (direct != nullptr && outcome.records.size() >= directBlock) {
-          direct->write(outcome.records.data(),
-                        static_cast<std::streamsize>(outcome.records.size()));
-          outcome.records.clear();
-        }
-      });
-    } catch (const Error&) {
-      // The tokenizer says that it could not read; the system says why.
-      outcome.error = readFailure(input.path.c_str());
-      return;
-    }
-    if (!scanned) {
-      outcome.error = readFailure(input.path.c_str());
-      return;
-    }
-    if (format == Format::ctags && !tagged.empty()) {
-      std::vector<std::uint64_t> lines;
-      lines.reserve(tagged.size());
-      for (const Definition& d : tagged) lines.push_back(d.line);
-      std::vector<std::string> texts;
-      outcome.error = readLines(input.path.c_str(), lines, texts);
-      if (outcome.error != 0) return;
-      for (std::size_t i = 0; i < tagged.size(); ++i)
-        appendRecord(format, name, tagged[i], texts[i], outcome.records);
-    }
-  } catch (const std::exception& error) {
-    outcome.exception = error.what();
-  }
-}
-
 int run(int argc, char** argv, std::ostream& out, const OutputBuffer& output) {
   Options options;
   std::string usageError;
@@ -127,7 +71,7 @@ int run(int argc, char** argv, std::ostream& out, const OutputBuffer& output) {
     scanInOrder(
         walker, jobs,
         [format, jobs, &out](const Input& input, Outcome& outcome) {
-          scanInput(input, format, outcome, jobs == 1 ? &out : nullptr);
+          scanInput(input, displayName(input), format, outcome, jobs == 1 ? &out : nullptr);
         },
         [&](const Input& input, Outcome& outcome) {
           if (format == Format::ctags) {
