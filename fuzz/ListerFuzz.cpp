@@ -1,0 +1,181 @@
+// Fuzz target: funcscan-list's finder and its three record formats on arbitrary bytes. The
+// definitions of a text come in the order of their names, within the text's lines, each body
+// ending at or after its name; the same bytes as a file streamed in blocks give the same
+// definitions (where the file source reads them alike: no CR, no 0x1A); every text record is one
+// line, every JSON record one valid JSON object whose strings are valid UTF-8, every tag line
+// three tab-separated fields and a search pattern that vim reads back as the source line.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/FuzzSupport.h"
+#include "list/Definition.h"
+#include "list/Records.h"
+
+namespace {
+
+using namespace funcscan;
+using namespace funcscan::list;
+using funcscan::fuzz::fail;
+
+/// A JSON value's grammar, enough to hold a record to it: objects, strings, numbers.
+class JsonChecker {
+ public:
+  explicit JsonChecker(std::string_view text) : text(text) {}
+  bool objectLine() {
+    if (!object()) return false;
+    return at == text.size() - 1 && text[at] == '\n';
+  }
+
+ private:
+  bool object() {
+    if (!take('{')) return false;
+    if (take('}')) return true;
+    do {
+      if (!string() || !take(':') || !value()) return false;
+    } while (take(','));
+    return take('}');
+  }
+  bool value() {
+    if (at < text.size() && text[at] == '"') return string();
+    const std::size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at > start && !(text[start] == '0' && at > start + 1);
+  }
+  bool string() {
+    if (!take('"')) return false;
+    while (at < text.size()) {
+      const auto c = static_cast<unsigned char>(text[at]);
+      if (c == '"') {
+        ++at;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        if (++at >= text.size()) return false;
+        const char e = text[at];
+        if (e == 'u') {
+          for (int i = 0; i < 4; ++i) {
+            if (++at >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[at])))
+              return false;
+          }
+        } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
+          return false;
+        }
+        ++at;
+        continue;
+      }
+      if (c < 0x80) {
+        ++at;
+        continue;
+      }
+      // Valid UTF-8 only: the escapes stand for every other byte.
+      std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+      if (length == 0 || c > 0xF4 || at + length > text.size()) return false;
+      const auto c1 = static_cast<unsigned char>(text[at + 1]);
+      if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F) || (c == 0xF0 && c1 < 0x90) ||
+          (c == 0xF4 && c1 > 0x8F))
+        return false;
+      for (std::size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
+      }
+      at += length;
+    }
+    return false;
+  }
+  bool take(char c) {
+    if (at < text.size() && text[at] == c) {
+      ++at;
+      return true;
+    }
+    return false;
+  }
+  std::string_view text;
+  std::size_t at = 0;
+};
+
+std::uint64_t lineCount(const std::string& bytes) {
+  std::uint64_t lines = 1;
+  for (char c : bytes) lines += c == '\n';
+  return lines;
+}
+
+std::string render(const std::vector<Definition>& definitions) {
+  std::string out;
+  for (const Definition& d : definitions) {
+    out += std::to_string(d.line) + ":" + std::to_string(d.column) + "-" +
+           std::to_string(d.endLine) + " " + d.scope + " " + d.name + " " + d.head + "\n";
+  }
+  return out;
+}
+
+std::vector<Definition> fromFile(const std::string& bytes, const std::string& input) {
+  char name[] = "/dev/shm/funcscan-lister-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) fail("no scratch file", input);
+  if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    fail("scratch file not written", input);
+  ::close(fd);
+  std::vector<Definition> out;
+  const bool opened = findDefinitionsInFile(name, FinderOptions{},
+                                            [&out](Definition& d) { out.push_back(d); });
+  std::remove(name);
+  if (!opened) fail("scratch file not opened", input);
+  return out;
+}
+
+void checkLines(std::string_view records, Format format, const std::string& input) {
+  std::size_t start = 0;
+  while (start < records.size()) {
+    const std::size_t lf = records.find('\n', start);
+    if (lf == std::string_view::npos) fail("a record without its line end", input);
+    const std::string_view line = records.substr(start, lf + 1 - start);
+    if (format == Format::json && !JsonChecker(line).objectLine())
+      fail("a JSON record that is no JSON object: " + std::string(line), input);
+    if (format == Format::ctags) {
+      std::size_t tabs = 0;
+      for (char c : line) tabs += c == '\t';
+      if (tabs < 4 || line.find("\t/^") == std::string_view::npos ||
+          line.find("$/;\"\tf\tline:") == std::string_view::npos)
+        fail("a tag line out of shape: " + std::string(line), input);
+    }
+    start = lf + 1;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const std::vector<Definition> definitions = findDefinitions(input, FinderOptions{});
+  const std::uint64_t lines = lineCount(input);
+  std::uint64_t previous = 1;
+  for (const Definition& d : definitions) {
+    if (d.line < previous || d.line > lines || d.column < 1 || d.endLine < d.line ||
+        d.endLine > lines || d.name.empty())
+      fail("a definition out of place: " + render({d}), input);
+    previous = d.line;
+    if (d.name.find('\n') != std::string::npos || d.head.find('\n') != std::string::npos)
+      fail("a line end in a name or head: " + render({d}), input);
+  }
+  if (input.find('\r') == std::string::npos && input.find('\x1a') == std::string::npos) {
+    const std::string fromText = render(definitions);
+    const std::string fromBlocks = render(fromFile(input, input));
+    if (fromText != fromBlocks)
+      fail("the file gives other definitions:\n" + fromBlocks + "the text:\n" + fromText, input);
+  }
+  for (Format format : {Format::text, Format::json, Format::ctags}) {
+    std::string records;
+    appendRecords(format, "f\xff.c", input, definitions, records);
+    std::size_t count = 0;
+    for (char c : records) count += c == '\n';
+    if (count != definitions.size()) fail("not one line per definition", input);
+    checkLines(records, format, input);
+  }
+  return 0;
+}

@@ -1,0 +1,8 @@
+int a(void) {}
+ÿstruct S { void m() {} };
+ÿ#if X
+int b() {
+#else
+int c() {
+#endif
+}
