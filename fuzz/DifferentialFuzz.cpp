@@ -2,8 +2,10 @@
 // is read as a string source (the model gets its text up to the first NUL) and, written once to a
 // temporary file, as a file source (the model gets its text-mode delivery), with comments returned
 // and dropped (and switched between tokens) and with block sizes that put tokens, CR LF pairs and
-// put-backs across block boundaries. Any difference in the tokens or in the end-of-input answers
-// aborts.
+// put-backs across block boundaries. The last byte of the input chooses the tokenizer's options
+// for a second round (bit 0 C++'s literal forms, bit 1 line continuations, bit 2 source
+// positions, held to a plain count over the text where the model says each token starts). Any
+// difference in the tokens, the positions or the end-of-input answers aborts.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,7 +21,9 @@
 
 namespace {
 
+using funcscan::SourcePosition;
 using funcscan::Tokenizer;
+using funcscan::TokenizerOptions;
 using funcscan::fuzz::describe;
 using funcscan::fuzz::fail;
 using funcscan::fuzz::Trace;
@@ -50,26 +54,90 @@ void writeScratch(const std::string& bytes, const std::string& input) {
   close(fd);
 }
 
+/// The options of the second round, from the input's last byte.
+TokenizerOptions optionsOf(const std::string& input) {
+  TokenizerOptions options;
+  if (input.empty()) return options;
+  const auto last = static_cast<unsigned char>(input.back());
+  options.cxxLiterals = (last & 1) != 0;
+  options.lineContinuations = (last & 2) != 0;
+  options.positions = (last & 4) != 0;
+  return options;
+}
+
+std::string placeText(const SourcePosition& at) {
+  return " @" + std::to_string(at.line) + ":" + std::to_string(at.column);
+}
+
+/// drive() with each token's position after it, as the tokenizer gives it.
+Trace driveWithPositions(Tokenizer& tokenizer, std::size_t bound) {
+  Trace trace;
+  for (;;) {
+    const bool ended = tokenizer.atEnd();
+    std::string token = tokenizer.nextToken();
+    const bool endedAfter = tokenizer.atEnd();
+    trace.push_back({token + placeText(tokenizer.tokenPosition()), endedAfter});
+    if (ended || trace.size() > bound) return trace;
+  }
+}
+
+/// The same for the model, each position counted plainly over `delivered` up to where the model
+/// says the token starts; a newline token of CR LF, whole in a string source, is at its CR.
+Trace driveWithPositions(model::LiteralTokenizer& tokenizer, const std::string& delivered,
+                         bool isFile, std::size_t bound) {
+  Trace trace;
+  SourcePosition at{1, 1};
+  std::size_t counted = 0;
+  for (;;) {
+    const bool ended = tokenizer.atEnd();
+    std::string token = tokenizer.nextToken();
+    const bool endedAfter = tokenizer.atEnd();
+    const std::size_t start = tokenizer.tokenStart();
+    for (; counted < start; ++counted) {
+      if (delivered[counted] == '\n') {
+        ++at.line;
+        at.column = 1;
+      } else {
+        ++at.column;
+      }
+    }
+    SourcePosition place = at;
+    if (!isFile && start > 0 && start < delivered.size() && delivered[start] == '\n' &&
+        delivered[start - 1] == '\r') {
+      --place.column;
+    }
+    trace.push_back({token + placeText(place), endedAfter});
+    if (ended || trace.size() > bound) return trace;
+  }
+}
+
 template <std::size_t count>
 void compareAll(const std::string& delivered, const std::string& text, bool isFile,
-                const std::size_t (&blockSizes)[count], const std::string& input) {
+                const std::size_t (&blockSizes)[count], const std::string& input,
+                const TokenizerOptions& options = TokenizerOptions{}) {
   const std::size_t bound = input.size() + 2;
+  const model::Dialect dialect{options.cxxLiterals, options.lineContinuations};
   for (bool returnComments : {false, true}) {
-    model::LiteralTokenizer literal(delivered);
+    model::LiteralTokenizer literal(delivered, dialect);
     literal.setReturnComments(returnComments);
-    const Trace expected = funcscan::fuzz::drive(literal, bound);
+    const Trace expected = options.positions ? driveWithPositions(literal, delivered, isFile, bound)
+                                             : funcscan::fuzz::drive(literal, bound);
     for (std::size_t blockSize : blockSizes) {
       Trace got;
       try {
-        Tokenizer tokenizer(text, isFile, blockSize);
+        Tokenizer tokenizer(text, isFile, options, blockSize);
         tokenizer.setReturnComments(returnComments);
-        got = funcscan::fuzz::drive(tokenizer, bound);
+        got = options.positions ? driveWithPositions(tokenizer, bound)
+                                : funcscan::fuzz::drive(tokenizer, bound);
       } catch (const std::exception& error) {
         fail(std::string("the tokenizer raised: ") + error.what(), input);
       }
       if (got != expected) {
         fail(std::string(isFile ? "file" : "string") + " source, returnComments=" +
                  (returnComments ? "true" : "false") + ", blockSize=" + std::to_string(blockSize) +
+                 ", cxxLiterals=" + (options.cxxLiterals ? "true" : "false") +
+                 ", lineContinuations=" + (options.lineContinuations ? "true" : "false") +
+                 ", positions=" + (options.positions ? "true" : "false") +
                  ": the tokenizer disagrees with the model\n" + "  model:\n" + describe(expected) +
                  "  tokenizer:\n" + describe(got),
              input);
@@ -116,10 +184,18 @@ void compareSwitching(const std::string& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
+  const TokenizerOptions options = optionsOf(input);
+  const bool optionsChosen = options.cxxLiterals || options.lineContinuations || options.positions;
   compareAll(model::stringSourceDelivery(input), input, false, stringBlockSizes, input);
+  if (optionsChosen) {
+    compareAll(model::stringSourceDelivery(input), input, false, stringBlockSizes, input, options);
+  }
   compareSwitching(input);
   writeScratch(input, input);
   compareAll(model::textModeDelivery(input), scratchPath(), true, fileBlockSizes, input);
+  if (optionsChosen) {
+    compareAll(model::textModeDelivery(input), scratchPath(), true, fileBlockSizes, input, options);
+  }
   // Removed after every input: libFuzzer may end the process without running destructors.
   unlink(scratchPath().c_str());
   return 0;

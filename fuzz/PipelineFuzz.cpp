@@ -3,7 +3,9 @@
 // into a string stream), and with the other comment settings, next to a plain reference scan
 // built on the literal tokenizer model and its plain grouping (tests/support/). Every
 // semi-expression must hold the reference's tokens, and the reports must be the same bytes; the
-// SemiExp editing operations must keep their promises on whatever was collected.
+// SemiExp editing operations must keep their promises on whatever was collected. The last byte of
+// the input chooses the tokenizer's options for more rounds (bit 0 C++'s literal forms, bit 1
+// line continuations), with the model's rules to match.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -95,6 +97,7 @@ struct Setting {
   bool returnComments;
   bool commentsTerminate;
   std::size_t blockSize;
+  model::Dialect dialect = model::Dialect{};
 };
 
 // The driver's setting at three block sizes, then the other two that make sense.
@@ -109,13 +112,20 @@ constexpr Setting settings[] = {
 };
 
 void scan(const std::string& input, const Setting& setting) {
-  const std::string where = "returnComments=" + std::to_string(setting.returnComments) +
-                            " commentsTerminate=" + std::to_string(setting.commentsTerminate) +
-                            " blockSize=" + std::to_string(setting.blockSize) + ": ";
-  const Groups expected = plainGroups(input, setting.returnComments, setting.commentsTerminate);
+  const std::string where =
+      "returnComments=" + std::to_string(setting.returnComments) +
+      " commentsTerminate=" + std::to_string(setting.commentsTerminate) +
+      " blockSize=" + std::to_string(setting.blockSize) +
+      " cxxLiterals=" + std::to_string(setting.dialect.cxxLiterals) +
+      " lineContinuations=" + std::to_string(setting.dialect.lineContinuations) + ": ";
+  const Groups expected =
+      plainGroups(input, setting.returnComments, setting.commentsTerminate, setting.dialect);
   std::ostringstream out;
   resetNewlineTotal();
-  Tokenizer tokenizer(input, false, setting.blockSize);
+  TokenizerOptions options;
+  options.cxxLiterals = setting.dialect.cxxLiterals;
+  options.lineContinuations = setting.dialect.lineContinuations;
+  Tokenizer tokenizer(input, false, options, setting.blockSize);
   tokenizer.setReturnComments(setting.returnComments);
   SemiExp semi(&tokenizer);
   semi.setCommentsTerminate(setting.commentsTerminate);
@@ -159,5 +169,15 @@ void scan(const std::string& input, const Setting& setting) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   for (const Setting& setting : settings) scan(input, setting);
+  if (!input.empty()) {
+    const auto last = static_cast<unsigned char>(input.back());
+    const model::Dialect dialect{(last & 1) != 0, (last & 2) != 0};
+    if (dialect.cxxLiterals || dialect.lineContinuations) {
+      for (const Setting& setting : settings) {
+        scan(input, Setting{setting.returnComments, setting.commentsTerminate, setting.blockSize,
+                            dialect});
+      }
+    }
+  }
   return 0;
 }

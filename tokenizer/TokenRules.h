@@ -3,6 +3,7 @@
 // and the 64-character window rules both use these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -45,11 +46,12 @@ enum class Closing { lineComment, blockComment, quote };
 /// Whether the character at `at`, the closing character of its kind ('\n', '/' or the quote),
 /// closes: a line comment ends before the first newline that no backslash precedes; a block
 /// comment ends with the first "*/" that no backslash precedes; a literal ends at the first
-/// matching quote that is not escaped. Looks up to two characters back.
-inline bool closesAt(const char* at, Closing closing) {
+/// matching quote that is not escaped. With `crLfContinues` (line continuations), a backslash
+/// before CR LF carries a line comment on as well. Looks up to two characters back.
+inline bool closesAt(const char* at, Closing closing, bool crLfContinues = false) {
   switch (closing) {
     case Closing::lineComment:
-      return !afterBackslash(at);
+      return !afterBackslash(at) && !(crLfContinues && at[-1] == '\r' && at[-2] == '\\');
     case Closing::blockComment:
       return at[-1] == '*' && !afterBackslash(at - 1);
     case Closing::quote:
@@ -60,17 +62,36 @@ inline bool closesAt(const char* at, Closing closing) {
 
 /// Where a comment or literal of this kind, whose body goes on at `from`, closes before `end`:
 /// the newline after a line comment, the '/' of "*/", the closing `quote`. Null if not there.
-inline const char* findClose(const char* from, const char* end, Closing closing, char quote) {
+inline const char* findClose(const char* from, const char* end, Closing closing, char quote,
+                             bool crLfContinues = false) {
   const char target = closing == Closing::lineComment    ? '\n'
                       : closing == Closing::blockComment ? '/'
                                                          : quote;
   for (;;) {
     const char* hit = static_cast<const char*>(std::memchr(from, target, end - from));
     if (!hit) return nullptr;
-    if (closesAt(hit, closing)) return hit;
+    if (closesAt(hit, closing, crLfContinues)) return hit;
     from = hit + 1;
   }
 }
+
+// The rules of C++'s literal forms (TokenizerOptions::cxxLiterals).
+
+/// Whether `word`, right before a quote, is an encoding prefix that joins the literal.
+inline bool isEncodingPrefix(std::string_view word) {
+  return word == "u8" || word == "u" || word == "U" || word == "L";
+}
+/// Whether `word`, right before a double quote, opens a raw string literal.
+inline bool isRawPrefix(std::string_view word) {
+  return word == "R" || word == "u8R" || word == "uR" || word == "UR" || word == "LR";
+}
+/// Whether `c` may stand in a raw string's delimiter: the printable characters but for ( ) \ and
+/// the double quote.
+inline bool isDelimiterChar(char c) {
+  return c > ' ' && c < 0x7F && c != '(' && c != ')' && c != '\\' && c != '"';
+}
+/// The longest delimiter of a raw string literal.
+constexpr std::size_t longestDelimiter = 16;
 
 }  // namespace tokenrules
 }  // namespace funcscan

@@ -21,10 +21,11 @@ namespace funcscan {
 namespace {
 
 constexpr std::size_t lookBack = 2;
-// Room before the block for what a refill keeps from `pos` on. A refill is asked for at most two
-// characters and keeps fewer than it was asked for, so one place would do; the second leaves
-// every read room for a whole block and one character more.
-constexpr std::size_t keptRoom = 2;
+// Room before the block for what a refill keeps from `pos` on. A refill is asked for at most three
+// characters (a line continuation of a backslash and CR LF) and keeps fewer than it was asked for,
+// so two places would do; the third leaves every read room for a whole block and one character
+// more.
+constexpr std::size_t keptRoom = 3;
 // Room after the sentinel for the sixteen-byte loads of the bulk skips, and for readers of the
 // waiting tokens, which start before the last window of what is read.
 constexpr std::size_t padding = detail::readableAfterWaiting;
@@ -174,7 +175,10 @@ void Tokenizer::scanWindows() {
   if (static_cast<std::size_t>(limit - pos) < charscan::window + 1) return;
   queueBase = pos;
   CutSink sink{pos, queueOffset, queueLength, queueMark, tokenMarks ? tokenMarks : &noMarks, 0};
-  pos = windowrules::runWindowRules(pos, detail::Ahead{pos, limit, returnComments}, sink);
+  pos = windowrules::runWindowRules(
+      pos,
+      detail::Ahead{pos, limit, returnComments, options.cxxLiterals, options.lineContinuations},
+      sink);
   queueTail = sink.count;
 }
 
@@ -217,8 +221,22 @@ void Tokenizer::skipBlanks(bool newlinesToo) {
     } else {
       pos = charscan::skipBlanks(pos);
     }
-    if (pos < limit || !refill(1)) return;
+    if (pos < limit) {
+      // A line continuation is white space too.
+      if (!options.lineContinuations || *pos != '\\') return;
+      const std::size_t length = continuationLength();
+      if (length == 0) return;
+      pos += length;
+    } else if (!refill(1)) {
+      return;
+    }
   }
+}
+
+std::size_t Tokenizer::continuationLength() {
+  if (!ensure(2)) return 0;
+  if (pos[1] == '\n') return 2;
+  return pos[1] == '\r' && ensure(3) && pos[2] == '\n' ? 3 : 0;
 }
 
 bool Tokenizer::startsComment(bool& lineComment) {
@@ -232,13 +250,17 @@ bool Tokenizer::startsQuote() const {
 }
 
 std::string_view Tokenizer::readClosed(tokenrules::Closing closing) {
-  using tokenrules::Closing;
   // Past the opening "//" or "/*", or past the opening quote.
-  const char quote = *pos;
   tokenStart = pos;
-  const char* from = pos + (closing == Closing::quote ? 1 : 2);
+  return readClosedFrom(closing, *pos, pos + (closing == tokenrules::Closing::quote ? 1 : 2));
+}
+
+std::string_view Tokenizer::readClosedFrom(tokenrules::Closing closing, char quote,
+                                           const char* from) {
+  using tokenrules::Closing;
   for (;;) {
-    if (const char* hit = tokenrules::findClose(from, limit, closing, quote)) {
+    if (const char* hit =
+            tokenrules::findClose(from, limit, closing, quote, options.lineContinuations)) {
       pos = hit + (closing == Closing::lineComment ? 0 : 1);
       return finishToken();
     }
@@ -252,7 +274,79 @@ std::string_view Tokenizer::readWord() {
   tokenStart = pos;
   for (;;) {
     pos = charscan::skipWordChars(pos);
-    if (pos < limit || !refill(1)) return finishToken();
+    if (pos < limit) {
+      if (!options.cxxLiterals || (*pos != '\'' && *pos != '"')) return finishToken();
+      if (!readWordBeforeQuote()) return finishToken();
+      if (tokenStart == nullptr) return tokenView;
+    } else if (!refill(1)) {
+      return finishToken();
+    }
+  }
+}
+
+bool Tokenizer::readWordBeforeQuote() {
+  // The whole word so far, joined to what a refill saved of it.
+  if (!spill.empty()) {
+    spill.append(tokenStart, pos - tokenStart);
+    tokenStart = pos;
+  }
+  const std::string_view word =
+      spill.empty() ? std::string_view(tokenStart, pos - tokenStart) : std::string_view(spill);
+  const char quote = *pos;
+  if (quote == '\'' && word[0] >= '0' && word[0] <= '9') {
+    // A digit separator, when a word character follows: the number goes on.
+    if (!ensure(2) || !(charclass::of(pos[1]) & charclass::word)) return false;
+    ++pos;
+    return true;
+  }
+  if (quote == '"' && tokenrules::isRawPrefix(word)) {
+    tokenView = readRaw();
+    return true;
+  }
+  if (!tokenrules::isEncodingPrefix(word)) return false;
+  tokenView = readClosedFrom(tokenrules::Closing::quote, quote, pos + 1);
+  return true;
+}
+
+std::string_view Tokenizer::readRaw() {
+  // Past the opening quote: the delimiter up to "(".
+  char delimiter[tokenrules::longestDelimiter];
+  std::size_t length = 0;
+  ++pos;
+  for (;;) {
+    if (!ensure(1)) return finishToken();
+    if (*pos == '(') break;
+    // A delimiter that breaks off makes an ordinary literal of it, read on from here; what it
+    // held is neither quote nor backslash.
+    if (!tokenrules::isDelimiterChar(*pos) || length == tokenrules::longestDelimiter) {
+      return readClosedFrom(tokenrules::Closing::quote, '"', pos);
+    }
+    delimiter[length++] = *pos++;
+  }
+  ++pos;
+  // The body, up to the first ")", delimiter and quote. `matched` counts the characters of that
+  // closing matched so far; ")" stands nowhere else in it, so a mismatch starts again from it.
+  std::size_t matched = 0;
+  for (;;) {
+    if (!ensure(1)) return finishToken();
+    if (matched == 0) {
+      const void* paren = std::memchr(pos, ')', limit - pos);
+      if (!paren) {
+        pos = limit;
+        continue;
+      }
+      pos = static_cast<const char*>(paren) + 1;
+      matched = 1;
+      continue;
+    }
+    const char c = *pos++;
+    if (matched <= length) {
+      matched = c == delimiter[matched - 1] ? matched + 1 : c == ')' ? 1 : 0;
+    } else if (c == '"') {
+      return finishToken();
+    } else {
+      matched = c == ')' ? 1 : 0;
+    }
   }
 }
 
@@ -267,6 +361,7 @@ std::string_view Tokenizer::readPunctuation() {
     if (charclass::of(*pos) & (charclass::white | charclass::oneChar | charclass::word)) break;
     bool lineComment;
     if (*pos == '/' ? startsComment(lineComment) : startsQuote()) break;
+    if (*pos == '\\' && options.lineContinuations && continuationLength() > 0) break;
     ++pos;
   }
   return finishToken();

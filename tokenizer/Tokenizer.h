@@ -177,7 +177,18 @@ class Tokenizer {
   bool startsQuote() const;
   /// Reads the whole comment or literal that opens at `pos`.
   std::string_view readClosed(tokenrules::Closing closing);
+  /// Reads on the comment or literal under way, whose body goes on at `from`, to its end.
+  std::string_view readClosedFrom(tokenrules::Closing closing, char quote, const char* from);
   std::string_view readWord();
+  /// With cxxLiterals, at the quote after the word under way: takes a digit separator (true, the
+  /// word goes on), or reads the literal that a prefix joins into `tokenView` (true, the token is
+  /// done); false where the word ends before the quote.
+  bool readWordBeforeQuote();
+  /// A raw string literal from its opening quote at `pos`, as the rest of the token under way.
+  std::string_view readRaw();
+  /// With lineContinuations, at a backslash: the length of the line continuation there (2 or 3),
+  /// or 0.
+  std::size_t continuationLength();
   /// A run of other characters; empty when the run meets the end of input, which discards it.
   std::string_view readPunctuation();
   /// The token from `tokenStart` to `pos`, joined to the part saved by refill.
@@ -201,6 +212,7 @@ class Tokenizer {
   char* limit = nullptr;             // end of the characters read so far
   const char* tokenStart = nullptr;  // start of the token under way, or null
   std::string spill;                 // the part of a token that a refill moved out of the buffer
+  std::string_view tokenView;        // a token that readWordBeforeQuote finished
   const char* queueBase = nullptr;
   std::uint32_t queueOffset[queueCapacity];
   std::uint32_t queueLength[queueCapacity];

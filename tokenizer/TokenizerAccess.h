@@ -37,11 +37,13 @@ struct Waiting {
 constexpr std::size_t readableAfterWaiting = 64;
 
 /// Reading ahead with the window rules: they run from `from` while they find whole windows before
-/// `limit`, dropping comments unless `returnComments`.
+/// `limit`, dropping comments unless `returnComments`, by the token rules of the options.
 struct Ahead {
   const char* from;
   const char* limit;
   bool returnComments;
+  bool cxxLiterals = false;
+  bool lineContinuations = false;
 };
 
 struct TokenizerAccess {
@@ -72,7 +74,8 @@ struct TokenizerAccess {
     t.recall();
     t.dropQueue();
     if (static_cast<std::size_t>(t.limit - t.pos) < least) return false;
-    ahead = Ahead{t.pos, t.limit, t.returnComments};
+    ahead =
+        Ahead{t.pos, t.limit, t.returnComments, t.options.cxxLiterals, t.options.lineContinuations};
     return true;
   }
   /// Makes `at`, a token boundary that reading ahead found, the place where the next token

@@ -68,7 +68,8 @@ struct TokenBits {
   std::uint64_t lasts;   // last characters of tokens, as far as the window tells
 };
 
-inline TokenBits tokenBits(const charscan::WindowMasks& m, const char* p) {
+template <bool dialect>
+inline TokenBits tokenBits(const charscan::WindowMasks& m, const char* p, const Ahead& ahead) {
   constexpr std::uint64_t lastBit = std::uint64_t{1} << (window - 1);
   const char after = p[window];
   const std::uint64_t backslash1 = (m.backslash << 1) | (p[-1] == '\\' ? 1 : 0);
@@ -80,7 +81,11 @@ inline TokenBits tokenBits(const charscan::WindowMasks& m, const char* p) {
   const std::uint64_t other = ~(m.word | m.white | m.oneChar) & ~opens;
   // A character past the window that may continue a run leaves that run open.
   const std::uint8_t afterClass = charclass::of(after);
-  const std::uint64_t wordNext = (m.word >> 1) | (afterClass & charclass::word ? lastBit : 0);
+  std::uint64_t wordNext = (m.word >> 1) | (afterClass & charclass::word ? lastBit : 0);
+  if constexpr (dialect) {
+    // A word that a quote follows may join it: it stays open, for the next window to see both.
+    if (ahead.cxxLiterals && (after == '\'' || after == '"')) wordNext |= lastBit;
+  }
   const std::uint64_t otherNext =
       (other >> 1) |
       (afterClass & (charclass::word | charclass::white | charclass::oneChar) ? 0 : lastBit);
@@ -98,8 +103,10 @@ struct Step {
 /// The comment or literal that opens at p[open]: where it ends, by the masks where it closes in
 /// the window, else by the plain search on from there; null where it does not close before
 /// `limit`.
+template <bool dialect>
 inline const char* closedTokenEnd(const charscan::WindowMasks& m, const TokenBits& bits,
-                                  const char* p, unsigned open, const char* limit) {
+                                  const char* p, unsigned open, const Ahead& ahead) {
+  const char* const limit = ahead.limit;
   using tokenrules::Closing;
   const char* opener = p + open;
   const Closing closing = *opener != '/'     ? Closing::quote
@@ -120,11 +127,19 @@ inline const char* closedTokenEnd(const charscan::WindowMasks& m, const TokenBit
             ? m.slash & (m.star << 1) & ~backslash2
             : m.quote & ~tokenrules::escapedMask(bits.backslash1, backslash2) &
                   (*opener == '"' ? m.doubleQuote : ~m.doubleQuote);
-    const std::uint64_t closes = candidates & (~std::uint64_t{0} << firstClose);
+    std::uint64_t closes = candidates & (~std::uint64_t{0} << firstClose);
+    if constexpr (dialect) {
+      // A backslash before CR LF carries a line comment on too: each newline is asked.
+      if (ahead.lineContinuations && closing == Closing::lineComment) {
+        while (closes && !tokenrules::closesAt(p + __builtin_ctzll(closes), closing, true)) {
+          closes &= closes - 1;
+        }
+      }
+    }
     if (closes) return p + __builtin_ctzll(closes) + past;
   }
   const char* end = tokenrules::findClose(p + (firstClose > window ? firstClose : window), limit,
-                                          closing, *opener);
+                                          closing, *opener, dialect && ahead.lineContinuations);
   return end ? end + past : nullptr;
 }
 
@@ -132,9 +147,10 @@ inline const char* closedTokenEnd(const charscan::WindowMasks& m, const TokenBit
 /// last of `ends`: the next window starts with it. One that fills the whole window is taken
 /// whole where it is a word whose end has been read, since generated headers are full of names
 /// that long; other runs that long are left to the character rules.
-template <typename Sink>
+template <bool dialect, typename Sink>
 inline Step openAtEnd(const charscan::WindowMasks& m, const char* p, std::uint64_t starts,
-                      std::uint64_t ends, const char* limit, Sink& sink) {
+                      std::uint64_t ends, const Ahead& ahead, Sink& sink) {
+  const char* const limit = ahead.limit;
   constexpr std::uint64_t all = ~std::uint64_t{0};
   const std::uint64_t openStart =
       starts & (ends ? (all << (63 - __builtin_clzll(ends))) << 1 : all);
@@ -142,17 +158,54 @@ inline Step openAtEnd(const charscan::WindowMasks& m, const char* p, std::uint64
   if (!(m.word & 1)) return Step{p, true};
   const char* const wordEnd = charscan::skipWordChars(p + window);
   if (wordEnd >= limit) return Step{p, true};
+  if constexpr (dialect) {
+    // The character rules see whether a quote after the word joins it.
+    if (ahead.cxxLiterals && (*wordEnd == '\'' || *wordEnd == '"')) return Step{p, true};
+  }
   if (!sink.whole(p, wordEnd, false)) return Step{wordEnd, true};
   return Step{wordEnd, false};
 }
 
+/// With the options of `ahead`, the first bit of the segment `range` at which the character rules
+/// must take over, or `window`: the start of the token that holds a backslash that white space
+/// follows (a line continuation, maybe), or of the word right before the segment's opener at
+/// `open`, where that is a quote (an encoding or raw prefix, or a number's digit separator). The
+/// segment starts at the token boundary `from`, and `starts` are where its tokens start.
+inline unsigned dialectStop(const charscan::WindowMasks& m, const char* p, const Ahead& ahead,
+                            unsigned open, unsigned from, std::uint64_t starts,
+                            std::uint64_t range) {
+  constexpr std::uint64_t lastBit = std::uint64_t{1} << (window - 1);
+  unsigned stop = window;
+  if (ahead.lineContinuations) {
+    const std::uint64_t whiteNext =
+        (m.white >> 1) | (charclass::of(p[window]) & charclass::white ? lastBit : 0);
+    const std::uint64_t continuations = m.backslash & whiteNext & range;
+    if (continuations) {
+      // The backslash is a token of its own or the end of a run of other characters.
+      const unsigned at = static_cast<unsigned>(__builtin_ctzll(continuations));
+      const std::uint64_t upTo = starts & ((std::uint64_t{2} << at) - 1);
+      stop = static_cast<unsigned>(63 - __builtin_clzll(upTo));
+    }
+  }
+  if (ahead.cxxLiterals && open < window && open > from && (m.quote >> open & 1) &&
+      (m.word >> (open - 1) & 1)) {
+    // The word starts in the segment, at `from` or after it.
+    const std::uint64_t wordStarts =
+        m.word & ~(m.word << 1) & range & ((std::uint64_t{1} << open) - 1);
+    const unsigned word =
+        static_cast<unsigned>(63 - __builtin_clzll(wordStarts | (std::uint64_t{1} << from)));
+    if (word < stop) stop = word;
+  }
+  return stop;
+}
+
 /// One window, from the tokens at its start: taken in segments, each from a token boundary up to
 /// the next opener of a comment or literal, which is taken whole after it.
-template <typename Sink>
+template <bool dialect, typename Sink>
 inline Step oneWindow(const charscan::WindowMasks& m, const char* p, const Ahead& ahead,
                       Sink& sink) {
   constexpr std::uint64_t all = ~std::uint64_t{0};
-  const TokenBits bits = tokenBits(m, p);
+  const TokenBits bits = tokenBits<dialect>(m, p, ahead);
   unsigned from = 0;
   for (;;) {
     // Nothing runs into a segment from before it.
@@ -163,12 +216,24 @@ inline Step oneWindow(const charscan::WindowMasks& m, const char* p, const Ahead
     const std::uint64_t starts =
         (bits.firsts | (bits.wordOrOther & (std::uint64_t{1} << from))) & range;
     const std::uint64_t ends = bits.lasts & range;
+    if constexpr (dialect) {
+      const unsigned stop = dialectStop(m, p, ahead, open, from, starts, range);
+      if (stop < window) {
+        // The tokens before the one that the character rules settle, then those rules.
+        const std::uint64_t before = (std::uint64_t{1} << stop) - 1;
+        if ((range & before) &&
+            !sink.segment(SegmentBits{p, m, starts & before, ends & before, range & before})) {
+          return Step{p, true};
+        }
+        return Step{p + stop, true};
+      }
+    }
     if (!sink.segment(SegmentBits{p, m, starts, ends, range})) return Step{p, true};
-    if (open == window) return openAtEnd(m, p, starts, ends, ahead.limit, sink);
+    if (open == window) return openAtEnd<dialect>(m, p, starts, ends, ahead, sink);
     // A run of other characters ends where a comment or literal opens, so every token before
     // `open` is complete.
     const char* opener = p + open;
-    const char* end = closedTokenEnd(m, bits, p, open, ahead.limit);
+    const char* end = closedTokenEnd<dialect>(m, bits, p, open, ahead);
     if (!end) return Step{opener, true};
     const bool comment = *opener == '/';
     if (comment && !ahead.returnComments) {
@@ -176,6 +241,10 @@ inline Step oneWindow(const charscan::WindowMasks& m, const char* p, const Ahead
       // runs to the end of what is read, the character rules take over from the comment on.
       while (end < ahead.limit && (charclass::of(*end) & charclass::white)) ++end;
       if (end == ahead.limit) return Step{opener, true};
+      if constexpr (dialect) {
+        // So they do where a line continuation may follow, which is white space too.
+        if (ahead.lineContinuations && *end == '\\') return Step{opener, true};
+      }
     } else if (!sink.whole(opener, end, comment)) {
       return Step{end, true};
     }
@@ -187,7 +256,7 @@ inline Step oneWindow(const charscan::WindowMasks& m, const char* p, const Ahead
 
 /// The window rules from `p` on, each window classified by `classify`, handing what they find to
 /// `sink`; give where they stopped. Every window reads one character past itself.
-template <typename Classify, typename Sink>
+template <bool dialect, typename Classify, typename Sink>
 inline const char* windowRules(Classify classify, const char* p, const Ahead& ahead, Sink& out) {
   // The sink is worked on as a local, so that its fields stay in registers: stores through its
   // array pointers could otherwise change them, as far as the compiler knows.
@@ -199,7 +268,7 @@ inline const char* windowRules(Classify classify, const char* p, const Ahead& ah
   } writeBack{out, sink};
   const char* const lastWindow = ahead.limit - (window + 1);
   while (p <= lastWindow && sink.hasRoom()) {
-    const Step step = oneWindow(classify(p), p, ahead, sink);
+    const Step step = oneWindow<dialect>(classify(p), p, ahead, sink);
     if (step.stop) return step.at;
     p = step.at;
   }
@@ -208,22 +277,24 @@ inline const char* windowRules(Classify classify, const char* p, const Ahead& ah
 
 // The whole window loop is built into each of these, the classifier's constants held in
 // registers across windows.
-template <typename Sink>
+// The `dialect` builds also look at the options of `ahead`; the others keep funcscan's rules alone,
+// without a test of an option in their loop.
+template <bool dialect, typename Sink>
 __attribute__((flatten)) const char* windowRulesBaseline(const char* p, const Ahead& ahead,
                                                          Sink& sink) {
-  return windowRules(charscan::BaselineWindows{}, p, ahead, sink);
+  return windowRules<dialect>(charscan::BaselineWindows{}, p, ahead, sink);
 }
 
 #if FUNCSCAN_HAVE_AVX2
-template <typename Sink>
+template <bool dialect, typename Sink>
 FUNCSCAN_AVX2 __attribute__((flatten)) const char* windowRulesAvx2(const char* p,
                                                                    const Ahead& ahead, Sink& sink) {
-  return windowRules(charscan::Avx2Windows{}, p, ahead, sink);
+  return windowRules<dialect>(charscan::Avx2Windows{}, p, ahead, sink);
 }
 #else
-template <typename Sink>
+template <bool dialect, typename Sink>
 const char* windowRulesAvx2(const char* p, const Ahead& ahead, Sink& sink) {
-  return windowRulesBaseline(p, ahead, sink);
+  return windowRulesBaseline<dialect>(p, ahead, sink);
 }
 #endif
 
@@ -232,7 +303,10 @@ const char* windowRulesAvx2(const char* p, const Ahead& ahead, Sink& sink) {
 template <typename Sink>
 const char* runWindowRules(const char* p, const Ahead& ahead, Sink& sink) {
   static const bool avx2 = charscan::windowsTakeAvx2();
-  return avx2 ? windowRulesAvx2(p, ahead, sink) : windowRulesBaseline(p, ahead, sink);
+  if (ahead.cxxLiterals || ahead.lineContinuations) {
+    return avx2 ? windowRulesAvx2<true>(p, ahead, sink) : windowRulesBaseline<true>(p, ahead, sink);
+  }
+  return avx2 ? windowRulesAvx2<false>(p, ahead, sink) : windowRulesBaseline<false>(p, ahead, sink);
 }
 
 }  // namespace windowrules

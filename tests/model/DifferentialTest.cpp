@@ -1,7 +1,8 @@
 // Holds the production Tokenizer to the literal model: the same raw bytes, read as a file and as
-// a string, with comments on and off and with block sizes small enough to put every token, every
-// CR LF pair and every put-back across a block boundary, must give the same token sequence and the
-// same end-of-input answers.
+// a string, with comments on and off, with each of the dialect's options (C++ literals, line
+// continuations) off and on, and with block sizes small enough to put every token, every CR LF
+// pair and every put-back across a block boundary, must give the same token sequence and the same
+// end-of-input answers.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -38,15 +39,28 @@ struct Config {
   SourceKind kind;
   bool returnComments;
   std::size_t blockSize;
+  Dialect dialect;
 };
 
 std::string describe(const Config& config) {
   std::ostringstream os;
   os << (config.kind == SourceKind::File ? "file" : "string")
      << " source, returnComments=" << (config.returnComments ? "true" : "false")
-     << ", blockSize=" << config.blockSize;
+     << ", blockSize=" << config.blockSize
+     << ", cxxLiterals=" << (config.dialect.cxxLiterals ? "true" : "false")
+     << ", lineContinuations=" << (config.dialect.lineContinuations ? "true" : "false");
   return os.str();
 }
+
+TokenizerOptions optionsOf(const Dialect& dialect) {
+  TokenizerOptions options;
+  options.cxxLiterals = dialect.cxxLiterals;
+  options.lineContinuations = dialect.lineContinuations;
+  return options;
+}
+
+// Funcscan's rules, then each option alone, then both.
+const Dialect dialects[] = {{false, false}, {true, false}, {false, true}, {true, true}};
 
 const std::size_t blockSizes[] = {1, 2, 3, 7, 64, Tokenizer::defaultBlockSize};
 
@@ -78,7 +92,7 @@ class DifferentialTest : public testing::Test {
     std::size_t bound = raw.size() + 2;
     try {
       bool isFile = config.kind == SourceKind::File;
-      Tokenizer t(isFile ? path : raw, isFile, config.blockSize);
+      Tokenizer t(isFile ? path : raw, isFile, optionsOf(config.dialect), config.blockSize);
       t.setReturnComments(config.returnComments);
       return drive(t, bound);
     } catch (const std::exception& e) {
@@ -87,8 +101,9 @@ class DifferentialTest : public testing::Test {
   }
 
   static Trace expected(const std::string& raw, const Config& config) {
-    LiteralTokenizer t(config.kind == SourceKind::File ? textModeDelivery(raw)
-                                                       : stringSourceDelivery(raw));
+    LiteralTokenizer t(
+        config.kind == SourceKind::File ? textModeDelivery(raw) : stringSourceDelivery(raw),
+        config.dialect);
     t.setReturnComments(config.returnComments);
     return drive(t, raw.size() + 2);
   }
@@ -111,15 +126,17 @@ class DifferentialTest : public testing::Test {
            << describe(production(small, config));
   }
 
-  // Every source kind, comment switch and the given block sizes.
+  // Every source kind, comment switch, dialect and the given block sizes.
   testing::AssertionResult matchesModel(const std::string& raw,
                                         const std::vector<std::size_t>& sizes) {
     for (SourceKind kind : {SourceKind::String, SourceKind::File}) {
       if (kind == SourceKind::File) writeFile(raw);
       for (bool returnComments : {true, false}) {
-        for (std::size_t blockSize : sizes) {
-          Config config{kind, returnComments, blockSize};
-          if (production(raw, config) != expected(raw, config)) return report(raw, config);
+        for (const Dialect& dialect : dialects) {
+          for (std::size_t blockSize : sizes) {
+            Config config{kind, returnComments, blockSize, dialect};
+            if (production(raw, config) != expected(raw, config)) return report(raw, config);
+          }
         }
       }
     }
@@ -275,6 +292,54 @@ const std::string trickyCases[] = {
     "x->y::z",
     "a=-1;",
     "if (a) { b[i]; }\n",
+    // C++'s literal forms: raw strings with every prefix and delimiters, broken delimiters,
+    // unterminated ones, encoding prefixes, digit separators, and look-alikes that are none.
+    "R\"(say \"hi\")\" x",
+    "u8R\"d(a)\" )d\" )d\"",
+    "uR\"(\\)\" UR\"(\n)\" LR\"()\"",
+    "R\"abcdefghijklmnop(x)abcdefghijklmnop\"",
+    "R\"abcdefghijklmnopq(x)abcdefghijklmnopq\" y",
+    "R\"a b(x)a b\"",
+    "R\"\\(x)\\\"",
+    "R\"\" R\"abc\" R\"(",
+    "R\"x(",
+    "R\"x(a)x",
+    "R\"x(a)y\")x\"",
+    "R\"))(a)))\" z",
+    "R\"(a/*b*/c//d\r\ne)\"",
+    "xR\"(a)\"",
+    "R'x' Ru8\"s\"",
+    "u8\"s\" u\"s\" U'c' L'\\'' u8'c' L\"a\\\"b\"",
+    "u8 \"s\" Lx\"s\" _L\"s\"",
+    "0x8000'0000'0000'0000ull 1'000'000 0b1010'1010",
+    "1'2'3'4 1'' 1' a'b' 1'a 9'_",
+    "x = 1';",
+    "'1'2 .5'0 a1'2'",
+    "f(1'0, 'c', u8\"x\", R\"(y)\")",
+    std::string(70, '7') + "'0'",
+    std::string(70, 'u') + "\"s\"",
+    std::string(63, ' ') + "R\"(x)\"",
+    std::string(62, ' ') + "1'0",
+    std::string(63, ' ') + "u8'c'",
+    "R" + std::string(63, '"'),
+    // Line continuations: outside comments and literals they are white space; a line comment
+    // goes on over them; inside literals and block comments they are text.
+    "#define M(a) \\\n  ((a) + 1)\nx",
+    "#define M(a) \\\r\n  ((a) + 1)\r\nx",
+    "a\\\nb +\\\n= \\\\\n",
+    "x \\\r y \\ z\\\t\n",
+    "// c \\\r\nstill\nnot",
+    "// c \\\r\r\nx",
+    "/* a \\\n b */ \"s\\\nt\" 'c\\\n'",
+    "/*c*/\\\n\n x",
+    "/*c*/ \\\r\n x",
+    "\\\n\\\n\\\r\n",
+    "\\",
+    "+\\",
+    "x\\\r",
+    "R\"(\\\n)\"\\\nu8\\\n\"s\"",
+    std::string(63, '+') + "\\\n+",
+    std::string(62, '+') + "\\\r\n+",
 };
 
 // These tests run a second time with FUNCSCAN_NO_AVX2 set, to hold the baseline code to the model
@@ -303,8 +368,30 @@ TEST_F(DifferentialTest, TrickyCases) {
 // on every offset of a block.
 TEST_F(DifferentialTest, PiecesAtEveryBlockOffset) {
   const std::string pieces[] = {
-      "\r\n",    "\r\r\n",     "\r\x1A",  "\x1A",    "=/*c*/", "=\"q\"",       "\\\"x\"",  "x++",
-      "//c\r\n", "/*/ x */\n", "/*c*/\n", "\\*/ */", "'\\''",  "\"\\\\\\\"\"", "a\\\r\nb",
+      "\r\n",
+      "\r\r\n",
+      "\r\x1A",
+      "\x1A",
+      "=/*c*/",
+      "=\"q\"",
+      "\\\"x\"",
+      "x++",
+      "//c\r\n",
+      "/*/ x */\n",
+      "/*c*/\n",
+      "\\*/ */",
+      "'\\''",
+      "\"\\\\\\\"\"",
+      "a\\\r\nb",
+      // The dialect's forms.
+      "R\"(a)\"",
+      "u8\"s\"",
+      "1'0'0",
+      "+\\\n",
+      "\\\r\n",
+      "//c\\\r\nx\n",
+      "R\"x(\")x\"",
+      "L'c'",
   };
   const char pads[] = {'a', ' ', '+', '\n'};
   for (const std::string& piece : pieces) {
@@ -347,6 +434,71 @@ std::string randomPieces(std::mt19937& rng, std::size_t count) {
   std::string text;
   for (std::size_t i = 0; i < count; ++i) text += pieces[pick(rng)];
   return text;
+}
+
+// Random runs of the pieces that C++'s literal forms and line continuations are made of.
+std::string randomDialectPieces(std::mt19937& rng, std::size_t count) {
+  static const std::vector<std::string> pieces = {
+      "R",    "u8",     "u",  "L",  "U",  "R\"", "R\"(", ")\"", "R\"d(", ")d\"", "d",
+      "(",    ")",      "\"", "'",  "1",  "0x",  "a",    " ",   "\n",    "\r\n", "\\",
+      "\\\n", "\\\r\n", "//", "/*", "*/", ";",   "{",    "\r",  "_",     "#",    "+",
+  };
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += pieces[pick(rng)];
+  return text;
+}
+
+TEST_F(DifferentialTest, RandomDialectInputs) {
+  std::mt19937 rng(1113u);
+  std::uniform_int_distribution<std::size_t> count(0, 80);
+  for (int i = 0; i < 2000; ++i) {
+    std::string raw = randomDialectPieces(rng, count(rng));
+    ASSERT_TRUE(matchesModel(raw)) << "random input number " << i;
+  }
+}
+
+// The dialect's forms at every offset of a window, with enough text around them that the window
+// rules, not only the character rules, meet them.
+TEST_F(DifferentialTest, DialectPiecesAtEveryWindowOffset) {
+  const std::string pieces[] = {
+      "R\"(a\nb)\"",
+      "u8R\"d(\")d\"",
+      "u8\"s\"",
+      "L'c'",
+      "0x1'0'0u",
+      "1'a",
+      "x'c'",
+      "R'c'",
+      "a\\\nb",
+      "+\\\r\n=",
+      "\\\\\n",
+      "//c\\\r\nx\n",
+      "/*c*/\\\nz",
+      "u8\\\n\"s\"",
+      // Numbers longer than a window.
+      std::string(70, '7') + "'0",
+      "1" + std::string(69, 'x') + "'a'",
+  };
+  const char pads[] = {'a', ' ', '+', '\n', '7'};
+  for (const std::string& piece : pieces) {
+    for (char pad : pads) {
+      for (std::size_t length = 0; length < 140; ++length) {
+        const std::string raw =
+            std::string(length, pad) + piece + " x" + piece + std::string(80, ' ');
+        ASSERT_TRUE(matchesModel(raw, {Tokenizer::defaultBlockSize, 100}));
+      }
+    }
+  }
+}
+
+TEST_F(DifferentialTest, RandomLongDialectInputs) {
+  std::mt19937 rng(2718u);
+  std::uniform_int_distribution<std::size_t> count(300, 6000);
+  for (int i = 0; i < 30; ++i) {
+    std::string raw = randomDialectPieces(rng, count(rng));
+    ASSERT_TRUE(matchesModel(raw)) << "random input number " << i;
+  }
 }
 
 TEST_F(DifferentialTest, RandomShortInputs) {

@@ -46,7 +46,8 @@ std::string stringSourceDelivery(const std::string& text) {
   return delivered;
 }
 
-LiteralTokenizer::LiteralTokenizer(std::string deliveredText) : source(std::move(deliveredText)) {
+LiteralTokenizer::LiteralTokenizer(std::string deliveredText, Dialect dialect)
+    : source(std::move(deliveredText)), dialect(dialect) {
   // The window starts all NUL (the member initialisers); the set is filled in this order.
   oneCharTokens = std::string("()[]{};.\n");
 }
@@ -97,6 +98,16 @@ void LiteralTokenizer::advance() {
   lookahead = peekChar();
 }
 
+LiteralTokenizer::Slot LiteralTokenizer::peekPast(std::size_t distance) const {
+  // What lies ahead: the characters put back, then the rest of the source; the lookahead is the
+  // first of them.
+  std::size_t at = distance + 1;
+  if (at < putBackBuffer.size()) return static_cast<unsigned char>(putBackBuffer[at]);
+  at -= putBackBuffer.size();
+  if (position + at < source.size()) return byteAt(source, position + at);
+  return endOfInput;
+}
+
 void LiteralTokenizer::putBack(Slot c) {
   // Only characters are ever put back (the one in current); never the end-of-input mark.
   putBackBuffer.push_back(static_cast<char>(c));
@@ -133,11 +144,20 @@ void LiteralTokenizer::appendSlot(std::string& token, Slot c) {
 // --- token rules --------------------------------------------------------------------------
 
 void LiteralTokenizer::skipBlanks() {
-  while (isWhiteSpace(lookahead) && lookahead != newline) advance();
+  while (true) {
+    if (isWhiteSpace(lookahead) && lookahead != newline) {
+      advance();
+    } else if (continuationAhead()) {
+      skipContinuation();
+    } else {
+      return;
+    }
+  }
 }
 
 bool LiteralTokenizer::atTokenBoundary() const {
   if (isWhiteSpace(lookahead)) return true;
+  if (continuationAhead()) return true;
   if (isOneCharToken(lookahead)) return true;
   if (isOneCharToken(current)) return true;
   if (isWordChar(current) && !isWordChar(lookahead)) return true;
@@ -158,7 +178,13 @@ bool LiteralTokenizer::startsComment() {
 }
 
 bool LiteralTokenizer::endsComment() const {
-  if (inLineComment) return current != backslash && lookahead == newline;
+  if (inLineComment) {
+    bool continued = current == backslash;
+    if (dialect.lineContinuations && current == carriageReturn && oneBack == backslash) {
+      continued = true;
+    }
+    return !continued && lookahead == newline;
+  }
   return oneBack != backslash && current == '*' && lookahead == '/';
 }
 
@@ -239,6 +265,12 @@ std::string LiteralTokenizer::nextToken() {
     }
     advance();
     if (token.empty()) lastTokenStart = consumed - 1;
+    // A line continuation is white space (one ahead ends the token under way, as a boundary).
+    if (continuationAtCurrent()) {
+      skipContinuation();
+      if (!token.empty()) return token;
+      continue;
+    }
     // A comment or literal ends the token under way, with its first character put back.
     if (startsComment()) {
       if (!token.empty()) {
@@ -257,8 +289,125 @@ std::string LiteralTokenizer::nextToken() {
       return readQuote();
     }
     if (!isWhiteSpace(current)) appendSlot(token, current);
+    if (dialect.cxxLiterals && isWordChar(current) && !isWordChar(lookahead)) {
+      // A digit separator carries a number on.
+      while (separatorAhead(token)) {
+        advance();
+        appendSlot(token, current);
+        advance();
+        appendSlot(token, current);
+      }
+      const bool wordEnds = !isWordChar(lookahead);
+      // A prefix joins the literal it stands right before.
+      if (wordEnds && lookahead == doubleQuote && isRawPrefix(token)) {
+        advance();
+        return token + readRaw();
+      }
+      if (wordEnds && (lookahead == doubleQuote || lookahead == singleQuote) &&
+          isEncodingPrefix(token)) {
+        advance();
+        startsQuote();
+        return token + readQuote();
+      }
+    }
     if (atTokenBoundary() && !token.empty()) return token;
   }
+}
+
+// --- the dialect's rules -----------------------------------------------------------------
+
+// A line continuation: a backslash, then LF or CR LF.
+bool LiteralTokenizer::continuationAhead() const {
+  if (!dialect.lineContinuations || lookahead != backslash) return false;
+  if (peekPast(0) == lineFeed) return true;
+  return peekPast(0) == carriageReturn && peekPast(1) == lineFeed;
+}
+
+bool LiteralTokenizer::continuationAtCurrent() const {
+  if (!dialect.lineContinuations || current != backslash) return false;
+  if (lookahead == lineFeed) return true;
+  return lookahead == carriageReturn && peekPast(0) == lineFeed;
+}
+
+// Takes the rest of a continuation: from its backslash ahead, or from its backslash as the
+// current character, up to and including its LF.
+void LiteralTokenizer::skipContinuation() {
+  if (lookahead == backslash) advance();
+  if (lookahead == carriageReturn) advance();
+  advance();
+}
+
+// A digit separator: the word so far is a number (it starts with a digit), a quote ' follows it,
+// and a word character follows the quote.
+bool LiteralTokenizer::separatorAhead(const std::string& token) const {
+  if (token.empty() || token[0] < '0' || token[0] > '9') return false;
+  return lookahead == singleQuote && isWordChar(peekPast(0));
+}
+
+bool LiteralTokenizer::isEncodingPrefix(const std::string& word) {
+  return word == "u8" || word == "u" || word == "U" || word == "L";
+}
+
+bool LiteralTokenizer::isRawPrefix(const std::string& word) {
+  return word == "R" || word == "u8R" || word == "uR" || word == "UR" || word == "LR";
+}
+
+// The characters of a raw string's delimiter: the printable ones but for ( ) \ and the double
+// quote.
+bool LiteralTokenizer::isDelimiterChar(Slot c) {
+  if (c < 0x21 || c > 0x7E) return false;
+  return c != '(' && c != ')' && c != backslash && c != doubleQuote;
+}
+
+// A raw string literal from its opening quote, the current character: up to sixteen delimiter
+// characters and "(", then everything up to the first ")", delimiter and quote. A delimiter that
+// breaks off (another character, a seventeenth, the end of input) makes an ordinary literal of
+// it, read on from there by the ordinary rules.
+std::string LiteralTokenizer::readRaw() {
+  std::string token;
+  appendSlot(token, current);
+  std::string delimiter;
+  while (true) {
+    if (lookahead == '(') {
+      advance();
+      appendSlot(token, current);
+      break;
+    }
+    if (!isDelimiterChar(lookahead) || delimiter.size() == 16) {
+      inCharLiteral = false;
+      // The ordinary rules from here on: the characters taken so far are neither quote nor
+      // backslash.
+      bool ended = false;
+      while (true) {
+        if (endsQuote()) {
+          ended = true;
+          break;
+        }
+        if (!streamGood()) break;
+        advance();
+        appendSlot(token, current);
+      }
+      if (ended) {
+        advance();
+        appendSlot(token, current);
+      }
+      return token;
+    }
+    advance();
+    appendSlot(token, current);
+    delimiter.push_back(static_cast<char>(current));
+  }
+  const std::size_t bodyStart = token.size();
+  const std::string closing = ")" + delimiter + "\"";
+  while (lookahead != endOfInput) {
+    advance();
+    appendSlot(token, current);
+    if (token.size() >= bodyStart + closing.size() &&
+        token.compare(token.size() - closing.size(), closing.size(), closing) == 0) {
+      return token;
+    }
+  }
+  return token;
 }
 
 }  // namespace funcscan::model

@@ -21,6 +21,16 @@ std::string textModeDelivery(const std::string& fileBytes);
 // The bytes a string source delivers: the text up to its first NUL byte, or all of it.
 std::string stringSourceDelivery(const std::string& text);
 
+// The token rules beyond the plain ones, each off unless chosen (TokenizerOptions names the same).
+struct Dialect {
+  // Raw string literals with their prefixes, encoding prefixes joined to their literal, digit
+  // separators inside numbers.
+  bool cxxLiterals = false;
+  // A backslash before a line end (LF or CR LF) is white space outside comments and literals,
+  // and carries a line comment on also before CR LF.
+  bool lineContinuations = false;
+};
+
 class LiteralTokenizer {
  public:
   // A window slot: a byte value 0..255, or endOfInput.
@@ -28,7 +38,7 @@ class LiteralTokenizer {
   static constexpr Slot endOfInput = -1;
 
   // The text is the already-delivered input.
-  explicit LiteralTokenizer(std::string deliveredText);
+  explicit LiteralTokenizer(std::string deliveredText, Dialect dialect = Dialect{});
 
   void setReturnComments(bool value);
   bool atEnd() const;
@@ -43,6 +53,8 @@ class LiteralTokenizer {
   Slot peekChar();
   void putBack(Slot c);
   bool streamGood() const;
+  // The character `distance` places past the lookahead, without taking anything.
+  Slot peekPast(std::size_t distance) const;
 
   // Token rules.
   void skipBlanks();
@@ -56,6 +68,16 @@ class LiteralTokenizer {
   bool startsQuote();
   bool endsQuote() const;
   std::string readQuote();
+
+  // The dialect's rules.
+  bool continuationAhead() const;
+  void skipContinuation();
+  bool continuationAtCurrent() const;
+  bool separatorAhead(const std::string& token) const;
+  static bool isEncodingPrefix(const std::string& word);
+  static bool isRawPrefix(const std::string& word);
+  static bool isDelimiterChar(Slot c);
+  std::string readRaw();
 
   Slot twoBack = 0;
   Slot oneBack = 0;
@@ -74,6 +96,7 @@ class LiteralTokenizer {
   std::size_t consumed = 0;
   std::size_t lastTokenStart = 0;
 
+  Dialect dialect;
   std::string oneCharTokens;
   std::string putBackBuffer;
   bool returnComments = false;

@@ -28,8 +28,11 @@ using testing_support::plainGroups;
 // disagreement is added to that semi-expression as a marker token, so that it differs from the
 // plain grouping and is shrunk and shown with it.
 Groups collectedGroups(const std::string& text, bool returnComments, bool commentsTerminate,
-                       std::size_t blockSize) {
-  Tokenizer tokenizer(text, false, blockSize);
+                       std::size_t blockSize, model::Dialect dialect = model::Dialect{}) {
+  TokenizerOptions options;
+  options.cxxLiterals = dialect.cxxLiterals;
+  options.lineContinuations = dialect.lineContinuations;
+  Tokenizer tokenizer(text, false, options, blockSize);
   tokenizer.setReturnComments(returnComments);
   SemiExp semi(&tokenizer);
   semi.setCommentsTerminate(commentsTerminate);
@@ -62,18 +65,28 @@ struct Setting {
   bool returnComments;
   bool commentsTerminate;
   std::size_t blockSize;
+  model::Dialect dialect = model::Dialect{};
 };
 
 std::string describe(const Setting& setting) {
   return "comments returned " + std::to_string(setting.returnComments) + ", comments terminate " +
          std::to_string(setting.commentsTerminate) + ", block size " +
-         std::to_string(setting.blockSize);
+         std::to_string(setting.blockSize) + ", C++ literals " +
+         std::to_string(setting.dialect.cxxLiterals) + ", line continuations " +
+         std::to_string(setting.dialect.lineContinuations);
+}
+
+Groups expectedGroups(const std::string& text, const Setting& setting) {
+  return plainGroups(text, setting.returnComments, setting.commentsTerminate, setting.dialect);
+}
+
+Groups gotGroups(const std::string& text, const Setting& setting) {
+  return collectedGroups(text, setting.returnComments, setting.commentsTerminate, setting.blockSize,
+                         setting.dialect);
 }
 
 bool agrees(const std::string& text, const Setting& setting) {
-  return collectedGroups(text, setting.returnComments, setting.commentsTerminate,
-                         setting.blockSize) ==
-         plainGroups(text, setting.returnComments, setting.commentsTerminate);
+  return gotGroups(text, setting) == expectedGroups(text, setting);
 }
 
 // Success, or the failing text shrunk and the first semi-expression where the two groupings part
@@ -82,9 +95,8 @@ testing::AssertionResult matchesPlainGrouping(const std::string& text, const Set
   if (agrees(text, setting)) return testing::AssertionSuccess();
   const std::string small = testing_support::shrink(
       text, [&](const std::string& smaller) { return !agrees(smaller, setting); });
-  const Groups expected = plainGroups(small, setting.returnComments, setting.commentsTerminate);
-  const Groups got =
-      collectedGroups(small, setting.returnComments, setting.commentsTerminate, setting.blockSize);
+  const Groups expected = expectedGroups(small, setting);
+  const Groups got = gotGroups(small, setting);
   std::size_t at = 0;
   while (at < expected.size() && at < got.size() && expected[at] == got[at]) ++at;
   auto show = [at](const Groups& groups) {
@@ -130,6 +142,48 @@ TEST(SemiDifferential, BulkCollectMatchesPlainGrouping) {
         for (std::size_t blockSize : {std::size_t{100}, Tokenizer::defaultBlockSize}) {
           const Setting setting{returnComments, commentsTerminate, blockSize};
           ASSERT_TRUE(matchesPlainGrouping(text, setting)) << "round " << round;
+        }
+      }
+    }
+  }
+}
+
+// The runs found ahead by the window rules honour the tokenizer's options: a raw string or a
+// prefixed literal is one token of its run, a digit separator opens no literal, and a line
+// continuation is no newline, so that a preprocessor line runs on past it.
+TEST(SemiDifferential, BulkCollectMatchesPlainGroupingWithOptions) {
+  static const char* const dialectPieces[] = {
+      "R\"(a;{\n})\"",
+      "u8\"s;\"",
+      "L'{'",
+      "1'0",
+      "0x1'f",
+      "\\\n",
+      "\\\r\n",
+      "// c\\\r\nx\n",
+      "#define M(a) \\\n  { a; }\n",
+      "R\"d(\")d\"",
+      "x'c'",
+      "u8 \"s\"",
+      "R\"",
+      "\\",
+  };
+  std::mt19937 rng(20261224);
+  std::uniform_int_distribution<std::size_t> pick(0,
+                                                  sizeof dialectPieces / sizeof *dialectPieces - 1);
+  const model::Dialect dialects[] = {{true, false}, {false, true}, {true, true}};
+  for (int round = 0; round < 300; ++round) {
+    std::string text = randomSource(rng, 30 + round * 10);
+    for (int i = 0; i < 10 + round; ++i) {
+      text.insert(rng() % (text.size() + 1), dialectPieces[pick(rng)]);
+    }
+    for (const model::Dialect& dialect : dialects) {
+      for (bool returnComments : {true, false}) {
+        for (bool commentsTerminate : {true, false}) {
+          for (std::size_t blockSize : {std::size_t{100}, Tokenizer::defaultBlockSize}) {
+            const Setting setting{returnComments, commentsTerminate, blockSize, dialect};
+            ASSERT_TRUE(matchesPlainGrouping(text, setting)) << "round " << round;
+          }
         }
       }
     }

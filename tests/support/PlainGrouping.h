@@ -27,9 +27,11 @@ inline bool plainTerminates(const std::vector<std::string>& tokens, const std::s
          (token[1] == '/' || token[1] == '*');
 }
 
-/// The semi-expressions of a string source, each ended by plainTerminates or by the end of input.
-inline Groups plainGroups(const std::string& text, bool returnComments, bool commentsTerminate) {
-  model::LiteralTokenizer tokenizer(model::stringSourceDelivery(text));
+/// The semi-expressions of a string source, each ended by plainTerminates or by the end of input,
+/// by the token rules of `dialect`.
+inline Groups plainGroups(const std::string& text, bool returnComments, bool commentsTerminate,
+                          model::Dialect dialect = model::Dialect{}) {
+  model::LiteralTokenizer tokenizer(model::stringSourceDelivery(text), dialect);
   tokenizer.setReturnComments(returnComments);
   Groups groups;
   for (;;) {
