@@ -1,7 +1,7 @@
 // Fuzz target: funcscan-list's finder and its three record formats on arbitrary bytes. The
 // definitions of a text come in the order of their names, within the text's lines, each body
-// ending at or after its name; the same bytes as a file streamed in blocks give the same
-// definitions (where the file source reads them alike: no CR, no 0x1A); every text record is one
+// ending at or after its name; the same bytes read in small blocks, which puts block ends inside
+// tokens, heads and line ends, give the same definitions; every text record is one
 // line, every JSON record one valid JSON object whose strings are valid UTF-8, every tag line
 // three tab-separated fields and a search pattern that vim reads back as the source line.
 #include <unistd.h>
@@ -114,7 +114,8 @@ std::string render(const std::vector<Definition>& definitions) {
   return out;
 }
 
-std::vector<Definition> fromFile(const std::string& bytes, const std::string& input) {
+std::vector<Definition> inBlocks(const std::string& bytes, std::size_t blockSize,
+                                 const std::string& input) {
   char name[] = "/dev/shm/funcscan-lister-XXXXXX";
   const int fd = mkstemp(name);
   if (fd < 0) fail("no scratch file", input);
@@ -122,8 +123,10 @@ std::vector<Definition> fromFile(const std::string& bytes, const std::string& in
     fail("scratch file not written", input);
   ::close(fd);
   std::vector<Definition> out;
-  const bool opened = findDefinitionsInFile(name, FinderOptions{},
-                                            [&out](Definition& d) { out.push_back(d); });
+  FinderOptions options;
+  options.blockSize = blockSize;
+  const bool opened =
+      findDefinitionsInFile(name, options, [&out](Definition& d) { out.push_back(d); });
   std::remove(name);
   if (!opened) fail("scratch file not opened", input);
   return out;
@@ -163,11 +166,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (d.name.find('\n') != std::string::npos || d.head.find('\n') != std::string::npos)
       fail("a line end in a name or head: " + render({d}), input);
   }
-  if (input.find('\r') == std::string::npos && input.find('\x1a') == std::string::npos) {
-    const std::string fromText = render(definitions);
-    const std::string fromBlocks = render(fromFile(input, input));
-    if (fromText != fromBlocks)
-      fail("the file gives other definitions:\n" + fromBlocks + "the text:\n" + fromText, input);
+  const std::size_t blockSize = 2 + (size == 0 ? 0 : data[size - 1] % 63);
+  const std::string whole = render(definitions);
+  const std::string blocks = render(inBlocks(input, blockSize, input));
+  if (whole != blocks) {
+    fail("blocks of " + std::to_string(blockSize) + " bytes give other definitions:\n" + blocks +
+             "whole:\n" + whole,
+         input);
   }
   for (Format format : {Format::text, Format::json, Format::ctags}) {
     std::string records;

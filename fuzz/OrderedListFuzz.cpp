@@ -37,7 +37,8 @@ std::string listAll(const std::string& folder, std::size_t jobs, Format format) 
         } else {
           out << outcome.records;
         }
-        if (input.kind == Input::failure || outcome.failed()) out << "failed: " << input.path << "\n";
+        if (input.kind == Input::failure || outcome.failed())
+          out << "failed: " << input.path << "\n";
         return true;
       });
   if (format == Format::ctags) out << sortedTagLines(tagChunks);

@@ -3,6 +3,7 @@
 // the threads and the output formats) sees the finder only through findDefinitions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,9 +29,12 @@ struct Definition {
                      // each run of white space folded into one space
 };
 
-/// Choices of the C and C++ dialect that the finder reads. None yet: the lexical forms that the
-/// tokenizer is to learn (raw strings, digit separators, line continuations) will be chosen here.
-struct FinderOptions {};
+/// How the finder reads. It always reads C++'s literal forms (raw strings, digit separators,
+/// encoding prefixes) and line continuations as the compiler does.
+struct FinderOptions {
+  std::size_t blockSize = 0;  // of the reads from the file, 0 for the tokenizer's default; small
+                              // sizes put block ends everywhere, for tests
+};
 
 /// Takes each definition as it is found; it may move from it.
 using DefinitionSink = std::function<void(Definition&)>;

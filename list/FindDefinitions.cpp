@@ -1,7 +1,12 @@
 // The finder's entry points: the machine of list/DefinitionFinder.h on the tokens of a file,
-// streamed through the tokenizer's file source in blocks, or of a text in memory. The tokenizer
-// gives each token's place, asked only for the tokens of heads and the braces that end bodies.
-#include <cstring>
+// streamed through the tokenizer's file source in blocks (a text in memory is made such a file).
+// The tokenizer gives each token's place, asked only for the tokens of heads and the braces that
+// end bodies.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -45,34 +50,6 @@ class TokenizerSource {
   Tokenizer& tokenizer;
 };
 
-/// A text with NUL bytes, which a text source would end at the first: the tokenizer reads a
-/// copy with 0x01 in their place (which it classes as it classes NUL, so tokens keep their
-/// places), and each token is taken from the text itself at the place the tokenizer gives.
-class NulTextSource : public TokenizerSource {
- public:
-  NulTextSource(Tokenizer& tokenizer, std::string_view text)
-      : TokenizerSource(tokenizer), text(text) {}
-  std::string_view next() {
-    const std::string_view token = tokenizer.nextTokenView();
-    if (token.empty()) return token;
-    const SourcePosition p = tokenizer.tokenPosition();
-    while (line < p.line) {
-      const void* lf = std::memchr(text.data() + lineStart, '\n', text.size() - lineStart);
-      if (lf == nullptr) break;
-      lineStart = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1;
-      ++line;
-    }
-    const std::size_t offset = lineStart + p.column - 1;
-    if (offset + token.size() > text.size()) return token;
-    return text.substr(offset, token.size());
-  }
-
- private:
-  std::string_view text;
-  std::uint64_t line = 1;
-  std::size_t lineStart = 0;
-};
-
 struct Forward {
   const DefinitionSink& to;
   void operator()(Definition& d) const { to(d); }
@@ -87,20 +64,24 @@ void run(Source& source, const DefinitionSink& sink) {
 
 }  // namespace
 
-void findDefinitions(const std::string& source, const FinderOptions&, const DefinitionSink& sink) {
-  if (source.find('\0') == std::string::npos) {
-    Tokenizer tokenizer(source, false, tokenizerOptions());
-    TokenizerSource tokens(tokenizer);
-    run(tokens, sink);
-    return;
+void findDefinitions(const std::string& source, const FinderOptions& options,
+                     const DefinitionSink& sink) {
+  // The text is read as a file is (a text source would end at a NUL byte, and CR LF and 0x1A
+  // would read otherwise): from a file in memory that holds it.
+  const int fd = memfd_create("funcscan-list", MFD_CLOEXEC);
+  if (fd < 0) throw std::bad_alloc();
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  for (std::size_t done = 0; done < source.size();) {
+    const ssize_t wrote = ::write(fd, source.data() + done, source.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) throw std::bad_alloc();
+    done += static_cast<std::size_t>(wrote);
   }
-  std::string withoutNul = source;
-  for (char& c : withoutNul) {
-    if (c == '\0') c = '\1';
-  }
-  Tokenizer tokenizer(withoutNul, false, tokenizerOptions());
-  NulTextSource tokens(tokenizer, source);
-  run(tokens, sink);
+  if (!findDefinitionsInFile("/proc/self/fd/" + std::to_string(fd), options, sink))
+    throw std::bad_alloc();
 }
 
 std::vector<Definition> findDefinitions(const std::string& source, const FinderOptions& options) {
@@ -109,8 +90,14 @@ std::vector<Definition> findDefinitions(const std::string& source, const FinderO
   return out;
 }
 
-bool findDefinitionsInFile(const std::string& path, const FinderOptions&,
+bool findDefinitionsInFile(const std::string& path, const FinderOptions& options,
                            const DefinitionSink& sink) {
+  if (options.blockSize != 0) {
+    Tokenizer tokenizer(path, true, tokenizerOptions(), options.blockSize);
+    TokenizerSource tokens(tokenizer);
+    run(tokens, sink);
+    return true;
+  }
   // One tokenizer per thread, opened on file after file: its buffer is made once.
   thread_local Tokenizer tokenizer(std::string(), false, tokenizerOptions());
   if (!tokenizer.open(path, true)) return false;

@@ -319,7 +319,7 @@ class Reader {
                ++k) {
             const std::string_view part = text(k);
             if (isWordByte(name.back()) && isWordByte(part[0])) name += ' ';
-            name += part;
+            appendFolded(part, name);
           }
         }
         k = pastAttributes(k);
@@ -518,6 +518,20 @@ bool isIdentifier(std::string_view token) {
   return isWord(token) && !(token[0] >= '0' && token[0] <= '9');
 }
 
+void appendFolded(std::string_view text, std::string& out) {
+  bool blank = false;
+  for (char c : text) {
+    if (c == ' ' || (c >= '\t' && c <= '\r')) {
+      blank = true;
+      continue;
+    }
+    if (blank) out += ' ';
+    blank = false;
+    out += c;
+  }
+  if (blank) out += ' ';
+}
+
 std::string Head::folded(std::size_t from) const {
   std::string out;
   std::uint64_t endLine = 0;
@@ -526,7 +540,7 @@ std::string Head::folded(std::size_t from) const {
     const HeadToken& t = tokens[i];
     const std::string_view s = text(i);
     if (i > from && !(t.line == endLine && t.column == endColumn)) out += ' ';
-    out += s;
+    appendFolded(s, out);
     const std::size_t lf = s.rfind('\n');
     if (lf == std::string_view::npos) {
       endLine = t.line;

@@ -55,7 +55,7 @@ class Head {
   }
   const HeadToken& at(std::size_t i) const { return tokens[i]; }
   /// The tokens from `from` on as written, with one space where white space or a comment
-  /// stood between two of them.
+  /// stood between two of them, and each run of white space inside a token made one space.
   std::string folded(std::size_t from) const;
 
  private:
@@ -99,6 +99,10 @@ std::size_t oldStyleHeadEnd(const Head& head);
 bool isParameterDeclaration(const Head& head);
 
 bool isIdentifier(std::string_view token);
+
+/// Appends `text` with each run of white space in it made one space: a token that spans lines
+/// (a raw string, a literal never closed) stays on the record's one line.
+void appendFolded(std::string_view text, std::string& out);
 
 }  // namespace list
 }  // namespace funcscan
