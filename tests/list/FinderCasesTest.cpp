@@ -66,6 +66,10 @@ TEST(FinderCases, CommentsAndPreprocessorLines) {
        "#if 0\nint gone(void) { {\n#endif\nint f(int a\n#ifdef WIDE\n  , int b\n#endif\n  ) {\n"
        "#ifdef X\n  if (a) {\n#else\n  if (!a) {\n#endif\n  }\n}\nint g(void) { }\n",
        "4:5-15 f | int f(int a , int b )\n16:5-16 g | int g(void)\n"},
+      {"raw strings and digit separators are one token each; a continued line is one line",
+       "auto s = R\"x(say \"hi)\" { )x\";\nunsigned long long m = 0x8000'0000'0000'0000ull;\n"
+       "#define OPEN(a) \\\n  if (a) {\nint g() { return '}'; }\n",
+       "5:5-5 g | int g()\n"},
       {"each branch's own head", "#ifdef A\nvoid v(int a) {\n#else\nvoid v(void) {\n#endif\n}\n",
        "2:6-6 v | void v(int a)\n4:6-6 v | void v(void)\n"},
   });
