@@ -12,10 +12,13 @@
 #   cores   the tree over all cores with `parallel -k`, and with split-run.sh (xargs on parts of
 #           the list at once), against one process, outputs compared
 #   memory  peak resident memory of funcscan on the big file, the tree and Boost
+#   list    funcscan-list beside funcscan and ctags: the joined file on one thread, the tree on
+#           one thread and on all cores (-j), and its peak resident memory on each
 #   cflow   GNU cflow on the first FUNCSCAN_CFLOW_FILES files of the tree (off unless named)
 #
 # Environment:
 #   FUNCSCAN_EXE       the program (default: build-bench/funcscan, else build/funcscan)
+#   FUNCSCAN_LIST      funcscan-list for the list section (default: beside FUNCSCAN_EXE)
 #   FUNCSCAN_CORPUS    where prepare.sh put the corpora (default bench/corpus)
 #   FUNCSCAN_RESULTS   where the JSON, logs and summary go (default bench/results/DATE)
 #   FUNCSCAN_RUNS      timed runs of each command after one warm-up run (default 3)
@@ -33,7 +36,7 @@ corpus="${FUNCSCAN_CORPUS:-$here/corpus}"
 runs="${FUNCSCAN_RUNS:-3}"
 jobs="${FUNCSCAN_JOBS:-$(nproc)}"
 slow="${FUNCSCAN_SLOW:-1}"
-sections="${FUNCSCAN_SECTIONS:-file tree boost cores memory}"
+sections="${FUNCSCAN_SECTIONS:-file tree boost cores memory list}"
 cflow_files="${FUNCSCAN_CFLOW_FILES:-2000}"
 exe="${FUNCSCAN_EXE:-}"
 if [ -z "$exe" ]; then
@@ -201,6 +204,34 @@ if has memory; then
   peak file "${t[@]}" "$out/rss_file.txt" "$exe" kernel.c
   peak tree xargs -d '\n' -a files.txt "${t[@]}" "$out/rss_tree.txt" "$exe"
   peak boost xargs -d '\n' -a boost.txt "${t[@]}" "$out/rss_boost.txt" "$exe"
+fi
+
+if has list; then
+  lister="${FUNCSCAN_LIST:-$(dirname "$exe")/funcscan-list}"
+  [ -x "$lister" ] || { echo "compare: no funcscan-list at $lister; build it first" >&2; exit 1; }
+  fl="'$lister'"
+  bench list_file \
+    -n funcscan "$fs kernel.c > /dev/null" \
+    -n list_j1 "$fl -j1 kernel.c > /dev/null" \
+    -n ctags "ctags -x --languages=C --kinds-c=f kernel.c > /dev/null"
+  # The tree as one list of files for every program: funcscan-list takes them all at once.
+  bench list_tree \
+    -n funcscan "$xfiles $fs > /dev/null" \
+    -n list_j1 "$xfiles $fl -j1 > /dev/null" \
+    -n list_all "$xfiles $fl -j$jobs > /dev/null" \
+    -n ctags_c_and_h "$xfiles ctags -x --languages=C --langmap=C:+.h --kinds-c=f > /dev/null"
+  echo
+  echo "=== list memory"
+  t=(/usr/bin/time -a -f %M -o)
+  peak list_file "${t[@]}" "$out/rss_list_file.txt" "$lister" -j1 kernel.c
+  peak list_tree_j1 xargs -d '\n' -a files.txt "${t[@]}" "$out/rss_list_tree_j1.txt" "$lister" -j1
+  peak list_tree_all xargs -d '\n' -a files.txt "${t[@]}" "$out/rss_list_tree_all.txt" \
+    "$lister" -j"$jobs"
+  peak list_tags_j1 xargs -d '\n' -a files.txt "${t[@]}" "$out/rss_list_tags_j1.txt" \
+    "$lister" -j1 --format=ctags
+  xargs -d '\n' -a files.txt "$lister" -j1 | wc -l > "$out/list_tree_functions.txt"
+  xargs -d '\n' -a files.txt ctags -x --languages=C --langmap=C:+.h --kinds-c=f | wc -l \
+    > "$out/list_tree_ctags_functions.txt"
 fi
 
 if has cflow; then

@@ -130,6 +130,38 @@ if r:
     check("ctags time / funcscan time", r["ctags"]["median"] / f, 7, True)
     say("")
 
+r = table("list_file", kernel, f"funcscan-list on the joined kernel file, {kernel / 1e9:.2f} GB")
+if r:
+    ratio_head()
+    check("funcscan-list -j1 time / funcscan time", r["list_j1"]["median"] / r["funcscan"]["median"],
+          1.5, False)
+    say("")
+
+r = table("list_tree", tree, f"funcscan-list on the tree: {int(meta['tree_files']):,} files, "
+          f"{tree / 1e9:.2f} GB")
+if r:
+    one, every = r["list_j1"]["median"], r["list_all"]["median"]
+    cores = int(meta["jobs"])
+    ratio_head()
+    check("ctags (C, .h too) time / funcscan-list -j1 time", r["ctags_c_and_h"]["median"] / one,
+          10, True)
+    check(f"funcscan-list -j1 time / -j{cores} time", one / every, 0.4 * cores, True)
+    say("")
+    found = read_text("list_tree_functions.txt")
+    found_c = read_text("list_tree_ctags_functions.txt")
+    if found and found_c:
+        say(f"funcscan-list lists {int(found):,} definitions in the tree, ctags {int(found_c):,}.")
+        say("")
+    rss = {name: read_text(f"rss_{name}.max") for name in
+           ("list_file", "list_tree_j1", "list_tree_all", "list_tags_j1")}
+    if all(rss.values()):
+        say(f"Peak memory of funcscan-list: {int(rss['list_file']) / 1024:.1f} MiB on the joined "
+            f"file (-j1), {int(rss['list_tree_j1']) / 1024:.1f} MiB on the tree with -j1, "
+            f"{int(rss['list_tree_all']) / 1024:.1f} MiB with -j{cores}, "
+            f"{int(rss['list_tags_j1']) / 1024:.1f} MiB for the tree's tags file (-j1, sorted as "
+            "a whole, so held whole).")
+        say("")
+
 r = results("cores")
 if r:
     one, par, floor = r["one"]["median"], r["parallel"]["median"], r["parallel_true"]["median"]

@@ -74,6 +74,12 @@ class DefinitionFinder {
     bool done;
   };
   static constexpr std::size_t noDefinition = static_cast<std::size_t>(-1);
+  // Bounds on what hostile input can make the finder hold: braces nested deeper are counted
+  // only (what lies inside them is body text), conditionals nested deeper are read as
+  // unconditional, and a head longer than any real one is read as no definition.
+  static constexpr std::size_t maxFrames = 1 << 17;
+  static constexpr std::size_t maxConditions = 1 << 12;
+  static constexpr std::size_t maxHeadTokens = 1 << 19;
 
   void token(std::string_view t) {
     const char c = t[0];
@@ -129,16 +135,24 @@ class DefinitionFinder {
     inDirective = false;
     const std::string& d = directiveName;
     if (d == "if" || d == "ifdef" || d == "ifndef") {
+      if (conditions.size() >= maxConditions) {
+        ++excessConditions;
+        return;
+      }
       const bool zero = d == "if" && directiveZero && directiveTokens == 2;
       conditions.push_back(Condition{
           frames.size(), skipping, skipping || zero, false, false, {}, {}, headGeneration});
     } else if (d == "elif" || d == "else" || d == "elifdef" || d == "elifndef") {
-      if (conditions.empty()) return;
+      if (conditions.empty() || excessConditions > 0) return;
       Condition& c = conditions.back();
       if (c.parentSkipped) return;
       if (!c.skipped) endLiveBranch(c);
       c.skipped = d == "elif" && directiveZero && directiveTokens == 2;
     } else if (d == "endif") {
+      if (excessConditions > 0) {
+        --excessConditions;
+        return;
+      }
       if (conditions.empty()) return;
       Condition& c = conditions.back();
       if (!c.parentSkipped && !c.skipped && c.firstLiveDone) discardAbove(c.depth);
@@ -193,6 +207,7 @@ class DefinitionFinder {
   // Frames.
 
   bool inStatements() const {
+    if (excessBraces > 0) return false;
     if (frames.empty()) return true;
     const FrameKind k = frames.back().kind;
     return k == FrameKind::namespaceBody || k == FrameKind::classBody || k == FrameKind::linkage;
@@ -213,11 +228,22 @@ class DefinitionFinder {
 
   void push(FrameKind kind, ScopeKind kindOfScope, std::string_view part) {
     const std::size_t length = extendScope(part);
-    frames.push_back(
-        Frame{kind, part.empty() ? scopeKind() : kindOfScope, length, noDefinition, false});
+    pushFrame(Frame{kind, part.empty() ? scopeKind() : kindOfScope, length, noDefinition, false});
+  }
+
+  void pushFrame(const Frame& frame) {
+    if (frames.size() >= maxFrames) {
+      ++excessBraces;
+      return;
+    }
+    frames.push_back(frame);
   }
 
   void close() {
+    if (excessBraces > 0) {
+      --excessBraces;
+      return;
+    }
     if (frames.empty()) return;
     const Frame frame = frames.back();
     frames.pop_back();
@@ -266,6 +292,10 @@ class DefinitionFinder {
   }
 
   void define(const Head& h, const HeadShape& shape) {
+    if (frames.size() >= maxFrames) {
+      ++excessBraces;
+      return;
+    }
     Definition d;
     const HeadToken& name = h.at(shape.nameToken);
     d.line = name.line;
@@ -290,6 +320,21 @@ class DefinitionFinder {
   }
 
   void statementToken(std::string_view t) {
+    if (headOverflow) {
+      // Past the bound of a head: only its end matters.
+      if (t[0] == '{' || t[0] == '}' || t[0] == ';') {
+        headOverflow = false;
+        knrPending = false;
+        if (t[0] == '{') push(FrameKind::block, ScopeKind::none, {});
+        if (t[0] == '}') close();
+      }
+      return;
+    }
+    if (head.size() >= maxHeadTokens) {
+      clearHead();
+      headOverflow = true;
+      return;
+    }
     if (catchOf != noDefinition && head.empty() && t != "catch") finishCatch();
     std::uint64_t line = 0;
     std::uint64_t column = 0;
@@ -361,7 +406,7 @@ class DefinitionFinder {
       return;
     }
     if (knrPending) {
-      if (isParameterDeclaration(head)) {
+      if (isParameterDeclaration(head) && knrHead.size() < maxHeadTokens) {
         knrHead.append(head);
         addSemicolon(knrHead);
       } else {
@@ -408,7 +453,7 @@ class DefinitionFinder {
       if (head.text(0) == "catch") {
         const std::size_t id = catchOf;
         catchOf = noDefinition;
-        frames.push_back(Frame{FrameKind::functionBody, ScopeKind::none, scopeLength(), id, true});
+        pushFrame(Frame{FrameKind::functionBody, ScopeKind::none, scopeLength(), id, true});
         clearHead();
         return;
       }
@@ -457,8 +502,7 @@ class DefinitionFinder {
             return;
           }
         }
-        frames.push_back(
-            Frame{FrameKind::block, ScopeKind::none, scopeLength(), noDefinition, false});
+        pushFrame(Frame{FrameKind::block, ScopeKind::none, scopeLength(), noDefinition, false});
         return;
       case '}':
         if (recording) {
@@ -481,7 +525,14 @@ class DefinitionFinder {
       default:
         break;
     }
-    if (recording) head.add(t, 0, 0);
+    if (recording) {
+      if (head.size() >= maxHeadTokens) {
+        recording = false;
+        clearHead();
+        return;
+      }
+      head.add(t, 0, 0);
+    }
   }
 
   Source& source;
@@ -509,7 +560,10 @@ class DefinitionFinder {
   std::string directiveName;
   bool directiveZero = false;
   std::vector<Condition> conditions;
-  bool skipping = false;  // in an "#if 0" branch
+  bool skipping = false;             // in an "#if 0" branch
+  std::size_t excessBraces = 0;      // open past maxFrames
+  std::size_t excessConditions = 0;  // open past maxConditions
+  bool headOverflow = false;         // the head under way is past maxHeadTokens
 };
 
 }  // namespace list
