@@ -519,6 +519,11 @@ bool isIdentifier(std::string_view token) {
 }
 
 void appendFolded(std::string_view text, std::string& out) {
+  std::size_t plain = 0;  // most tokens hold no white space: they go in whole
+  while (plain < text.size() && text[plain] != ' ' && !(text[plain] >= '\t' && text[plain] <= '\r'))
+    ++plain;
+  out.append(text.data(), plain);
+  text.remove_prefix(plain);
   bool blank = false;
   for (char c : text) {
     if (c == ' ' || (c >= '\t' && c <= '\r')) {
