@@ -392,8 +392,8 @@ std::string_view Tokenizer::endOfInput() {
 
 SourcePosition Tokenizer::tokenPosition() {
   if (!options.positions) return SourcePosition{1, 1};
-  if (queueHead > 0) return positionAt(queueBase + queueOffset[queueHead - 1]);
-  if (lastStart) return positionAt(lastStart);
+  if (queueHead > 0) return tokenAt(queueBase + queueOffset[queueHead - 1]);
+  if (lastStart) return tokenAt(lastStart);
   return lastPosition;
 }
 
@@ -411,23 +411,28 @@ SourcePosition Tokenizer::positionAt(const char* p) {
                             : checkColumn + static_cast<std::uint64_t>(p - checkAt);
     checkAt = p;
   }
-  // A text hands CR LF over whole; the line end starts at its CR, as in a file, whose source
-  // drops the CR before the LF.
-  const std::uint64_t column =
-      checkColumn - (textSource && *p == '\n' && p[-1] == '\r' && p < limit);
   constexpr std::uint64_t widest = UINT32_MAX;
-  return SourcePosition{checkLine, static_cast<std::uint32_t>(column < widest ? column : widest)};
+  return SourcePosition{checkLine,
+                        static_cast<std::uint32_t>(checkColumn < widest ? checkColumn : widest)};
+}
+
+SourcePosition Tokenizer::tokenAt(const char* p) {
+  SourcePosition at = positionAt(p);
+  // A text hands CR LF over whole; its newline token starts at the CR, as in a file, whose
+  // source drops the CR before the LF. A token has its look-back before it.
+  if (textSource && p < limit && *p == '\n' && p[-1] == '\r') --at.column;
+  return at;
 }
 
 void Tokenizer::carryPositions(const char* keepFrom) {
   // The queue is empty here; its last token, taken, is the last token handed out.
   if (queueHead > 0) lastStart = queueBase + queueOffset[queueHead - 1];
   if (lastStart) {
-    lastPosition = positionAt(lastStart);
+    lastPosition = tokenAt(lastStart);
     lastStart = nullptr;
   }
   if (tokenStart && !underwayResolved) {
-    underwayPosition = positionAt(tokenStart);
+    underwayPosition = tokenAt(tokenStart);
     underwayResolved = true;
   }
   positionAt(keepFrom);
