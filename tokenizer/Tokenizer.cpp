@@ -400,20 +400,41 @@ SourcePosition Tokenizer::tokenPosition() {
 SourcePosition Tokenizer::positionAt(const char* p) {
   // Positions are asked in the order of the text; `p` before `checkAt` is the place last asked.
   if (p > checkAt) {
-    const char* lineStart = nullptr;
-    for (const char* from = checkAt;;) {
-      const char* lf = static_cast<const char*>(std::memchr(from, '\n', p - from));
-      if (!lf) break;
-      ++checkLine;
-      from = lineStart = lf + 1;
+    if (p - checkAt <= 16) {
+      // Most asks come a token or two after the last: one look at sixteen bytes (the buffer's
+      // padding lets it read past `limit`).
+      const unsigned newlines =
+          charscan::newlinesIn16(checkAt) & ((1u << static_cast<unsigned>(p - checkAt)) - 1);
+      if (newlines) {
+        // Mostly one line end; more are counted one by one.
+        for (unsigned more = newlines & (newlines - 1); more; more &= more - 1) ++checkLine;
+        ++checkLine;
+        checkColumn = 1 + static_cast<std::uint64_t>(p - checkAt) -
+                      static_cast<std::uint64_t>(32 - __builtin_clz(newlines));
+      } else {
+        checkColumn += static_cast<std::uint64_t>(p - checkAt);
+      }
+      checkAt = p;
+    } else {
+      countLinesTo(p);
     }
-    checkColumn = lineStart ? 1 + static_cast<std::uint64_t>(p - lineStart)
-                            : checkColumn + static_cast<std::uint64_t>(p - checkAt);
-    checkAt = p;
   }
   constexpr std::uint64_t widest = UINT32_MAX;
   return SourcePosition{checkLine,
                         static_cast<std::uint32_t>(checkColumn < widest ? checkColumn : widest)};
+}
+
+__attribute__((noinline)) void Tokenizer::countLinesTo(const char* p) {
+  const char* lineStart = nullptr;
+  for (const char* from = checkAt;;) {
+    const char* lf = static_cast<const char*>(std::memchr(from, '\n', p - from));
+    if (!lf) break;
+    ++checkLine;
+    from = lineStart = lf + 1;
+  }
+  checkColumn = lineStart ? 1 + static_cast<std::uint64_t>(p - lineStart)
+                          : checkColumn + static_cast<std::uint64_t>(p - checkAt);
+  checkAt = p;
 }
 
 SourcePosition Tokenizer::tokenAt(const char* p) {
