@@ -290,8 +290,8 @@ bool Tokenizer::readWordBeforeQuote() {
     spill.append(tokenStart, pos - tokenStart);
     tokenStart = pos;
   }
-  const std::string_view word =
-      spill.empty() ? std::string_view(tokenStart, pos - tokenStart) : std::string_view(spill);
+  std::string_view word = spill;
+  if (spill.empty()) word = std::string_view(tokenStart, pos - tokenStart);
   const char quote = *pos;
   if (quote == '\'' && word[0] >= '0' && word[0] <= '9') {
     // A digit separator, when a word character follows: the number goes on.

@@ -20,8 +20,8 @@
 #include "tokenizer/Tokenizer.h"
 
 namespace funcscan {
-void PrintTo(const SourcePosition& at, std::ostream* os) {
-  *os << at.line << ":" << at.column;
+std::ostream& operator<<(std::ostream& os, const SourcePosition& at) {
+  return os << at.line << ":" << at.column;
 }
 }  // namespace funcscan
 
