@@ -123,8 +123,8 @@ class PositionTest : public testing::Test {
     std::string pattern = testing::TempDir() + "funcscan_positions_XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    ASSERT_GE(fd, 0);
+    int fd = mkstemp(name.data());
+    ASSERT_GE(fd, 0) << "cannot create a temporary file from " << pattern;
     close(fd);
     path = name.data();
   }
