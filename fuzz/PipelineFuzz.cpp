@@ -97,7 +97,6 @@ struct Setting {
   bool returnComments;
   bool commentsTerminate;
   std::size_t blockSize;
-  model::Dialect dialect = model::Dialect{};
 };
 
 // The driver's setting at three block sizes, then the other two that make sense.
@@ -111,20 +110,21 @@ constexpr Setting settings[] = {
     {false, false, Tokenizer::defaultBlockSize},
 };
 
-void scan(const std::string& input, const Setting& setting) {
-  const std::string where =
-      "returnComments=" + std::to_string(setting.returnComments) +
-      " commentsTerminate=" + std::to_string(setting.commentsTerminate) +
-      " blockSize=" + std::to_string(setting.blockSize) +
-      " cxxLiterals=" + std::to_string(setting.dialect.cxxLiterals) +
-      " lineContinuations=" + std::to_string(setting.dialect.lineContinuations) + ": ";
+void scan(const std::string& input, const Setting& setting,
+          const model::Dialect& dialect = model::Dialect{}) {
+  const std::string where = "returnComments=" + std::to_string(setting.returnComments) +
+                            " commentsTerminate=" + std::to_string(setting.commentsTerminate) +
+                            " blockSize=" + std::to_string(setting.blockSize) +
+                            " cxxLiterals=" + std::to_string(dialect.cxxLiterals) +
+                            " lineContinuations=" + std::to_string(dialect.lineContinuations) +
+                            ": ";
   const Groups expected =
-      plainGroups(input, setting.returnComments, setting.commentsTerminate, setting.dialect);
+      plainGroups(input, setting.returnComments, setting.commentsTerminate, dialect);
   std::ostringstream out;
   resetNewlineTotal();
   TokenizerOptions options;
-  options.cxxLiterals = setting.dialect.cxxLiterals;
-  options.lineContinuations = setting.dialect.lineContinuations;
+  options.cxxLiterals = dialect.cxxLiterals;
+  options.lineContinuations = dialect.lineContinuations;
   Tokenizer tokenizer(input, false, options, setting.blockSize);
   tokenizer.setReturnComments(setting.returnComments);
   SemiExp semi(&tokenizer);
@@ -174,8 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const model::Dialect dialect{(last & 1) != 0, (last & 2) != 0};
     if (dialect.cxxLiterals || dialect.lineContinuations) {
       for (const Setting& setting : settings) {
-        scan(input, Setting{setting.returnComments, setting.commentsTerminate, setting.blockSize,
-                            dialect});
+        scan(input, setting, dialect);
       }
     }
   }

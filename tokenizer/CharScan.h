@@ -60,6 +60,18 @@ inline const char* skipBlanks(const char* p) {
 #endif
 }
 
+/// Bit i tells whether p[i] is a newline, for the sixteen bytes from `p` on.
+inline unsigned newlinesIn16(const char* p) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+#else
+  unsigned bits = 0;
+  for (unsigned i = 0; i < 16; ++i) bits |= static_cast<unsigned>(p[i] == '\n') << i;
+  return bits;
+#endif
+}
+
 #if defined(__SSE2__)
 namespace detail {
 

@@ -290,8 +290,8 @@ bool Tokenizer::readWordBeforeQuote() {
     spill.append(tokenStart, pos - tokenStart);
     tokenStart = pos;
   }
-  const std::string_view word =
-      spill.empty() ? std::string_view(tokenStart, pos - tokenStart) : std::string_view(spill);
+  std::string_view word = spill;
+  if (spill.empty()) word = std::string_view(tokenStart, pos - tokenStart);
   const char quote = *pos;
   if (quote == '\'' && word[0] >= '0' && word[0] <= '9') {
     // A digit separator, when a word character follows: the number goes on.
@@ -392,42 +392,68 @@ std::string_view Tokenizer::endOfInput() {
 
 SourcePosition Tokenizer::tokenPosition() {
   if (!options.positions) return SourcePosition{1, 1};
-  if (queueHead > 0) return positionAt(queueBase + queueOffset[queueHead - 1]);
-  if (lastStart) return positionAt(lastStart);
+  if (queueHead > 0) return tokenAt(queueBase + queueOffset[queueHead - 1]);
+  if (lastStart) return tokenAt(lastStart);
   return lastPosition;
 }
 
 SourcePosition Tokenizer::positionAt(const char* p) {
   // Positions are asked in the order of the text; `p` before `checkAt` is the place last asked.
   if (p > checkAt) {
-    const char* lineStart = nullptr;
-    for (const char* from = checkAt;;) {
-      const char* lf = static_cast<const char*>(std::memchr(from, '\n', p - from));
-      if (!lf) break;
-      ++checkLine;
-      from = lineStart = lf + 1;
+    if (p - checkAt <= 16) {
+      // Most asks come a token or two after the last: one look at sixteen bytes (the buffer's
+      // padding lets it read past `limit`).
+      const unsigned newlines =
+          charscan::newlinesIn16(checkAt) & ((1u << static_cast<unsigned>(p - checkAt)) - 1);
+      if (newlines) {
+        // Mostly one line end; more are counted one by one.
+        for (unsigned more = newlines & (newlines - 1); more; more &= more - 1) ++checkLine;
+        ++checkLine;
+        checkColumn = 1 + static_cast<std::uint64_t>(p - checkAt) -
+                      static_cast<std::uint64_t>(32 - __builtin_clz(newlines));
+      } else {
+        checkColumn += static_cast<std::uint64_t>(p - checkAt);
+      }
+      checkAt = p;
+    } else {
+      countLinesTo(p);
     }
-    checkColumn = lineStart ? 1 + static_cast<std::uint64_t>(p - lineStart)
-                            : checkColumn + static_cast<std::uint64_t>(p - checkAt);
-    checkAt = p;
   }
-  // A text hands CR LF over whole; the line end starts at its CR, as in a file, whose source
-  // drops the CR before the LF.
-  const std::uint64_t column =
-      checkColumn - (textSource && *p == '\n' && p[-1] == '\r' && p < limit);
   constexpr std::uint64_t widest = UINT32_MAX;
-  return SourcePosition{checkLine, static_cast<std::uint32_t>(column < widest ? column : widest)};
+  return SourcePosition{checkLine,
+                        static_cast<std::uint32_t>(checkColumn < widest ? checkColumn : widest)};
+}
+
+__attribute__((noinline)) void Tokenizer::countLinesTo(const char* p) {
+  const char* lineStart = nullptr;
+  for (const char* from = checkAt;;) {
+    const char* lf = static_cast<const char*>(std::memchr(from, '\n', p - from));
+    if (!lf) break;
+    ++checkLine;
+    from = lineStart = lf + 1;
+  }
+  checkColumn = lineStart ? 1 + static_cast<std::uint64_t>(p - lineStart)
+                          : checkColumn + static_cast<std::uint64_t>(p - checkAt);
+  checkAt = p;
+}
+
+SourcePosition Tokenizer::tokenAt(const char* p) {
+  SourcePosition at = positionAt(p);
+  // A text hands CR LF over whole; its newline token starts at the CR, as in a file, whose
+  // source drops the CR before the LF. A token has its look-back before it.
+  if (textSource && p < limit && *p == '\n' && p[-1] == '\r') --at.column;
+  return at;
 }
 
 void Tokenizer::carryPositions(const char* keepFrom) {
   // The queue is empty here; its last token, taken, is the last token handed out.
   if (queueHead > 0) lastStart = queueBase + queueOffset[queueHead - 1];
   if (lastStart) {
-    lastPosition = positionAt(lastStart);
+    lastPosition = tokenAt(lastStart);
     lastStart = nullptr;
   }
   if (tokenStart && !underwayResolved) {
-    underwayPosition = positionAt(tokenStart);
+    underwayPosition = tokenAt(tokenStart);
     underwayResolved = true;
   }
   positionAt(keepFrom);

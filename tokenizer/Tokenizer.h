@@ -200,6 +200,10 @@ class Tokenizer {
 
   /// The position of `p`, at or after `checkAt`, which then moves there.
   SourcePosition positionAt(const char* p);
+  /// positionAt's count over a long stretch, by memchr.
+  void countLinesTo(const char* p);
+  /// positionAt for `p`, where a token starts.
+  SourcePosition tokenAt(const char* p);
   /// Before a refill drops what lies before `keepFrom`: settles the positions of the last token
   /// handed out and of the token under way, and moves `checkAt` to `keepFrom` at least.
   void carryPositions(const char* keepFrom);

@@ -184,7 +184,7 @@ inline unsigned dialectStop(const charscan::WindowMasks& m, const char* p, const
       // The backslash is a token of its own or the end of a run of other characters.
       const unsigned at = static_cast<unsigned>(__builtin_ctzll(continuations));
       const std::uint64_t upTo = starts & ((std::uint64_t{2} << at) - 1);
-      stop = static_cast<unsigned>(63 - __builtin_clzll(upTo));
+      stop = static_cast<unsigned>(63 - __builtin_clzll(upTo | (std::uint64_t{1} << from)));
     }
   }
   if (ahead.cxxLiterals && open < window && open > from && (m.quote >> open & 1) &&

@@ -20,8 +20,8 @@
 #include "tokenizer/Tokenizer.h"
 
 namespace funcscan {
-void PrintTo(const SourcePosition& at, std::ostream* os) {
-  *os << at.line << ":" << at.column;
+std::ostream& operator<<(std::ostream& os, const SourcePosition& at) {
+  return os << at.line << ":" << at.column;
 }
 }  // namespace funcscan
 
@@ -106,13 +106,15 @@ struct Config {
   bool returnComments;
   std::size_t blockSize;
   std::size_t every;
+  Dialect dialect = Dialect{};
 };
 
 std::string describe(const Config& c) {
   return std::string(c.file ? "file" : "string") +
          " source, returnComments=" + (c.returnComments ? "true" : "false") +
          ", blockSize=" + std::to_string(c.blockSize) + ", asking every " +
-         std::to_string(c.every) + ". token";
+         std::to_string(c.every) + ". token" + (c.dialect.cxxLiterals ? ", C++ literals" : "") +
+         (c.dialect.lineContinuations ? ", line continuations" : "");
 }
 
 class PositionTest : public testing::Test {
@@ -121,8 +123,8 @@ class PositionTest : public testing::Test {
     std::string pattern = testing::TempDir() + "funcscan_positions_XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    ASSERT_GE(fd, 0);
+    int fd = mkstemp(name.data());
+    ASSERT_GE(fd, 0) << "cannot create a temporary file from " << pattern;
     close(fd);
     path = name.data();
   }
@@ -137,6 +139,8 @@ class PositionTest : public testing::Test {
     if (c.file) writeFile(raw);
     TokenizerOptions options;
     options.positions = true;
+    options.cxxLiterals = c.dialect.cxxLiterals;
+    options.lineContinuations = c.dialect.lineContinuations;
     Tokenizer t(c.file ? path : raw, c.file, options, c.blockSize);
     t.setReturnComments(c.returnComments);
     return placedTrace(t, c.every, raw.size() + 2, [](Tokenizer& t) { return t.tokenPosition(); });
@@ -144,7 +148,7 @@ class PositionTest : public testing::Test {
 
   static PlacedTrace expected(const std::string& raw, const Config& c) {
     const std::string delivered = c.file ? textModeDelivery(raw) : stringSourceDelivery(raw);
-    LiteralTokenizer t(delivered);
+    LiteralTokenizer t(delivered, c.dialect);
     t.setReturnComments(c.returnComments);
     PlainCount count(delivered);
     return placedTrace(t, c.every, raw.size() + 2, [&](LiteralTokenizer& t) {
@@ -176,9 +180,12 @@ class PositionTest : public testing::Test {
       for (bool returnComments : {true, false}) {
         for (std::size_t blockSize : sizes) {
           for (std::size_t every : {1, 3}) {
-            const testing::AssertionResult result =
-                matches(raw, Config{file, returnComments, blockSize, every});
-            if (!result) return result;
+            // Funcscan's token rules, and those of the options, whose tokens span lines more.
+            for (const Dialect dialect : {Dialect{false, false}, Dialect{true, true}}) {
+              const testing::AssertionResult result =
+                  matches(raw, Config{file, returnComments, blockSize, every, dialect});
+              if (!result) return result;
+            }
           }
         }
       }
@@ -257,6 +264,8 @@ const std::string smallTexts[] = {
     "a\0\nb"s,
     "\xFF\xFE\n\x80 x",
     "   \t\v\f x\n",
+    "R\"(a\nb\r\nc)\" u8\"d\ne\" x\n1'0 y",
+    "#define M \\\n  a \\\r\n b\n// c \\\r\nd\ne",
 };
 
 TEST_F(PositionTest, SmallTextsAtEveryBlockSize) {
@@ -265,18 +274,22 @@ TEST_F(PositionTest, SmallTextsAtEveryBlockSize) {
 
 TEST_F(PositionTest, FileAndTextAgree) {
   // The same bytes as a file and as a text have the same positions, CR LF and lone CRs included.
+  // (Without line continuations, a backslash before CR LF carries a line comment on in a file,
+  // which delivers the LF alone, and not in a text: such texts are left to the options.)
   for (const std::string& raw : smallTexts) {
     if (raw.find('\0') != std::string::npos || raw.find('\x1A') != std::string::npos) continue;
-    for (std::size_t blockSize : manySizes) {
-      const Config asFile{true, true, blockSize, 1};
-      const Config asText{false, true, blockSize, 1};
-      const PlacedTrace file = production(raw, asFile);
-      PlacedTrace text = production(raw, asText);
-      // A CR that a file drops before its LF stays in the text's tokens; the places do not move.
-      ASSERT_EQ(file.size(), text.size()) << escaped(raw);
-      for (std::size_t i = 0; i < file.size(); ++i) {
-        EXPECT_EQ(file[i].position, text[i].position)
-            << "token " << i << " of \"" << escaped(raw) << "\", block size " << blockSize;
+    for (const Dialect dialect : {Dialect{false, false}, Dialect{true, true}}) {
+      if (!dialect.lineContinuations && raw.find("\\\r") != std::string::npos) continue;
+      for (std::size_t blockSize : manySizes) {
+        const PlacedTrace file = production(raw, Config{true, true, blockSize, 1, dialect});
+        const PlacedTrace text = production(raw, Config{false, true, blockSize, 1, dialect});
+        // A CR that a file drops before its LF stays in the text's tokens; the places do not
+        // move.
+        ASSERT_EQ(file.size(), text.size()) << escaped(raw);
+        for (std::size_t i = 0; i < file.size(); ++i) {
+          EXPECT_EQ(file[i].position, text[i].position)
+              << "token " << i << " of \"" << escaped(raw) << "\", block size " << blockSize;
+        }
       }
     }
   }
