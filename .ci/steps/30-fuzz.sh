@@ -13,7 +13,8 @@ trap 'rm -rf "$work"' EXIT
 echo "--- fuzz: building the targets with clang++ in build-fuzz-ci/"
 cmake -S . -B build-fuzz-ci -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFUNCSCAN_FUZZ=ON -DFUNCSCAN_TESTS=OFF
-cmake --build build-fuzz-ci -j"$(nproc)" --target fuzz_tokenizer fuzz_pipeline fuzz_differential
+cmake --build build-fuzz-ci -j"$(nproc)" --target fuzz_tokenizer fuzz_pipeline fuzz_differential \
+  fuzz_lister fuzz_ordered_list
 
 echo "--- fuzz: replaying the seeds and fuzz/regressions/"
 if ! ctest --test-dir build-fuzz-ci/fuzz --output-on-failure; then
@@ -21,7 +22,7 @@ if ! ctest --test-dir build-fuzz-ci/fuzz --output-on-failure; then
   exit 1
 fi
 
-for target in tokenizer pipeline differential; do
+for target in tokenizer pipeline differential lister ordered_list; do
   echo "--- fuzz: fuzz_$target for ${seconds}s"
   mkdir -p "$work/$target/corpus" "$work/$target/artifacts"
   cp fuzz/seeds/* "$work/$target/corpus/"
