@@ -535,35 +535,36 @@ class DefinitionFinder {
     }
   }
 
+  // Objects first, then counters, then flags: the order that packs them.
   Source& source;
   Sink& sink;
   std::vector<Frame> frames;
   std::string scope;  // the scope text of the innermost frame, and room for the next
   Head head;
-  std::size_t headGeneration = 0;  // how often the head was cleared
-  int headDepth = 0;               // open "(" and "[" in the head
-  int headBraces = 0;      // open "{" inside the head: initializers, lambdas in default arguments
-  bool recording = false;  // a class key stands in the body's statement under way
   // K&R C: a head with an identifier list, ended by ";", and its parameter declarations.
-  bool knrPending = false;
   Head knrHead;
   HeadShape knrShape;
-  std::size_t catchOf = noDefinition;  // a function-try-block whose handlers may follow
   std::deque<Pending> pending;
-  std::size_t emitted = 0;  // definitions handed over: the id of pending.front()
   std::vector<std::pair<std::size_t, std::size_t>> orphans;  // (frame index, definition id)
+  std::vector<Condition> conditions;
+  std::string directiveName;
+  std::size_t headGeneration = 0;      // how often the head was cleared
+  std::size_t catchOf = noDefinition;  // a function-try-block whose handlers may follow
+  std::size_t emitted = 0;             // definitions handed over: the id of pending.front()
+  std::size_t directiveTokens = 0;
+  std::size_t excessBraces = 0;      // open past maxFrames
+  std::size_t excessConditions = 0;  // open past maxConditions
+  int headDepth = 0;                 // open "(" and "[" in the head
+  int headBraces = 0;      // open "{" inside the head: initializers, lambdas in default arguments
+  bool recording = false;  // a class key stands in the body's statement under way
+  bool knrPending = false;
+  bool headOverflow = false;  // the head under way is past maxHeadTokens
   // Preprocessor lines.
   bool atLineStart = true;
   bool inDirective = false;
   bool continued = false;  // the directive's last token ended with a backslash
-  std::size_t directiveTokens = 0;
-  std::string directiveName;
   bool directiveZero = false;
-  std::vector<Condition> conditions;
-  bool skipping = false;             // in an "#if 0" branch
-  std::size_t excessBraces = 0;      // open past maxFrames
-  std::size_t excessConditions = 0;  // open past maxConditions
-  bool headOverflow = false;         // the head under way is past maxHeadTokens
+  bool skipping = false;  // in an "#if 0" branch
 };
 
 }  // namespace list

@@ -51,7 +51,8 @@ class Head {
       add(other.text(i), other.tokens[i].line, other.tokens[i].column);
   }
   std::string_view text(std::size_t i) const {
-    return std::string_view(store).substr(tokens[i].offset, tokens[i].length);
+    const std::string_view all = store;
+    return all.substr(tokens[i].offset, tokens[i].length);
   }
   const HeadToken& at(std::size_t i) const { return tokens[i]; }
   /// The tokens from `from` on as written, with one space where white space or a comment
