@@ -61,7 +61,7 @@ static int alternative(void) {
     return 1;
 }
 
-struct point { int x, y; };
+struct point { int x, y; }; static struct point spare;
 static const struct point origin = { 0, 0 };
 
 static struct point *point_at(struct point *p) {
@@ -72,5 +72,5 @@ static struct point *point_at(struct point *p) {
 
 int last(void) {
     return plain() + sum(1, (Byte *)"a") + commented(1, 2) + pick(1)(2) + parenthesized(3) +
-           branches(1) + alternative() + point_at(NULL)->x + origin.x;
+           branches(1) + alternative() + point_at(&spare)->x + origin.x;
 }
