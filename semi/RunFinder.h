@@ -1,7 +1,10 @@
 // Runs found ahead: the tokenizer's window rules read ahead, and each run of tokens up to and
 // including the first that ends a semi-expression is found from the windows' bits, its tokens and
 // newlines counted by popcount without cutting them. A run is cut into tokens only when a token
-// other than its last is read. Part of SemiExp's storage, not of what a rule writer uses.
+// other than its last is read. Part of SemiExp's storage, not of what a rule writer uses. The
+// window rules read by the tokenizer's options (TokenizerOptions): they stop before a token that
+// only the character rules settle there, the runs found end before it, and collect takes it
+// token by token.
 #pragma once
 
 #include "NeedsCxx17.h"
