@@ -111,9 +111,9 @@ void scanInOrder(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
     }
     return;
   }
-  // Room for a slow file at the head while the other threads go on: four inputs per thread
-  // left them idle behind large headers, sixteen did not.
-  const std::size_t bound = 16 * jobs;
+  // Room for a slow file at the head while the other threads go on: with sixteen inputs per
+  // thread, fifteen threads stood idle for a third of the kernel tree behind its large headers.
+  const std::size_t bound = windowPerThread * jobs;
   Window window(scan, jobs);
   bool more = true;
   for (;;) {

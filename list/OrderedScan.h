@@ -23,9 +23,13 @@ using ScanInput = std::function<void(const Input& input, Outcome& outcome)>;
 /// Takes the outcome of `input`; false stops the walk (no more outcomes are handed over).
 using DeliverOutcome = std::function<bool(const Input& input, Outcome& outcome)>;
 
+/// The inputs per thread that may be scanned ahead of the one to be handed over next.
+constexpr std::size_t windowPerThread = 64;
+
 /// Runs `scan` on each input of `walker` and `deliver` on the outcomes, in the walk's order, on
-/// the calling thread. With `jobs` above 1, that many threads scan while at most sixteen inputs
-/// per thread wait to be handed over; inputs that are failures of the walk are not scanned.
+/// the calling thread. With `jobs` above 1, that many threads scan while at most
+/// windowPerThread inputs per thread wait to be handed over; inputs that are failures of the
+/// walk are not scanned.
 void scanInOrder(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
                  const DeliverOutcome& deliver);
 

@@ -25,7 +25,7 @@ std::vector<std::string> makeFiles(const Scratch& scratch, int count) {
   std::vector<std::string> paths;
   for (int i = 0; i < count; ++i) {
     char name[16];
-    std::snprintf(name, sizeof name, "f%03d.c", i);
+    std::snprintf(name, sizeof name, "f%03d.c", i);  // three digits: fewer than 1,000 files
     paths.push_back(scratch.write(name, std::to_string(i)));
   }
   return paths;
@@ -40,7 +40,9 @@ struct Tally {
 
 TEST(OrderedScan, OutcomesComeInOrderWithinTheWindow) {
   Scratch scratch;
-  const std::vector<std::string> paths = makeFiles(scratch, 120);
+  // More inputs than the window of three threads holds.
+  const std::vector<std::string> paths =
+      makeFiles(scratch, static_cast<int>(windowPerThread * 3 + 60));
   for (std::size_t jobs : {1u, 3u, 8u}) {
     PathWalker walker({scratch.dir}, {".c"});
     Tally tally;
@@ -65,13 +67,13 @@ TEST(OrderedScan, OutcomesComeInOrderWithinTheWindow) {
           return true;
         });
     EXPECT_EQ(order, paths) << jobs;
-    EXPECT_LE(tally.mostAhead, static_cast<int>(jobs == 1 ? 1 : 16 * jobs)) << jobs;
+    EXPECT_LE(tally.mostAhead, static_cast<int>(jobs == 1 ? 1 : windowPerThread * jobs)) << jobs;
   }
 }
 
 TEST(OrderedScan, AStopHandsOverNothingMore) {
   Scratch scratch;
-  makeFiles(scratch, 200);
+  makeFiles(scratch, static_cast<int>(windowPerThread * 4 + 200));
   PathWalker walker({scratch.dir}, {".c"});
   std::atomic<int> scanned{0};
   int delivered = 0;
@@ -79,7 +81,7 @@ TEST(OrderedScan, AStopHandsOverNothingMore) {
       walker, 4, [&](const Input&, Outcome&) { ++scanned; },
       [&](const Input&, Outcome&) { return ++delivered < 10; });
   EXPECT_EQ(delivered, 10);
-  EXPECT_LE(scanned.load(), 10 + 16 * 4);
+  EXPECT_LE(scanned.load(), static_cast<int>(10 + windowPerThread * 4));
 }
 
 }  // namespace
