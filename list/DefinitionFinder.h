@@ -13,6 +13,7 @@
 // token given, and lastLine().
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -33,7 +34,15 @@ class DefinitionFinder {
   DefinitionFinder(Source& source, Sink& sink) : source(source), sink(sink) {}
 
   void run() {
-    for (std::string_view t = source.next(); !t.empty(); t = source.next()) token(t);
+    for (std::string_view t = source.next(); !t.empty(); t = source.next()) {
+      // The bulk of a source: a token inside a body that is no brace, semicolon, line end,
+      // comment, "#" or class key, which changes nothing but the start of the line.
+      if (!specialFirstByte(t[0]) && !inDirective && !skipping && !recording && !inStatements()) {
+        atLineStart = false;
+        continue;
+      }
+      token(t);
+    }
     const std::uint64_t last = source.lastLine();
     for (Pending& p : pending) {
       if (!p.done) {
@@ -74,6 +83,16 @@ class DefinitionFinder {
     bool done;
   };
   static constexpr std::size_t noDefinition = static_cast<std::size_t>(-1);
+
+  static bool specialFirstByte(char c) {
+    static constexpr auto table = [] {
+      std::array<bool, 256> t{};
+      for (char s : {'\n', '/', '#', '{', '}', ';', 'c', 's', 'u'})
+        t[static_cast<unsigned char>(s)] = true;
+      return t;
+    }();
+    return table[static_cast<unsigned char>(c)];
+  }
   // Bounds on what hostile input can make the finder hold: braces nested deeper are counted
   // only (what lies inside them is body text), conditionals nested deeper are read as
   // unconditional, and a head longer than any real one is read as no definition.
