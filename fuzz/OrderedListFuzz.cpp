@@ -29,7 +29,7 @@ std::string listAll(const std::string& folder, std::size_t jobs, Format format) 
   scanInOrder(
       walker, jobs,
       [&](const Input& input, Outcome& outcome) {
-        scanInput(input, input.path, format, outcome, jobs == 1 ? &out : nullptr);
+        scanInput(input, input.path, format, outcome, &out);
       },
       [&](const Input& input, Outcome& outcome) {
         if (format == Format::ctags) {

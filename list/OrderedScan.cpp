@@ -79,6 +79,10 @@ class Window {
         slot = pending.front();
         pending.pop_front();
       }
+      slot->outcome.mayWriteNow = [this, slot] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return &slots.front() == slot;
+      };
       scan(slot->input, slot->outcome);
       {
         std::lock_guard<std::mutex> lock(mutex);

@@ -14,6 +14,9 @@ namespace list {
 /// What scanning one input gave: its records, or why it could not be scanned.
 struct Outcome {
   std::string records;
+  /// Whether the scan may write its records out itself now, since every input before it has
+  /// been handed over; null where it always may (one thread). Set by scanInOrder.
+  std::function<bool()> mayWriteNow;
   int error = 0;          // the errno of a failed read, or 0
   std::string exception;  // the message of an error raised by the scan, or empty
   bool failed() const { return error != 0 || !exception.empty(); }

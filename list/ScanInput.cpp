@@ -35,7 +35,8 @@ void scanInput(const Input& input, const std::string& name, Format format, Outco
           return;
         }
         appendRecord(format, name, d, {}, outcome.records);
-        if (direct != nullptr && outcome.records.size() >= directBlock) {
+        if (direct != nullptr && outcome.records.size() >= directBlock &&
+            (!outcome.mayWriteNow || outcome.mayWriteNow())) {
           direct->write(outcome.records.data(),
                         static_cast<std::streamsize>(outcome.records.size()));
           outcome.records.clear();

@@ -12,8 +12,9 @@ namespace funcscan {
 namespace list {
 
 /// Scans `input`, named `name` in its records, into `outcome` in `format`. With `direct`, the
-/// records go to it as they come, in blocks, not held for the whole file (the one thread of
-/// -j 1 writes them itself); a tags file's lines are always held, to be sorted.
+/// records go to it as they come, in blocks, whenever outcome.mayWriteNow allows (every input
+/// before this one has been handed over), so that a large file's records are not all held; a
+/// tags file's lines are always held, to be sorted.
 void scanInput(const Input& input, const std::string& name, Format format, Outcome& outcome,
                std::ostream* direct);
 

@@ -70,8 +70,8 @@ int run(int argc, char** argv, std::ostream& out, const OutputBuffer& output) {
     bool allRead = true;
     scanInOrder(
         walker, jobs,
-        [format, jobs, &out](const Input& input, Outcome& outcome) {
-          scanInput(input, displayName(input), format, outcome, jobs == 1 ? &out : nullptr);
+        [format, &out](const Input& input, Outcome& outcome) {
+          scanInput(input, displayName(input), format, outcome, &out);
         },
         [&](const Input& input, Outcome& outcome) {
           if (format == Format::ctags) {
