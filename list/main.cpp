@@ -19,6 +19,7 @@
 #include "list/PathWalker.h"
 #include "list/Records.h"
 #include "list/ScanInput.h"
+#include "list/TagSorter.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ int run(int argc, char** argv, std::ostream& out, const OutputBuffer& output) {
     PathWalker walker(std::move(options.paths), std::move(options.extensions));
     const std::size_t jobs = options.jobs != 0 ? options.jobs : processorCount();
     const Format format = options.format;
-    std::vector<std::string> tagChunks;  // a tags file is sorted as a whole
+    TagSorter tags;  // a tags file is sorted as a whole
     bool allRead = true;
     scanInOrder(
         walker, jobs,
@@ -75,7 +76,7 @@ int run(int argc, char** argv, std::ostream& out, const OutputBuffer& output) {
         },
         [&](const Input& input, Outcome& outcome) {
           if (format == Format::ctags) {
-            if (!outcome.records.empty()) tagChunks.push_back(std::move(outcome.records));
+            if (!outcome.records.empty()) tags.add(std::move(outcome.records));
           } else {
             out.write(outcome.records.data(), static_cast<std::streamsize>(outcome.records.size()));
           }
@@ -92,7 +93,12 @@ int run(int argc, char** argv, std::ostream& out, const OutputBuffer& output) {
           return output.failure() == 0;
         });
     if (format == Format::ctags && output.failure() == 0) {
-      out << tagsHeader(FUNCSCAN_VERSION) << sortedTagLines(tagChunks);
+      out << tagsHeader(FUNCSCAN_VERSION);
+      if (const int error = tags.writeTo(out)) {
+        out.flush();
+        std::cerr << program << ": temporary file: " << std::strerror(error) << "\n";
+        allRead = false;
+      }
     }
     out.flush();
     if (output.failure() == 0 && !allRead) return 2;
