@@ -26,10 +26,18 @@ std::string listAll(const std::string& folder, std::size_t jobs, Format format) 
   PathWalker walker({folder}, {".c"});
   std::ostringstream out;
   std::vector<std::string> tagChunks;
+  const RecordSink sink = [&](std::string& records) {
+    if (format == Format::ctags) {
+      tagChunks.push_back(records);
+    } else {
+      out << records;
+    }
+    records.clear();
+  };
   scanInOrder(
       walker, jobs,
       [&](const Input& input, Outcome& outcome) {
-        scanInput(input, input.path, format, outcome, &out);
+        scanInput(input, input.path, format, outcome, &sink);
       },
       [&](const Input& input, Outcome& outcome) {
         if (format == Format::ctags) {

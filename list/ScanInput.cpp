@@ -15,7 +15,7 @@ namespace funcscan {
 namespace list {
 
 void scanInput(const Input& input, const std::string& name, Format format, Outcome& outcome,
-               std::ostream* direct) {
+               const RecordSink* sink) {
   try {
     if (input.kind == Input::standardInput) {
       std::string bytes;  // standard input cannot be read twice, for the tags' lines
@@ -25,21 +25,26 @@ void scanInput(const Input& input, const std::string& name, Format format, Outco
       appendRecords(format, name, bytes, definitions, outcome.records);
       return;
     }
-    constexpr std::size_t directBlock = 64 * 1024;
-    std::vector<Definition> tagged;  // the tags file needs the lines, read once the scan is done
+    constexpr std::size_t block = 64 * 1024;
+    LineReader lines;  // for a tags file: the line of each definition, read as the scan goes
+    bool linesOpen = false;
+    std::string lineText;
+    int linesError = 0;
     bool scanned = false;
     try {
       scanned = findDefinitionsInFile(input.path, FinderOptions{}, [&](Definition& d) {
-        if (format == Format::ctags) {
-          tagged.push_back(std::move(d));
-          return;
+        if (format == Format::ctags && linesError == 0) {
+          if (!linesOpen) {
+            linesError = lines.open(input.path.c_str());
+            linesOpen = true;
+          }
+          if (linesError == 0) linesError = lines.read(d.line, lineText);
         }
-        appendRecord(format, name, d, {}, outcome.records);
-        if (direct != nullptr && outcome.records.size() >= directBlock &&
+        if (linesError != 0) return;
+        appendRecord(format, name, d, lineText, outcome.records);
+        if (sink != nullptr && outcome.records.size() >= block &&
             (!outcome.mayWriteNow || outcome.mayWriteNow())) {
-          direct->write(outcome.records.data(),
-                        static_cast<std::streamsize>(outcome.records.size()));
-          outcome.records.clear();
+          (*sink)(outcome.records);
         }
       });
     } catch (const Error&) {
@@ -51,16 +56,7 @@ void scanInput(const Input& input, const std::string& name, Format format, Outco
       outcome.error = readFailure(input.path.c_str());
       return;
     }
-    if (format == Format::ctags && !tagged.empty()) {
-      std::vector<std::uint64_t> lines;
-      lines.reserve(tagged.size());
-      for (const Definition& d : tagged) lines.push_back(d.line);
-      std::vector<std::string> texts;
-      outcome.error = readLines(input.path.c_str(), lines, texts);
-      if (outcome.error != 0) return;
-      for (std::size_t i = 0; i < tagged.size(); ++i)
-        appendRecord(format, name, tagged[i], texts[i], outcome.records);
-    }
+    outcome.error = linesError;
   } catch (const std::exception& error) {
     outcome.exception = error.what();
   }

@@ -1,7 +1,7 @@
 // Scanning one input of funcscan-list into its records, as each thread of the ordered scan does.
 #pragma once
 
-#include <ostream>
+#include <functional>
 #include <string>
 
 #include "list/OrderedScan.h"
@@ -11,12 +11,15 @@
 namespace funcscan {
 namespace list {
 
-/// Scans `input`, named `name` in its records, into `outcome` in `format`. With `direct`, the
+/// Takes a block of whole records out of `records` (and leaves it empty): writes them out, or
+/// hands them to the tags file's sort.
+using RecordSink = std::function<void(std::string& records)>;
+
+/// Scans `input`, named `name` in its records, into `outcome` in `format`. With `sink`, the
 /// records go to it as they come, in blocks, whenever outcome.mayWriteNow allows (every input
-/// before this one has been handed over), so that a large file's records are not all held; a
-/// tags file's lines are always held, to be sorted.
+/// before this one has been handed over), so that a large file's records are never all held.
 void scanInput(const Input& input, const std::string& name, Format format, Outcome& outcome,
-               std::ostream* direct);
+               const RecordSink* sink);
 
 }  // namespace list
 }  // namespace funcscan

@@ -49,46 +49,51 @@ int openForReading(const char* path) {
 
 }  // namespace
 
-int readLines(const char* path, const std::vector<std::uint64_t>& lines,
-              std::vector<std::string>& texts) {
-  texts.assign(lines.size(), std::string());
-  if (lines.empty()) return 0;
-  const int fd = openForReading(path);
-  if (fd < 0) return errno;
-  constexpr std::size_t block = 64 * 1024;
-  std::vector<char> buffer(block);
-  std::uint64_t line = 1;
-  std::size_t next = 0;  // the first entry of `lines` not yet filled
-  std::string current;   // the wanted line under way
-  int error = 0;
-  auto fill = [&] {
-    if (!current.empty() && current.back() == '\r') current.pop_back();
-    while (next < lines.size() && lines[next] == line) texts[next++] = current;
-    current.clear();
-  };
-  while (next < lines.size()) {
+LineReader::~LineReader() {
+  if (fd >= 0) ::close(fd);
+}
+
+int LineReader::open(const char* path) {
+  fd = openForReading(path);
+  return fd < 0 ? errno : 0;
+}
+
+bool LineReader::fill() {
+  if (buffer.empty()) buffer.resize(64 * 1024);
+  for (;;) {
     const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    if (got == 0) break;
-    const char* p = buffer.data();
-    const char* const end = p + got;
-    while (p < end && next < lines.size()) {
-      const char* lf =
-          static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      const char* stop = lf == nullptr ? end : lf;
-      if (lines[next] == line) current.append(p, static_cast<std::size_t>(stop - p));
-      if (lf == nullptr) break;
-      if (lines[next] == line) fill();
-      ++line;
-      p = lf + 1;
-    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) return false;
+    at = 0;
+    end = static_cast<std::size_t>(got);
+    return true;
   }
-  if (error == 0 && next < lines.size() && lines[next] == line) fill();
-  ::close(fd);
+}
+
+int LineReader::read(std::uint64_t line, std::string& text) {
+  if (line == lastLine) {  // a second definition on the same line
+    text = last;
+    return 0;
+  }
+  text.clear();
+  // Past the lines before it, then the line itself up to its line end, which is taken too.
+  bool found = false;
+  while (!found) {
+    if (at == end && !fill()) break;
+    const void* lf = std::memchr(buffer.data() + at, '\n', end - at);
+    const std::size_t stop =
+        lf == nullptr ? end
+                      : static_cast<std::size_t>(static_cast<const char*>(lf) - buffer.data());
+    if (lineAt == line) text.append(buffer.data() + at, stop - at);
+    at = lf == nullptr ? end : stop + 1;
+    if (lf == nullptr) continue;
+    found = lineAt == line;
+    ++lineAt;
+  }
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  lastLine = line;
+  last = text;
   return error;
 }
 

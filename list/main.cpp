@@ -68,11 +68,20 @@ int run(int argc, char** argv, std::ostream& out, const OutputBuffer& output) {
     const std::size_t jobs = options.jobs != 0 ? options.jobs : processorCount();
     const Format format = options.format;
     TagSorter tags;  // a tags file is sorted as a whole
+    // Where the input next in turn puts its records as they come (see scanInput).
+    const RecordSink sink = [&](std::string& records) {
+      if (format == Format::ctags) {
+        tags.add(std::move(records));
+      } else {
+        out.write(records.data(), static_cast<std::streamsize>(records.size()));
+      }
+      records.clear();
+    };
     bool allRead = true;
     scanInOrder(
         walker, jobs,
-        [format, &out](const Input& input, Outcome& outcome) {
-          scanInput(input, displayName(input), format, outcome, &out);
+        [format, &sink](const Input& input, Outcome& outcome) {
+          scanInput(input, displayName(input), format, outcome, &sink);
         },
         [&](const Input& input, Outcome& outcome) {
           if (format == Format::ctags) {
