@@ -158,8 +158,8 @@ if r:
         say(f"Peak memory of funcscan-list: {int(rss['list_file']) / 1024:.1f} MiB on the joined "
             f"file (-j1), {int(rss['list_tree_j1']) / 1024:.1f} MiB on the tree with -j1, "
             f"{int(rss['list_tree_all']) / 1024:.1f} MiB with -j{cores}, "
-            f"{int(rss['list_tags_j1']) / 1024:.1f} MiB for the tree's tags file (-j1, sorted as "
-            "a whole, so held whole).")
+            f"{int(rss['list_tags_j1']) / 1024:.1f} MiB for the tree's tags file (-j1, sorted in "
+            "runs on disk).")
         say("")
 
 r = results("cores")
