@@ -35,11 +35,18 @@ class DefinitionFinder {
 
   void run() {
     for (std::string_view t = source.next(); !t.empty(); t = source.next()) {
-      // The bulk of a source: a token inside a body that is no brace, semicolon, line end,
-      // comment, "#" or class key, which changes nothing but the start of the line.
-      if (!specialFirstByte(t[0]) && !inDirective && !skipping && !recording && !inStatements()) {
-        atLineStart = false;
-        continue;
+      // The bulk of a source: inside a body, a token that is no brace, semicolon, comment, "#"
+      // or class key changes nothing but the start of the line, and a line end only that.
+      const std::uint8_t kind = firstByteKind(t[0]);
+      if (kind != special && !inDirective && !skipping && !recording && !inStatements()) {
+        if (kind == lineEnd) {
+          atLineStart = true;
+          continue;
+        }
+        if (kind == plain || (t.size() != 5 && t.size() != 6)) {
+          atLineStart = false;
+          continue;
+        }
       }
       token(t);
     }
@@ -84,15 +91,22 @@ class DefinitionFinder {
   };
   static constexpr std::size_t noDefinition = static_cast<std::size_t>(-1);
 
-  static bool specialFirstByte(char c) {
+  // What a token's first byte says of it on the quick path through bodies.
+  static constexpr std::uint8_t plain = 0;
+  static constexpr std::uint8_t special = 1;    // a brace, a semicolon, a comment or a "#"
+  static constexpr std::uint8_t lineEnd = 2;    // the newline token
+  static constexpr std::uint8_t keyLetter = 3;  // "class", "struct" or "union" may start so
+  static std::uint8_t firstByteKind(char c) {
     static constexpr auto table = [] {
-      std::array<bool, 256> t{};
-      for (char s : {'\n', '/', '#', '{', '}', ';', 'c', 's', 'u'})
-        t[static_cast<unsigned char>(s)] = true;
+      std::array<std::uint8_t, 256> t{};
+      for (char s : {'/', '#', '{', '}', ';'}) t[static_cast<unsigned char>(s)] = special;
+      t[static_cast<unsigned char>('\n')] = lineEnd;
+      for (char s : {'c', 's', 'u'}) t[static_cast<unsigned char>(s)] = keyLetter;
       return t;
     }();
     return table[static_cast<unsigned char>(c)];
   }
+
   // Bounds on what hostile input can make the finder hold: braces nested deeper are counted
   // only (what lies inside them is body text), conditionals nested deeper are read as
   // unconditional, and a head longer than any real one is read as no definition.
