@@ -342,7 +342,8 @@ class Reader {
         // A function that returns a pointer to function: int (*f(int k))(void *) {...}
         const std::size_t close = closing(j);
         std::size_t k = j + 2;
-        while (k < close && (text(k) == "const" || text(k) == "*")) ++k;
+        // `close` is none where the "(" is never closed: stop at the head's end then too.
+        while (k < close && k < n && (text(k) == "const" || text(k) == "*")) ++k;
         if (close != none && k + 1 < close && isIdentifier(text(k)) && text(k + 1) == "(" &&
             closing(k + 1) == close - 1 && close + 1 < n && text(close + 1) == "(") {
           const std::size_t after = closing(close + 1);
