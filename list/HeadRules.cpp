@@ -20,7 +20,12 @@ bool isWordByte(char c) {
 }
 
 bool isWord(std::string_view token) {
-  return !token.empty() && isWordByte(token[0]);
+  if (token.empty() || !isWordByte(token[0])) return false;
+  // A literal with an encoding prefix (u8"x", L'c', R"(...)") starts with a letter too; a number
+  // may hold digit separators.
+  const bool number = token[0] >= '0' && token[0] <= '9';
+  return token.find('"') == std::string_view::npos &&
+         (number || token.find('\'') == std::string_view::npos);
 }
 
 bool endsWith(std::string_view text, std::string_view tail) {
@@ -87,7 +92,8 @@ bool looksLikeMacro(std::string_view word) {
 /// The change of template-argument depth that a punctuation token makes: each '<' opens, each
 /// '>' not part of "->" closes.
 int angleChange(std::string_view token) {
-  if (isWord(token) || token.empty() || token[0] == '"' || token[0] == '\'') return 0;
+  // Words and literals (a prefixed literal starts with a word byte) hold no angle brackets.
+  if (token.empty() || isWordByte(token[0]) || token[0] == '"' || token[0] == '\'') return 0;
   int change = 0;
   for (std::size_t i = 0; i < token.size(); ++i) {
     if (token[i] == '<') ++change;

@@ -145,6 +145,9 @@ TEST(FinderCases, DefinitionsOfEveryKind) {
        "};\n",
        "2:13-3 foo_init | G_DEFINE_TYPE(Foo, foo, G_TYPE_OBJECT) static void foo_init(Foo *self) "
        "__acquires(x)\n5:31-5 A::A | A() _GLIBCXX_NOEXCEPT\n"},
+      {"a literal with an encoding prefix is no name, nor a string that runs over a line",
+       "u8\"x\"(int t) {\n}\nR\"c; d \r\ne\"(int t) {\n}\nint ok(int t) {\n}\n",
+       "6:5-7 ok | int ok(int t)\n"},
   });
 }
 
