@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "tokenizer/Tokenizer.h"
+#include "tokenizer/WindowMasks.h"
 
 namespace funcscan {
 namespace detail {
@@ -54,6 +55,17 @@ struct TokenizerAccess {
     t.recall();
     t.dropQueue();
     t.tokenMarks = marks;
+  }
+
+  /// Lets the window rules cut ahead, from now on, only while fewer than `tokens` are waiting and
+  /// a window's tokens fit in; at least one window's tokens, at most the queue's capacity. A
+  /// reader that passes over most tokens without cutting them (list/BodySkipper.h) keeps so
+  /// what is cut ahead of where it takes over small.
+  static void setCutAhead(Tokenizer& t, std::size_t tokens) {
+    const std::size_t least = charscan::window + 1;
+    t.queueRoom = tokens < least                      ? least
+                  : tokens > Tokenizer::queueCapacity ? Tokenizer::queueCapacity
+                                                      : tokens;
   }
 
   /// The waiting tokens. Taking them with takeWaiting is the same as taking them one by one.
