@@ -31,7 +31,7 @@ TokenizerOptions tokenizerOptions() {
 /// The tokens of a tokenizer, for the finder.
 class TokenizerSource {
  public:
-  static constexpr std::size_t cutAhead = 129;
+  static constexpr std::size_t cutAhead = 65;
   // Comments come as tokens, which the finder passes over: a dropped comment takes the line
   // end after it along, and a preprocessor line after it would start no line.
   TokenizerSource(Tokenizer& tokenizer, bool plain) : tokenizer(tokenizer), plain(plain) {
