@@ -27,6 +27,12 @@ struct BodySkipSink {
   const char* keyAt;   // the class key whose statement is under way, or null
   bool lineStart;      // no token but comments since the last newline token
   bool keyLineStart;   // lineStart at keyAt
+  // The line ends passed (those in comments and literals too), and where the last one ends, for
+  // the tokenizer's positions; the same at keyAt.
+  std::uint64_t newlines;
+  const char* afterNewline;
+  std::uint64_t keyNewlines;
+  const char* keyAfterNewline;
   bool hasRoom() const { return true; }
 
   static bool isClassKey(const char* w, unsigned length) {
@@ -41,9 +47,25 @@ struct BodySkipSink {
     lineStart = (s.m.white & s.m.oneChar) >> last & 1;
   }
 
-  bool stop(const char* at, bool lineStartThere) {
-    stopAt = at;
+  /// Counts the line ends of the segment `s` before bit `upTo` (64: all of it).
+  void passNewlines(const windowrules::SegmentBits& s, unsigned upTo) {
+    std::uint64_t bits = s.m.white & s.m.oneChar & s.range;
+    if (upTo < 64) bits &= (std::uint64_t{1} << upTo) - 1;
+    if (!bits) return;
+    newlines += static_cast<std::uint64_t>(__builtin_popcountll(bits));
+    afterNewline = s.p + (64 - __builtin_clzll(bits));
+  }
+  bool stop(const windowrules::SegmentBits& s, unsigned at, bool lineStartThere) {
+    passNewlines(s, at);
+    stopAt = s.p + at;
     lineStart = lineStartThere;
+    return false;
+  }
+  bool stopAtKey() {
+    stopAt = keyAt;
+    lineStart = keyLineStart;
+    newlines = keyNewlines;
+    afterNewline = keyAfterNewline;
     return false;
   }
 
@@ -66,9 +88,8 @@ struct BodySkipSink {
       lineStart = false;
       switch (*p) {
         case '{':
-          if (keyAt)
-            return stop(keyAt,
-                        keyLineStart);  // a local class, maybe: the token path reads its head
+          // A local class, maybe: the token path reads its head.
+          if (keyAt) return stopAtKey();
           body->openBlock();
           continue;
         case '}':
@@ -76,8 +97,8 @@ struct BodySkipSink {
             keyAt = nullptr;
             body->endRecording();
           }
-          if (!body->closeBlock()) return stop(p, wasLineStart);
-          if (!body->inBody()) return stop(p + 1, false);
+          if (!body->closeBlock()) return stop(s, at, wasLineStart);
+          if (!body->inBody()) return stop(s, at + 1, false);
           continue;
         case ';':
           if (keyAt) {
@@ -86,7 +107,7 @@ struct BodySkipSink {
           }
           continue;
         case '#':
-          if (wasLineStart) return keyAt ? stop(keyAt, keyLineStart) : stop(p, true);
+          if (wasLineStart) return keyAt ? stopAtKey() : stop(s, at, true);
           continue;
         default:
           break;
@@ -96,14 +117,28 @@ struct BodySkipSink {
       if (isClassKey(p, length)) {
         keyAt = p;
         keyLineStart = wasLineStart;
+        const std::uint64_t counted = newlines;
+        const char* const counter = afterNewline;
+        passNewlines(s, at);
+        keyNewlines = newlines;
+        keyAfterNewline = afterNewline;
+        newlines = counted;
+        afterNewline = counter;
       }
     }
     passTokens(s, before);
+    passNewlines(s, 64);
     return true;
   }
 
-  bool whole(const char*, const char*, bool comment) {
+  bool whole(const char* start, const char* end, bool comment) {
     if (!comment) lineStart = false;
+    for (const char* lf = start;;) {
+      lf = static_cast<const char*>(std::memchr(lf, '\n', static_cast<std::size_t>(end - lf)));
+      if (!lf) break;
+      ++newlines;
+      afterNewline = ++lf;
+    }
     return true;
   }
 };
@@ -118,16 +153,18 @@ bool skipBody(Tokenizer& tokenizer, Body& body, bool& atLineStart) {
   if (!detail::TokenizerAccess::readAhead(tokenizer, 2 * windowrules::window + 1, ahead)) {
     return false;
   }
-  BodySkipSink<Body> sink{&body, nullptr, nullptr, atLineStart, false};
+  BodySkipSink<Body> sink{&body, nullptr, nullptr, atLineStart, false, 0, nullptr, 0, nullptr};
   const char* end = windowrules::runWindowRules(ahead.from, ahead, sink);
   bool lineStart = sink.lineStart;
   if (sink.stopAt) {
     end = sink.stopAt;
   } else if (sink.keyAt) {
     // The class key's statement runs on past what was read: the token path reads it.
+    sink.stopAtKey();
     end = sink.keyAt;
     lineStart = sink.keyLineStart;
   }
+  detail::TokenizerAccess::passLines(tokenizer, ahead.from, end, sink.newlines, sink.afterNewline);
   detail::TokenizerAccess::resumeAt(tokenizer, end);
   atLineStart = lineStart;
   return end != ahead.from;

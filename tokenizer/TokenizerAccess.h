@@ -90,6 +90,19 @@ struct TokenizerAccess {
         Ahead{t.pos, t.limit, t.returnComments, t.options.cxxLiterals, t.options.lineContinuations};
     return true;
   }
+  /// Tells the tokenizer, with options.positions, that the text read ahead from `from` to `to`
+  /// holds `newlines` line ends, the last of them right before `lineStart` (null for none), so
+  /// that positions asked later are counted from `to` on. Nothing where a position after `from`
+  /// was asked already.
+  static void passLines(Tokenizer& t, const char* from, const char* to, std::uint64_t newlines,
+                        const char* lineStart) {
+    if (!t.options.positions || from < t.checkAt) return;
+    t.positionAt(from);
+    t.checkLine += newlines;
+    t.checkColumn = lineStart ? 1 + static_cast<std::uint64_t>(to - lineStart)
+                              : t.checkColumn + static_cast<std::uint64_t>(to - from);
+    t.checkAt = to;
+  }
   /// Makes `at`, a token boundary that reading ahead found, the place where the next token
   /// starts.
   static void resumeAt(Tokenizer& t, const char* at) { t.pos = at; }
