@@ -537,6 +537,12 @@ void appendFolded(std::string_view text, std::string& out) {
   if (blank) out += ' ';
 }
 
+namespace {
+bool isBlank(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+}  // namespace
+
 std::string Head::folded(std::size_t from) const {
   std::string out;
   if (from >= tokens.size()) return out;
@@ -550,13 +556,15 @@ std::string Head::folded(std::size_t from) const {
     const HeadToken& t = tokens[i];
     const std::string_view s = text(i);
     if (i > from && !(t.line == endLine && t.column == endColumn)) *o++ = ' ';
-    // As appendFolded: each run of white space one space.
+    // As appendFolded: each run of white space one space. Most tokens hold none.
+    std::size_t k = 0;
+    while (k < s.size() && !isBlank(s[k])) *o++ = s[k++];
     bool blank = false;
     std::uint64_t newlines = 0;
     std::size_t afterLf = 0;
-    for (std::size_t k = 0; k < s.size(); ++k) {
+    for (; k < s.size(); ++k) {
       const char c = s[k];
-      if (c == ' ' || (c >= '\t' && c <= '\r')) {
+      if (isBlank(c)) {
         blank = true;
         if (c == '\n') {
           ++newlines;
