@@ -1,8 +1,9 @@
 // The finder's machine: it follows braces to know the enclosing namespaces and classes and the
 // end of each body, reads preprocessor lines as the preprocessor does (to their true end, never
 // as code), and hands each head that a "{" ends at namespace or class level to the shape rules.
-// Inside a function body only braces, semicolons and class keys matter, so the bulk of a source
-// costs a switch on each token's first byte.
+// Inside a function body only braces, semicolons and class keys matter: a source may pass over
+// the rest without cutting it (list/BodySkipper.h), and the tokens it does give there cost a
+// switch on their first byte.
 //
 // Conditional branches: each branch of an #if starts from the braces open at the #if, and the
 // code after #endif goes on from the end of the first branch that is compiled at all (an "#if
