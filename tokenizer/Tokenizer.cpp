@@ -153,7 +153,8 @@ struct Tokenizer::CutSink {
     const std::size_t segmentStart = count;
     count = windowrules::cutBits(s.starts, s.ends, static_cast<std::uint32_t>(s.p - base), offset,
                                  length, count, queueCapacity);
-    // Only a one-byte token can have a mark here.
+    // Only a one-byte token can have a mark here; with no marks chosen, every mark stays 0.
+    if (marks == &noMarks) return true;
     for (std::size_t i = segmentStart; i < count; ++i) {
       mark[i] = length[i] == 1 ? marks->oneByte[static_cast<unsigned char>(base[offset[i]])]
                                : std::uint8_t{0};

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "tokenizer/Tokenizer.h"
 #include "tokenizer/WindowMasks.h"
@@ -55,6 +56,8 @@ struct TokenizerAccess {
     t.recall();
     t.dropQueue();
     t.tokenMarks = marks;
+    // Without marks the window rules leave the marks as they are: all 0.
+    if (!marks) std::memset(t.queueMark, 0, sizeof t.queueMark);
   }
 
   /// Lets the window rules cut ahead, from now on, only while fewer than `tokens` are waiting and
