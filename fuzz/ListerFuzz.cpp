@@ -1,7 +1,8 @@
 // Fuzz target: funcscan-list's finder and its three record formats on arbitrary bytes. The
 // definitions of a text come in the order of their names, within the text's lines, each body
 // ending at or after its name; the same bytes read in small blocks, which puts block ends inside
-// tokens, heads and line ends, give the same definitions; every text record is one
+// tokens, heads and line ends, give the same definitions, and so does the plain path that reads
+// every token of the bodies one by one; every text record is one
 // line, every JSON record one valid JSON object whose strings are valid UTF-8, every tag line
 // three tab-separated fields and a search pattern that vim reads back as the source line.
 #include <unistd.h>
@@ -115,7 +116,7 @@ std::string render(const std::vector<Definition>& definitions) {
 }
 
 std::vector<Definition> inBlocks(const std::string& bytes, std::size_t blockSize,
-                                 const std::string& input) {
+                                 const std::string& input, bool plainTokens = false) {
   char name[] = "/dev/shm/funcscan-lister-XXXXXX";
   const int fd = mkstemp(name);
   if (fd < 0) fail("no scratch file", input);
@@ -125,6 +126,7 @@ std::vector<Definition> inBlocks(const std::string& bytes, std::size_t blockSize
   std::vector<Definition> out;
   FinderOptions options;
   options.blockSize = blockSize;
+  options.plainTokens = plainTokens;
   const bool opened =
       findDefinitionsInFile(name, options, [&out](Definition& d) { out.push_back(d); });
   std::remove(name);
@@ -173,6 +175,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("blocks of " + std::to_string(blockSize) + " bytes give other definitions:\n" + blocks +
              "whole:\n" + whole,
          input);
+  }
+  // The bodies passed over without their tokens, against every token read one by one.
+  const std::string plain = render(inBlocks(input, 0, input, true));
+  if (whole != plain) {
+    fail(
+        "reading every token gives other definitions:\n" + plain + "passing over bodies:\n" + whole,
+        input);
   }
   for (Format format : {Format::text, Format::json, Format::ctags}) {
     std::string records;

@@ -34,6 +34,8 @@ struct Definition {
 struct FinderOptions {
   std::size_t blockSize = 0;  // of the reads from the file, 0 for the tokenizer's default; small
                               // sizes put block ends everywhere, for tests
+  bool plainTokens = false;   // read every token one by one, also inside bodies: the plain path
+                              // that the tests hold the fast one to
 };
 
 /// Takes each definition as it is found; it may move from it.

@@ -1,8 +1,9 @@
 // The finder's machine: it follows braces to know the enclosing namespaces and classes and the
 // end of each body, reads preprocessor lines as the preprocessor does (to their true end, never
 // as code), and hands each head that a "{" ends at namespace or class level to the shape rules.
-// Inside a function body only braces, semicolons and class keys matter, so the bulk of a source
-// costs a switch on each token's first byte.
+// Inside a function body only braces, semicolons and class keys matter: a source may pass over
+// the rest without cutting it (list/BodySkipper.h), and the tokens it does give there cost a
+// switch on their first byte.
 //
 // Conditional branches: each branch of an #if starts from the braces open at the #if, and the
 // code after #endif goes on from the end of the first branch that is compiled at all (an "#if
@@ -10,7 +11,9 @@
 // each, and a branch that opens a brace its sibling opens too does not count it twice.
 //
 // `Source` gives tokens: next() (the empty text at the end), position(line, column) of the last
-// token given, and lastLine().
+// token given, and lastLine(); and skipBody(hooks, atLineStart), which may pass over tokens of a
+// body that change nothing but the newline state, handing its blocks' braces to the hooks (see
+// list/BodySkipper.h), or do nothing.
 #pragma once
 
 #include <array>
@@ -34,7 +37,14 @@ class DefinitionFinder {
   DefinitionFinder(Source& source, Sink& sink) : source(source), sink(sink) {}
 
   void run() {
-    for (std::string_view t = source.next(); !t.empty(); t = source.next()) {
+    for (;;) {
+      // Inside a body, a source may pass over what changes nothing (source.skipBody).
+      if (!inDirective && !skipping && !recording && !inStatements()) {
+        BodyHooks hooks{*this};
+        source.skipBody(hooks, atLineStart);
+      }
+      const std::string_view t = source.next();
+      if (t.empty()) break;
       // The bulk of a source: inside a body, a token that is no brace, semicolon, comment, "#"
       // or class key changes nothing but the start of the line, and a line end only that.
       const std::uint8_t kind = firstByteKind(t[0]);
@@ -61,6 +71,24 @@ class DefinitionFinder {
   }
 
  private:
+  // What a source that passes over a body does to the machine, as the tokens would.
+  struct BodyHooks {
+    DefinitionFinder& finder;
+    void openBlock() {
+      finder.pushFrame(
+          Frame{FrameKind::block, ScopeKind::none, finder.scopeLength(), noDefinition, false});
+    }
+    bool closeBlock() {
+      if (finder.excessBraces == 0 && finder.frames.back().kind == FrameKind::functionBody) {
+        return false;
+      }
+      finder.close();
+      return true;
+    }
+    bool inBody() const { return !finder.inStatements(); }
+    void endRecording() { finder.clearHead(); }
+  };
+
   enum class FrameKind : std::uint8_t { namespaceBody, linkage, classBody, functionBody, block };
   struct Frame {
     FrameKind kind;

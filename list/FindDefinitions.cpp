@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "list/BodySkipper.h"
 #include "list/Definition.h"
 #include "list/DefinitionFinder.h"
 #include "tokenizer/Tokenizer.h"
+#include "tokenizer/TokenizerAccess.h"
 
 namespace funcscan {
 namespace list {
@@ -29,12 +31,19 @@ TokenizerOptions tokenizerOptions() {
 /// The tokens of a tokenizer, for the finder.
 class TokenizerSource {
  public:
+  static constexpr std::size_t cutAhead = 65;
   // Comments come as tokens, which the finder passes over: a dropped comment takes the line
   // end after it along, and a preprocessor line after it would start no line.
-  explicit TokenizerSource(Tokenizer& tokenizer) : tokenizer(tokenizer) {
+  TokenizerSource(Tokenizer& tokenizer, bool plain) : tokenizer(tokenizer), plain(plain) {
     tokenizer.setReturnComments(true);
+    // A body is passed over from where the tokens cut ahead end: few are cut at a time.
+    detail::TokenizerAccess::setCutAhead(tokenizer, plain ? ~std::size_t{0} : cutAhead);
   }
   std::string_view next() { return tokenizer.nextTokenView(); }
+  template <typename Body>
+  void skipBody(Body& body, bool& atLineStart) {
+    if (!plain) list::skipBody(tokenizer, body, atLineStart);
+  }
   void position(std::uint64_t& line, std::uint64_t& column) {
     const SourcePosition p = tokenizer.tokenPosition();
     line = p.line;
@@ -48,6 +57,7 @@ class TokenizerSource {
 
  protected:
   Tokenizer& tokenizer;
+  bool plain;  // every token read one by one, the bodies' too
 };
 
 struct Forward {
@@ -94,14 +104,14 @@ bool findDefinitionsInFile(const std::string& path, const FinderOptions& options
                            const DefinitionSink& sink) {
   if (options.blockSize != 0) {
     Tokenizer tokenizer(path, true, tokenizerOptions(), options.blockSize);
-    TokenizerSource tokens(tokenizer);
+    TokenizerSource tokens(tokenizer, options.plainTokens);
     run(tokens, sink);
     return true;
   }
   // One tokenizer per thread, opened on file after file: its buffer is made once.
   thread_local Tokenizer tokenizer(std::string(), false, tokenizerOptions());
   if (!tokenizer.open(path, true)) return false;
-  TokenizerSource tokens(tokenizer);
+  TokenizerSource tokens(tokenizer, options.plainTokens);
   try {
     run(tokens, sink);
   } catch (...) {

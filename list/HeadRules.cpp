@@ -544,25 +544,50 @@ void appendFolded(std::string_view text, std::string& out) {
   if (blank) out += ' ';
 }
 
+namespace {
+bool isBlank(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+}  // namespace
+
 std::string Head::folded(std::size_t from) const {
   std::string out;
+  if (from >= tokens.size()) return out;
+  // Written in place: a token gives at most its bytes and the space before it.
+  out.resize(store.size() - tokens[from].offset + (tokens.size() - from));
+  char* const begin = &out[0];
+  char* o = begin;
   std::uint64_t endLine = 0;
   std::uint64_t endColumn = 0;
   for (std::size_t i = from; i < tokens.size(); ++i) {
     const HeadToken& t = tokens[i];
     const std::string_view s = text(i);
-    if (i > from && !(t.line == endLine && t.column == endColumn)) out += ' ';
-    appendFolded(s, out);
-    const std::size_t lf = s.rfind('\n');
-    if (lf == std::string_view::npos) {
-      endLine = t.line;
-      endColumn = t.column + s.size();
-    } else {
-      endLine = t.line;
-      for (char c : s) endLine += c == '\n';
-      endColumn = s.size() - lf;
+    if (i > from && !(t.line == endLine && t.column == endColumn)) *o++ = ' ';
+    // As appendFolded: each run of white space one space. Most tokens hold none.
+    std::size_t k = 0;
+    while (k < s.size() && !isBlank(s[k])) *o++ = s[k++];
+    bool blank = false;
+    std::uint64_t newlines = 0;
+    std::size_t afterLf = 0;
+    for (; k < s.size(); ++k) {
+      const char c = s[k];
+      if (isBlank(c)) {
+        blank = true;
+        if (c == '\n') {
+          ++newlines;
+          afterLf = k + 1;
+        }
+        continue;
+      }
+      if (blank) *o++ = ' ';
+      blank = false;
+      *o++ = c;
     }
+    if (blank) *o++ = ' ';
+    endLine = t.line + newlines;
+    endColumn = newlines == 0 ? t.column + s.size() : s.size() - afterLf + 1;
   }
+  out.resize(static_cast<std::size_t>(o - begin));
   return out;
 }
 

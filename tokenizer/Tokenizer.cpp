@@ -145,14 +145,16 @@ struct Tokenizer::CutSink {
   std::uint8_t* mark;
   const detail::TokenMarks* marks;
   std::size_t count;
+  std::size_t room;  // the tokens to cut at most, past the last window's
 
   // A window adds at most one token for each of its characters, and one taken whole past it.
-  bool hasRoom() const { return count + charscan::window + 1 <= queueCapacity; }
+  bool hasRoom() const { return count + charscan::window + 1 <= room; }
   bool segment(const windowrules::SegmentBits& s) {
     const std::size_t segmentStart = count;
     count = windowrules::cutBits(s.starts, s.ends, static_cast<std::uint32_t>(s.p - base), offset,
                                  length, count, queueCapacity);
-    // Only a one-byte token can have a mark here.
+    // Only a one-byte token can have a mark here; with no marks chosen, every mark stays 0.
+    if (marks == &noMarks) return true;
     for (std::size_t i = segmentStart; i < count; ++i) {
       mark[i] = length[i] == 1 ? marks->oneByte[static_cast<unsigned char>(base[offset[i]])]
                                : std::uint8_t{0};
@@ -174,7 +176,8 @@ void Tokenizer::scanWindows() {
   queueHead = queueTail = 0;
   if (static_cast<std::size_t>(limit - pos) < charscan::window + 1) return;
   queueBase = pos;
-  CutSink sink{pos, queueOffset, queueLength, queueMark, tokenMarks ? tokenMarks : &noMarks, 0};
+  CutSink sink{pos, queueOffset, queueLength, queueMark, tokenMarks ? tokenMarks : &noMarks,
+               0,   queueRoom};
   pos = windowrules::runWindowRules(
       pos,
       detail::Ahead{pos, limit, returnComments, options.cxxLiterals, options.lineContinuations},

@@ -223,6 +223,7 @@ class Tokenizer {
   std::uint8_t queueMark[queueCapacity + 16] = {};
   std::size_t queueHead = 0;
   std::size_t queueTail = 0;
+  std::size_t queueRoom = queueCapacity;           // what a reader lets the window rules cut ahead
   const detail::TokenMarks* tokenMarks = nullptr;  // none: every mark 0
   detail::Borrower borrower{nullptr, nullptr};
   bool sourceEnded = true;

@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "tokenizer/Tokenizer.h"
+#include "tokenizer/WindowMasks.h"
 
 namespace funcscan {
 namespace detail {
@@ -54,6 +56,19 @@ struct TokenizerAccess {
     t.recall();
     t.dropQueue();
     t.tokenMarks = marks;
+    // Without marks the window rules leave the marks as they are: all 0.
+    if (!marks) std::memset(t.queueMark, 0, sizeof t.queueMark);
+  }
+
+  /// Lets the window rules cut ahead, from now on, only while fewer than `tokens` are waiting and
+  /// a window's tokens fit in; at least one window's tokens, at most the queue's capacity. A
+  /// reader that passes over most tokens without cutting them (list/BodySkipper.h) keeps so
+  /// what is cut ahead of where it takes over small.
+  static void setCutAhead(Tokenizer& t, std::size_t tokens) {
+    const std::size_t least = charscan::window + 1;
+    t.queueRoom = tokens < least                      ? least
+                  : tokens > Tokenizer::queueCapacity ? Tokenizer::queueCapacity
+                                                      : tokens;
   }
 
   /// The waiting tokens. Taking them with takeWaiting is the same as taking them one by one.
@@ -77,6 +92,19 @@ struct TokenizerAccess {
     ahead =
         Ahead{t.pos, t.limit, t.returnComments, t.options.cxxLiterals, t.options.lineContinuations};
     return true;
+  }
+  /// Tells the tokenizer, with options.positions, that the text read ahead from `from` to `to`
+  /// holds `newlines` line ends, the last of them right before `lineStart` (null for none), so
+  /// that positions asked later are counted from `to` on. Nothing where a position after `from`
+  /// was asked already.
+  static void passLines(Tokenizer& t, const char* from, const char* to, std::uint64_t newlines,
+                        const char* lineStart) {
+    if (!t.options.positions || from < t.checkAt) return;
+    t.positionAt(from);
+    t.checkLine += newlines;
+    t.checkColumn = lineStart ? 1 + static_cast<std::uint64_t>(to - lineStart)
+                              : t.checkColumn + static_cast<std::uint64_t>(to - from);
+    t.checkAt = to;
   }
   /// Makes `at`, a token boundary that reading ahead found, the place where the next token
   /// starts.

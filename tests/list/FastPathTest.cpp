@@ -1,0 +1,174 @@
+// The finder's fast path, which passes over the inside of bodies without cutting their tokens,
+// held to the plain path that reads every token one by one: the same definitions, field for
+// field, on random sources made of the shapes that matter inside a body (braces, class keys,
+// preprocessor lines, comments, literals, line continuations) and on real sources, each read in
+// blocks of many sizes so that block ends fall everywhere.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "list/Definition.h"
+
+namespace funcscan {
+namespace list {
+namespace {
+
+std::string render(const Definition& d) {
+  return std::to_string(d.line) + ":" + std::to_string(d.column) + "-" + std::to_string(d.endLine) +
+         " " + std::to_string(static_cast<int>(d.scopeKind)) + " " + d.scope + " " + d.name +
+         " | " + d.head + "\n";
+}
+
+class ScratchFile {
+ public:
+  explicit ScratchFile(const std::string& bytes) {
+    const int fd = mkstemp(name);
+    EXPECT_GE(fd, 0);
+    FILE* file = fdopen(fd, "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  ~ScratchFile() { std::remove(name); }
+  std::string path() const { return name; }
+
+ private:
+  char name[32] = "/tmp/funcscan-fastpath-XXXXXX";
+};
+
+std::string scan(const std::string& path, std::size_t blockSize, bool plainTokens) {
+  FinderOptions options;
+  options.blockSize = blockSize;
+  options.plainTokens = plainTokens;
+  std::string out;
+  EXPECT_TRUE(findDefinitionsInFile(path, options, [&out](Definition& d) { out += render(d); }));
+  return out;
+}
+
+/// Every block size against the plain path read in the tokenizer's own blocks.
+void expectSameAsPlain(const std::string& source, const std::string& what) {
+  const ScratchFile file(source);
+  const std::string plain = scan(file.path(), 0, true);
+  for (std::size_t blockSize :
+       {std::size_t{0}, std::size_t{129}, std::size_t{130}, std::size_t{131}, std::size_t{150},
+        std::size_t{200}, std::size_t{257}, std::size_t{333}, std::size_t{1000}, std::size_t{4096},
+        std::size_t{65536}}) {
+    ASSERT_EQ(scan(file.path(), blockSize, false), plain)
+        << what << ", blocks of " << blockSize << "\n--- source:\n"
+        << (source.size() < 4000 ? source : source.substr(0, 4000));
+  }
+  EXPECT_EQ(scan(file.path(), 131, true), plain) << what << " (plain, small blocks)";
+}
+
+// Pieces of code, most of them what a body holds, some what ends one or starts another.
+const std::vector<std::string> pieces = {
+    "{",
+    "}",
+    ";",
+    "\n",
+    "\r\n",
+    " ",
+    "\t",
+    "x",
+    "struct",
+    "class",
+    "union",
+    "enum",
+    "structs",
+    "unions",
+    "classy",
+    "struct S",
+    "struct S { int f() { return 1; } };",
+    "class C { void g() {} };",
+    "union U { int a; };",
+    "struct S *p = q;",
+    "sizeof(struct S)",
+    "(struct S){ .a = 1 }",
+    "#",
+    "\n#",
+    "\n#if 0\n",
+    "\n#if 1\n",
+    "\n#ifdef X\n",
+    "\n#else\n",
+    "\n#elif 0\n",
+    "\n#endif\n",
+    "\n#define M(a) do { a; } while (0)\n",
+    "\n#define L \\\n  { x; \\\n  }\n",
+    "\\\n",
+    "  # x\n",
+    "a # b",
+    "##",
+    "/* { */",
+    "/* } \n # */",
+    "// } comment\n",
+    "// line \\\n continued }\n",
+    "\"{ } ; #\"",
+    "'}'",
+    "'\"'",
+    "R\"d( } ; \n # )d\"",
+    "u8\"}\"",
+    "L'x'",
+    "0x8000'0000",
+    "1'2",
+    "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz",
+    "if (a) { b(); } else { c(); }",
+    "for (int i = 0; i < n; ++i) {",
+    "int f(int a) {",
+    "void g(void) {",
+    "namespace n {",
+    "extern \"C\" {",
+    "int t[] = { 1, 2 };",
+    "S::S() : m{1} {",
+    "int h() try {",
+    "} catch (...) {",
+    "int k(a) int a; {",
+    "auto l = [](int) { return 0; };",
+    "public:",
+    "\x01\xff",
+};
+
+std::string randomSource(std::mt19937& random, std::size_t length) {
+  std::string s;
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  // Bodies are what the fast path reads: open a few first.
+  s += "int main(void) {\n";
+  while (s.size() < length) {
+    s += pieces[pick(random)];
+    if (random() % 3 == 0) s += ' ';
+    if (random() % 5 == 0) s += '\n';
+  }
+  return s;
+}
+
+TEST(FinderFastPath, RandomSourcesAsPlainPath) {
+  std::mt19937 random(13);
+  for (int i = 0; i < 300; ++i) {
+    const std::size_t length = 100 + random() % (i % 10 == 0 ? 20000 : 2000);
+    expectSameAsPlain(randomSource(random, length), "random source " + std::to_string(i));
+  }
+}
+
+TEST(FinderFastPath, RealSourcesAsPlainPath) {
+  const std::string dir = LIST_TESTS_DIR;
+  for (const char* name : {"truth/shapes.c", "truth/shapes.cpp", "fixtures/geo.cpp"}) {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    ASSERT_TRUE(in) << name;
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    expectSameAsPlain(bytes.str(), name);
+  }
+  // The finder's own machine, a body-heavy C++ source.
+  std::ifstream in(std::string(LIST_SOURCE_DIR) + "/DefinitionFinder.h", std::ios::binary);
+  ASSERT_TRUE(in);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  expectSameAsPlain(bytes.str(), "list/DefinitionFinder.h");
+}
+
+}  // namespace
+}  // namespace list
+}  // namespace funcscan
