@@ -229,6 +229,11 @@ bool LiteralTokenizer::endsQuote() const {
 std::string LiteralTokenizer::readQuote() {
   std::string token;
   appendSlot(token, current);
+  finishQuote(token);
+  return token;
+}
+
+void LiteralTokenizer::finishQuote(std::string& token) {
   bool ended = false;
   while (true) {
     if (endsQuote()) {
@@ -243,7 +248,6 @@ std::string LiteralTokenizer::readQuote() {
     advance();
     appendSlot(token, current);
   }
-  return token;
 }
 
 std::string LiteralTokenizer::nextToken() {
@@ -377,20 +381,7 @@ std::string LiteralTokenizer::readRaw() {
       inCharLiteral = false;
       // The ordinary rules from here on: the characters taken so far are neither quote nor
       // backslash.
-      bool ended = false;
-      while (true) {
-        if (endsQuote()) {
-          ended = true;
-          break;
-        }
-        if (!streamGood()) break;
-        advance();
-        appendSlot(token, current);
-      }
-      if (ended) {
-        advance();
-        appendSlot(token, current);
-      }
+      finishQuote(token);
       return token;
     }
     advance();

@@ -68,6 +68,8 @@ class LiteralTokenizer {
   bool startsQuote();
   bool endsQuote() const;
   std::string readQuote();
+  /// Takes the rest of a quoted literal, up to and with its closing quote, onto `token`.
+  void finishQuote(std::string& token);
 
   // The dialect's rules.
   bool continuationAhead() const;
