@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "list/Definition.h"
+#include "tests/support/ScratchFile.h"
 
 namespace funcscan {
 namespace list {
@@ -24,21 +25,7 @@ std::string render(const Definition& d) {
          " | " + d.head + "\n";
 }
 
-class ScratchFile {
- public:
-  explicit ScratchFile(const std::string& bytes) {
-    const int fd = mkstemp(name);
-    EXPECT_GE(fd, 0);
-    FILE* file = fdopen(fd, "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-  }
-  ~ScratchFile() { std::remove(name); }
-  std::string path() const { return name; }
-
- private:
-  char name[32] = "/tmp/funcscan-fastpath-XXXXXX";
-};
+using test::ScratchFile;
 
 std::string scan(const std::string& path, std::size_t blockSize, bool plainTokens) {
   FinderOptions options;

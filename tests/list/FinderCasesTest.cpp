@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "list/Definition.h"
+#include "tests/support/ScratchFile.h"
 
 namespace funcscan {
 namespace list {
@@ -26,16 +27,10 @@ std::string fromText(const std::string& source) {
 }
 
 std::string fromFile(const std::string& source) {
-  char name[] = "/tmp/funcscan-finder-XXXXXX";
-  const int fd = mkstemp(name);
-  EXPECT_GE(fd, 0);
-  FILE* file = fdopen(fd, "wb");
-  std::fwrite(source.data(), 1, source.size(), file);
-  std::fclose(file);
+  const test::ScratchFile file(source);
   std::string out;
-  EXPECT_TRUE(
-      findDefinitionsInFile(name, FinderOptions{}, [&out](Definition& d) { out += render(d); }));
-  std::remove(name);
+  EXPECT_TRUE(findDefinitionsInFile(file.path(), FinderOptions{},
+                                    [&out](Definition& d) { out += render(d); }));
   return out;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "LiteralTokenizer.h"
+#include "tests/support/ScratchFile.h"
 #include "tests/support/Shrink.h"
 #include "tests/support/Traces.h"
 #include "tokenizer/CharScan.h"
@@ -66,33 +67,15 @@ const std::size_t blockSizes[] = {1, 2, 3, 7, 64, Tokenizer::defaultBlockSize};
 
 class DifferentialTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "funcscan_differential_XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    ASSERT_GE(fd, 0) << "cannot create a temporary file from " << pattern;
-    close(fd);
-    path = name.data();
-  }
-
-  void TearDown() override {
-    if (!path.empty()) std::remove(path.c_str());
-  }
-
-  void writeFile(const std::string& raw) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(raw.data(), static_cast<std::streamsize>(raw.size()));
-    out.close();
-    ASSERT_TRUE(out) << "cannot write " << path;
-  }
+  void writeFile(const std::string& raw) { scratch.write(raw); }
 
   // The production tokens for one configuration; the file must already hold `raw`.
   Trace production(const std::string& raw, const Config& config) {
     std::size_t bound = raw.size() + 2;
     try {
       bool isFile = config.kind == SourceKind::File;
-      Tokenizer t(isFile ? path : raw, isFile, optionsOf(config.dialect), config.blockSize);
+      Tokenizer t(isFile ? scratch.path() : raw, isFile, optionsOf(config.dialect),
+                  config.blockSize);
       t.setReturnComments(config.returnComments);
       return drive(t, bound);
     } catch (const std::exception& e) {
@@ -148,7 +131,7 @@ class DifferentialTest : public testing::Test {
                         std::vector<std::size_t>(std::begin(blockSizes), std::end(blockSizes)));
   }
 
-  std::string path;
+  funcscan::test::ScratchFile scratch;
 };
 
 const std::string trickyCases[] = {

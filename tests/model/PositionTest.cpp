@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "LiteralTokenizer.h"
+#include "tests/support/ScratchFile.h"
 #include "tests/support/Shrink.h"
 #include "tests/support/Traces.h"
 #include "tokenizer/Tokenizer.h"
@@ -119,21 +120,7 @@ std::string describe(const Config& c) {
 
 class PositionTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "funcscan_positions_XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    ASSERT_GE(fd, 0) << "cannot create a temporary file from " << pattern;
-    close(fd);
-    path = name.data();
-  }
-  void TearDown() override { std::remove(path.c_str()); }
-
-  void writeFile(const std::string& raw) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(raw.data(), static_cast<std::streamsize>(raw.size()));
-  }
+  void writeFile(const std::string& raw) { scratch.write(raw); }
 
   PlacedTrace production(const std::string& raw, const Config& c) {
     if (c.file) writeFile(raw);
@@ -141,7 +128,7 @@ class PositionTest : public testing::Test {
     options.positions = true;
     options.cxxLiterals = c.dialect.cxxLiterals;
     options.lineContinuations = c.dialect.lineContinuations;
-    Tokenizer t(c.file ? path : raw, c.file, options, c.blockSize);
+    Tokenizer t(c.file ? scratch.path() : raw, c.file, options, c.blockSize);
     t.setReturnComments(c.returnComments);
     return placedTrace(t, c.every, raw.size() + 2, [](Tokenizer& t) { return t.tokenPosition(); });
   }
@@ -193,7 +180,7 @@ class PositionTest : public testing::Test {
     return testing::AssertionSuccess();
   }
 
-  std::string path;
+  funcscan::test::ScratchFile scratch;
 };
 
 const std::vector<std::size_t> manySizes = {

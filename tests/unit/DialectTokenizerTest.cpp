@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScratchFile.h"
 #include "tokenizer/Tokenizer.h"
 
 namespace funcscan {
@@ -36,15 +37,6 @@ Tokens scan(const std::string& text, bool isFile, const TokenizerOptions& option
   Tokens tokens;
   while (!tokenizer.atEnd()) tokens.push_back(tokenizer.nextToken());
   return tokens;
-}
-
-std::string writeTemp(const std::string& bytes) {
-  std::string name = testing::TempDir() + "funcscan_dialect_XXXXXX";
-  const int fd = mkstemp(name.data());
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  close(fd);
-  return name;
 }
 
 const std::vector<Case> cases = {
@@ -146,17 +138,16 @@ TEST_P(DialectRules, GiveTheExpectedTokens) {
       expected.push_back(";");
     }
   }
-  const std::string file = writeTemp(input);
+  const funcscan::test::ScratchFile file(input);
   for (std::size_t blockSize : {1, 2, 3, 5, 64, 4096}) {
     SCOPED_TRACE(testing::Message() << "block size " << blockSize);
     EXPECT_EQ(scan(c.input, false, options, blockSize), c.expected);
     EXPECT_EQ(scan(input, false, options, blockSize), expected);
     // A file delivers CR LF as LF.
     if (c.input.find('\r') == std::string::npos) {
-      EXPECT_EQ(scan(file, true, options, blockSize), expected);
+      EXPECT_EQ(scan(file.path(), true, options, blockSize), expected);
     }
   }
-  std::remove(file.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DialectRules, testing::ValuesIn(cases),

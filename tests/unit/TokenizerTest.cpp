@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScratchFile.h"
 #include "tokenizer/Error.h"
 
 namespace funcscan {
@@ -29,22 +30,11 @@ Tokens scan(const std::string& text, bool returnComments = true, std::size_t blo
   return tokensOf(tokenizer);
 }
 
-std::string writeTemp(const std::string& bytes) {
-  std::string name = testing::TempDir() + "funcscan_tok_XXXXXX";
-  int fd = mkstemp(name.data());
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  close(fd);
-  return name;
-}
-
 Tokens scanFile(const std::string& bytes, std::size_t blockSize = 4096) {
-  std::string name = writeTemp(bytes);
-  Tokenizer tokenizer(name, true, blockSize);
+  const funcscan::test::ScratchFile file(bytes);
+  Tokenizer tokenizer(file.path(), true, blockSize);
   tokenizer.setReturnComments(true);
-  Tokens tokens = tokensOf(tokenizer);
-  std::remove(name.c_str());
-  return tokens;
+  return tokensOf(tokenizer);
 }
 
 struct Case {
