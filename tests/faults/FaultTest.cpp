@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -186,30 +187,41 @@ TEST(FaultInjection, EveryAllocationFailedInTurn) {
   }
 }
 
-TEST(FaultInjection, InterruptedAndShortReadsChangeNothing) {
-  const Corpus& corpus = smallCorpus();
-  const unsigned long reads = runWith(corpus.files, {}).counts.read;
-  ASSERT_GT(reads, 0u) << "the library counted no read";
-  for (const char* mode : {"eintr", "short"}) {
-    for (unsigned long at = 1; at <= reads; ++at) {
-      for (unsigned long times : {1ul, 5ul}) {
-        const Fault fault{"read", mode, at, times};
+/// Faults that a call is tried again after, made at each of the `calls` calls of a kind and at a
+/// seeded rate, change nothing in the output; gives the run with every call cut short.
+FaultRun expectRetriedFaultsChangeNothing(const Corpus& corpus, const char* call,
+                                          std::initializer_list<const char*> modes,
+                                          unsigned long calls, unsigned long times,
+                                          unsigned long seeds) {
+  for (const char* mode : modes) {
+    for (unsigned long at = 1; at <= calls; ++at) {
+      for (unsigned long repeat : {1ul, times}) {
+        const Fault fault{call, mode, at, repeat};
         SCOPED_TRACE(fault.describe());
         const FaultRun run = runWith(corpus.files, fault);
         expectExact(run, corpus);
         EXPECT_GE(run.counts.faults, 1u);
       }
     }
-    for (unsigned long seed = 1; seed <= 10; ++seed) {
-      const Fault fault{"read", mode, 0, 1, 0.5, seed};
+    for (unsigned long seed = 1; seed <= seeds; ++seed) {
+      const Fault fault{call, mode, 0, 1, 0.5, seed};
       SCOPED_TRACE(fault.describe());
       expectExact(runWith(corpus.files, fault), corpus);
     }
   }
-  // Every read cut to half: files arrive in blocks of every size.
-  const Fault fault{"read", "short", 1, allCalls};
+  // Every call cut to half: blocks of every size, down to single bytes.
+  const Fault fault{call, "short", 1, allCalls};
   SCOPED_TRACE(fault.describe());
-  expectExact(runWith(corpus.files, fault), corpus);
+  FaultRun run = runWith(corpus.files, fault);
+  expectExact(run, corpus);
+  return run;
+}
+
+TEST(FaultInjection, InterruptedAndShortReadsChangeNothing) {
+  const Corpus& corpus = smallCorpus();
+  const unsigned long reads = runWith(corpus.files, {}).counts.read;
+  ASSERT_GT(reads, 0u) << "the library counted no read";
+  expectRetriedFaultsChangeNothing(corpus, "read", {"eintr", "short"}, reads, 5, 10);
 }
 
 TEST(FaultInjection, FailedReadEndsThatFileOnly) {
@@ -252,27 +264,8 @@ TEST(FaultInjection, InterruptedShortAndEmptyWritesChangeNothing) {
   const Corpus& corpus = largeCorpus();
   const unsigned long writes = runWith(corpus.files, {}).counts.write;
   ASSERT_GT(writes, 2u) << "the output should need several writes";
-  for (const char* mode : {"eintr", "short", "zero"}) {
-    for (unsigned long at = 1; at <= writes; ++at) {
-      for (unsigned long times : {1ul, 3ul}) {
-        const Fault fault{"write", mode, at, times};
-        SCOPED_TRACE(fault.describe());
-        const FaultRun run = runWith(corpus.files, fault);
-        expectExact(run, corpus);
-        EXPECT_GE(run.counts.faults, 1u);
-      }
-    }
-    for (unsigned long seed = 1; seed <= 5; ++seed) {
-      const Fault fault{"write", mode, 0, 1, 0.5, seed};
-      SCOPED_TRACE(fault.describe());
-      expectExact(runWith(corpus.files, fault), corpus);
-    }
-  }
-  // Every write cut to half, down to single bytes.
-  const Fault fault{"write", "short", 1, allCalls};
-  SCOPED_TRACE(fault.describe());
-  const FaultRun run = runWith(corpus.files, fault);
-  expectExact(run, corpus);
+  const FaultRun run =
+      expectRetriedFaultsChangeNothing(corpus, "write", {"eintr", "short", "zero"}, writes, 3, 5);
   EXPECT_GT(run.counts.write, 4 * writes);
 }
 
