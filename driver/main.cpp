@@ -53,8 +53,8 @@ bool scanFile(const char* name, std::ostream& out, OutputBuffer& output) {
     rule.attachAction(&action);
     while (semi.collect()) {
       tallyNewlines(semi);
-      rule.test(semi);
-      output.commit();
+      // Only a match writes a report, so only a match makes a new whole text.
+      if (rule.test(semi)) output.commit();
     }
     out << "\n\n";
   } catch (const std::exception& error) {
