@@ -1,7 +1,8 @@
 // funcscan: everything a rule writer needs in one include. The tokenizer cuts a file or a text
 // into tokens, SemiExp groups them into semi-expressions, and rules (IRule) test each one and run
 // their actions (IAction) on a match. FunctionDefinition and PrintFunction are the rule and the
-// action of the funcscan program; the newline tally gives the line numbers it prints.
+// action of the funcscan program; the newline tally gives the line numbers it prints;
+// libraryVersion() tells which library a program runs with.
 #pragma once
 
 #include "NeedsCxx17.h"
@@ -16,4 +17,5 @@
 #include "tokenizer/CharSource.h"
 #include "tokenizer/Error.h"
 #include "tokenizer/Tokenizer.h"
+#include "Version.h"
 #endif

@@ -6,6 +6,7 @@
 #   share/man/man1/funcscan-list.1.gz
 #   include/funcscan/funcscan.h             includes all of the headers below
 #   include/funcscan/NeedsCxx17.h           the C++17 check that each header makes first
+#   include/funcscan/Version.h              libraryVersion()
 #   include/funcscan/tokenizer/             Tokenizer.h CharSource.h Error.h
 #   include/funcscan/semi/                  SemiExp.h, and RunFinder.h (its storage, namespace detail)
 #   include/funcscan/rules/                 IRule.h FunctionDefinition.h PrintFunction.h NewlineTally.h
@@ -37,6 +38,7 @@ set(FUNCSCAN_PUBLIC_HEADERS
   rules/IRule.h
   rules/NewlineTally.h
   rules/PrintFunction.h
+  Version.h
 )
 
 # Sets `out` to `headers` and every header of this tree that they include, directly or not, so an

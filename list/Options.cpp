@@ -141,7 +141,7 @@ const char* usageText() {
          "                   +LIST adds to them (default: c,h,cc,cpp,cxx,c++,hh,hpp,hxx,h++,\n"
          "                   inl,ipp,tcc,tpp)\n"
          "  -h, --help       show this help and exit\n"
-         "  -V, --version    show the version and exit\n"
+         "  -V, --version    show the versions of the program and of the library, and exit\n"
          "  --               end of options: the arguments after it are paths\n"
          "\n"
          "Exit status: 0 when all went well, 1 for a usage error, 2 when an input could not\n"

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Version.h"
 #include "driver/OutputBuffer.h"
 #include "list/Options.h"
 #include "list/OrderedScan.h"
@@ -61,7 +62,8 @@ int run(int argc, char** argv, std::ostream& out, const OutputBuffer& output) {
   if (options.help) {
     out << usageText();
   } else if (options.version) {
-    out << program << " " << FUNCSCAN_VERSION << "\n";
+    // The program's own version, then the library's that it runs on (as xz shows liblzma's).
+    out << program << " " << FUNCSCAN_VERSION << "\nlibfuncscan " << libraryVersion() << "\n";
   } else {
     if (options.paths.empty() && standardInputIsData()) options.paths.emplace_back("-");
     PathWalker walker(std::move(options.paths), std::move(options.extensions));

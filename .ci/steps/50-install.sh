@@ -5,7 +5,8 @@
 #     C++14 fails with the message that C++17 is needed first (alone for funcscan.h), with g++
 #     and with clang++;
 #  3. the consumer example (examples/consumer) builds against the installed CMake package and,
-#     once more, with the flags of the pkg-config file; both runs give the expected output;
+#     once more, with the flags of the pkg-config file; both runs give the expected output; a
+#     program on the package gives funcscan::libraryVersion(), the package's version;
 #  4. the man pages render with man -l, without warnings, and state the output texts;
 #  5. cpack makes the Debian package; dpkg -i installs it, /usr/bin/funcscan gives the example's
 #     expected output, /usr/bin/funcscan-list lists the example, the consumer builds against
@@ -95,6 +96,12 @@ read -r -a pcLinkFlags <<<"$(pkg-config --libs funcscan)"
   -o "$work/typescan-pc"
 checkConsumer "$work/typescan-pc"
 
+echo "--- the library's version call, against the package's version"
+printf '#include <funcscan.h>\n#include <cstdio>\nint main() { std::puts(funcscan::libraryVersion()); }\n' |
+  "$cxx" "${warnings[@]}" "${pcFlags[@]}" -x c++ - "${pcLinkFlags[@]}" -o "$work/version-pc"
+[ "$("$work/version-pc")" = "$(pkg-config --modversion funcscan)" ] ||
+  fail "funcscan::libraryVersion() is not the package's version"
+
 echo "--- man page"
 page=$prefix/share/man/man1/funcscan.1.gz
 [ -f "$page" ] || page=$prefix/share/man/man1/funcscan.1
@@ -117,8 +124,8 @@ for text in 'NAME' 'SYNOPSIS' 'OUTPUT FORMATS' 'EXIT STATUS' 'EXAMPLES' \
   'FILE:LINE:COLUMN: QUALIFIED_NAME HEAD' 'surrogateescape' '!_TAG_FILE_SORTED'; do
   grep -qF -- "$text" "$work/man-list.txt" || fail "the rendered funcscan-list page lacks $text"
 done
-"$prefix/bin/funcscan-list" --version | grep -qx 'funcscan-list 1.0.0' ||
-  fail "the installed funcscan-list gives no version"
+[ "$("$prefix/bin/funcscan-list" --version)" = "$(printf 'funcscan-list 1.0.0\nlibfuncscan 1.0.0')" ] ||
+  fail "the installed funcscan-list does not give its version and the library's"
 
 echo "--- Debian package"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >/dev/null

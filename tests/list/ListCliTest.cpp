@@ -43,7 +43,8 @@ TEST(ListCli, HelpAndVersionGoToStandardOutput) {
   }
   for (const char* version : {"--version", "-V"}) {
     Result result = runList({version});
-    EXPECT_EQ(result.out, "funcscan-list 1.0.0\n") << version;
+    EXPECT_EQ(result.out, "funcscan-list " FUNCSCAN_VERSION "\nlibfuncscan " FUNCSCAN_VERSION "\n")
+        << version;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
   }
