@@ -116,7 +116,66 @@ void appendTag(std::string_view file, std::string_view lineBytes, const Definiti
   out += '\n';
 }
 
+/// Whether `c` is written as an escape in a file name of the text and tags records.
+bool escapedInNames(unsigned char c) {
+  return c < 0x20 || c == 0x7F || c == '\\';
+}
+
 }  // namespace
+
+std::string fileNameInRecords(Format format, std::string_view name) {
+  if (format == Format::json) return std::string(name);
+  const bool text = format == Format::text;
+  auto needsEscape = [&](std::size_t i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    return escapedInNames(c) ||
+           (text && c == ':' && i + 1 < name.size() && name[i + 1] >= '0' && name[i + 1] <= '9');
+  };
+  std::size_t first = 0;
+  while (first < name.size() && !needsEscape(first)) ++first;
+  if (first == name.size()) return std::string(name);
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out(name.substr(0, first));
+  for (std::size_t i = first; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (!needsEscape(i)) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    out += '\\';
+    switch (c) {
+      case '\\':
+        out += '\\';
+        break;
+      case '\a':
+        out += 'a';
+        break;
+      case '\b':
+        out += 'b';
+        break;
+      case '\t':
+        out += 't';
+        break;
+      case '\n':
+        out += 'n';
+        break;
+      case '\v':
+        out += 'v';
+        break;
+      case '\f':
+        out += 'f';
+        break;
+      case '\r':
+        out += 'r';
+        break;
+      default:
+        out += 'x';
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+  }
+  return out;
+}
 
 void appendRecord(Format format, std::string_view file, const Definition& d,
                   std::string_view lineText, std::string& out) {

@@ -83,7 +83,7 @@ int run(int argc, char** argv, std::ostream& out, const OutputBuffer& output) {
     scanInOrder(
         walker, jobs,
         [format, &sink](const Input& input, Outcome& outcome) {
-          scanInput(input, displayName(input), format, outcome, &sink);
+          scanInput(input, fileNameInRecords(format, displayName(input)), format, outcome, &sink);
         },
         [&](const Input& input, Outcome& outcome) {
           if (format == Format::ctags) {

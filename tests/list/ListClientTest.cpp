@@ -90,6 +90,30 @@ TEST(ListClient, ReadtagsFindsEachDefinitionByName) {
   EXPECT_EQ(missing.out, "");
 }
 
+TEST(ListClient, ReadtagsReadsTheFieldsOfTagsWhoseFileNamesAreEscaped) {
+  // Written as they are, the tab and the line end would cut the file name into fields and lines
+  // of their own; escaped, readtags finds every field where it belongs.
+  if (!haveProgram("readtags")) GTEST_SKIP() << "readtags is not installed";
+  Scratch scratch;
+  scratch.write("tab\there.c", "int tabbed(void) {\n}\n");
+  scratch.write("line\nend.c", "\nint ended(void) {\n  return 0;\n}\n");
+  scratch.write("back\\slash.c", "int slashed(void) {\n}\n");
+  Result tags =
+      runList({"--format=ctags", "tab\there.c", "line\nend.c", "back\\slash.c"}, scratch.dir);
+  ASSERT_EQ(tags.status, 0);
+  scratch.write("tags", tags.out);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"tabbed", "tabbed\ttab\\there.c\t/^int tabbed(void) {$/;\"\tkind:f\tline:1\tend:2\n"},
+      {"ended", "ended\tline\\nend.c\t/^int ended(void) {$/;\"\tkind:f\tline:2\tend:4\n"},
+      {"slashed", "slashed\tback\\\\slash.c\t/^int slashed(void) {$/;\"\tkind:f\tline:1\tend:2\n"},
+  };
+  for (const auto& [name, line] : cases) {
+    Result found = shell("readtags -t tags -e -n " + name, scratch.dir);
+    EXPECT_EQ(found.out, line) << name;
+    EXPECT_EQ(found.status, 0) << name;
+  }
+}
+
 TEST(ListClient, VimTagLandsOnTheLineOfTheName) {
   if (!haveProgram("vim")) GTEST_SKIP() << "vim is not installed";
   Scratch scratch;
@@ -124,6 +148,26 @@ TEST(ListClient, VimQuickfixReadsTheTextRecords) {
             "geo.cpp|35|11|1| Box::size template <typename T> T Box<T>::size()\n"
             "geo.cpp|39|7|1| join char *join(char *to, const char *from)\n"
             "geo.cpp|46|5|1| main int main(void)\n");
+}
+
+TEST(ListClient, VimQuickfixSplitsRecordsOfEscapedFileNamesAtTheLine) {
+  // A ":3:4:" in a file name would be taken for the line and column; escaped, vim's default
+  // errorformat finds the record's own.
+  if (!haveProgram("vim")) GTEST_SKIP() << "vim is not installed";
+  Scratch scratch;
+  scratch.write("d:3:4: e.c", "\nint f(void) {\n}\n");
+  scratch.write("tab\there.c", "int g(void) {\n}\n");
+  Result records = runList({"d:3:4: e.c", "tab\there.c"}, scratch.dir);
+  ASSERT_EQ(records.status, 0);
+  scratch.write("defs.txt", records.out);
+  shell(
+      "vim -u NONE -i NONE -N -es -c 'cfile defs.txt' -c 'call writefile(map(getqflist(), "
+      "{_, e -> bufname(e.bufnr) . \"|\" . e.lnum . \"|\" . e.col . \"|\" . e.valid . \"|\" "
+      ". e.text}), \"list\")' -c 'qa!'",
+      scratch.dir);
+  EXPECT_EQ(readFile(scratch.dir + "/list"),
+            "d\\x3A3\\x3A4: e.c|2|5|1| f int f(void)\n"
+            "tab\\there.c|1|5|1| g int g(void)\n");
 }
 
 }  // namespace

@@ -102,5 +102,49 @@ TEST(ListFormat, JsonEscapesControlsAndBytesThatAreNoUtf8) {
   EXPECT_EQ(result.status, 0);
 }
 
+TEST(ListFormat, FileNamesWithSeparatorBytesAreEscapedInTextAndTags) {
+  // Each name, then as text records write it, then as a tags file does (as Universal Ctags
+  // does). Names without such bytes stay as they are.
+  struct Case {
+    std::string name, text, tags;
+  };
+  const std::vector<Case> cases = {
+      {"plain.c", "plain.c", "plain.c"},
+      {"a:b c.c", "a:b c.c", "a:b c.c"},  // no digit after the ':'
+      {"od\xff"
+       "d.c",
+       "od\xff"
+       "d.c",
+       "od\xff"
+       "d.c"},
+      {"tab\there.c", "tab\\there.c", "tab\\there.c"},
+      {"line\nend.c", "line\\nend.c", "line\\nend.c"},
+      {"back\\slash.c", "back\\\\slash.c", "back\\\\slash.c"},
+      {"cr\r\a\b\v\f.c", "cr\\r\\a\\b\\v\\f.c", "cr\\r\\a\\b\\v\\f.c"},
+      {"ctl\x01\x1b\x7f.c", "ctl\\x01\\x1B\\x7F.c", "ctl\\x01\\x1B\\x7F.c"},
+      {"d:3:4: e.c", "d\\x3A3\\x3A4: e.c", "d:3:4: e.c"},
+      {"c:12.c", "c\\x3A12.c", "c:12.c"},
+  };
+  Scratch scratch;
+  std::vector<std::string> args;
+  std::string text;
+  for (const Case& c : cases) {
+    scratch.write(c.name, "int f(void) {\n}\n");
+    args.push_back(c.name);
+    text += c.text + ":1:5: f int f(void)\n";
+  }
+  Result listed = runList(args, scratch.dir);
+  EXPECT_EQ(listed.out, text);
+  EXPECT_EQ(listed.err, "");
+  EXPECT_EQ(listed.status, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Result tags = runList({"--format=ctags", c.name}, scratch.dir);
+    EXPECT_EQ(tags.out.substr(tags.out.find("\nf\t") + 1),
+              "f\t" + c.tags + "\t/^int f(void) {$/;\"\tf\tline:1\tend:2\n");
+    EXPECT_EQ(tags.status, 0);
+  }
+}
+
 }  // namespace
 }  // namespace funcscan
