@@ -24,6 +24,24 @@ constexpr int noProgressError = ENOSPC;
 
 }  // namespace
 
+/// The buffer held while its bytes are written out or moved, so that no signal handler writes
+/// from it meanwhile. Letting it go ends the program where a signal came in the while.
+class OutputBuffer::Hold {
+ public:
+  explicit Hold(OutputBuffer& buffer) : buffer(buffer) {
+    if (buffer.busy.exchange(true)) SignalExit::awaitEnd();  // a handler has it, for good
+  }
+  ~Hold() {
+    buffer.busy.store(false);
+    SignalExit::endIfPending(false);
+  }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+ private:
+  OutputBuffer& buffer;
+};
+
 OutputBuffer::OutputBuffer(int fd, std::size_t size) : fd(fd), storage(nullptr), size(size) {
   while (this->size > fallbackSize) {
     storage = new (std::nothrow) char[this->size];
@@ -43,7 +61,6 @@ OutputBuffer::~OutputBuffer() {
 }
 
 bool OutputBuffer::writeAll(const char* data, std::size_t length, bool stored) {
-  inWrite.store(true, std::memory_order_release);
   int idle = 0;
   while (length > 0 && error == 0) {
     ssize_t done = ::write(fd, data, length);
@@ -59,10 +76,8 @@ bool OutputBuffer::writeAll(const char* data, std::size_t length, bool stored) {
     }
     // A signal that came while the write was under way ends the program now that its progress
     // is known.
-    SignalExit::endIfPending();
+    SignalExit::endIfPending(true);
   }
-  inWrite.store(false, std::memory_order_release);
-  SignalExit::endIfPending();
   return error == 0;
 }
 
@@ -90,6 +105,7 @@ bool OutputBuffer::makeRoom(std::size_t wanted) {
   const std::size_t whole = committed.load(std::memory_order_relaxed);
   const std::size_t partial = held() - whole;
   if (whole > 0) {
+    Hold hold(*this);
     if (!writeAll(storage + written.load(std::memory_order_relaxed),
                   whole - written.load(std::memory_order_relaxed), true))
       return false;
@@ -105,6 +121,7 @@ bool OutputBuffer::makeRoom(std::size_t wanted) {
 }
 
 bool OutputBuffer::drain() {
+  Hold hold(*this);
   const std::size_t from = written.load(std::memory_order_relaxed);
   bool ok = writeAll(storage + from, held() - from, true);
   committed.store(0, std::memory_order_release);
@@ -132,6 +149,7 @@ std::streamsize OutputBuffer::xsputn(const char* s, std::streamsize n) {
   }
   // Larger than the whole buffer: written straight from where it is, after what is held.
   if (!drain()) return 0;
+  Hold hold(*this);
   return writeAll(s, length, false) ? n : 0;
 }
 

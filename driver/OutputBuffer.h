@@ -1,6 +1,8 @@
 // A large output buffer on a file descriptor that remembers the first write failure, so that the
 // program can tell a full disk or a closed standard output from success, and that knows which of
 // its bytes are whole texts, so that a signal handler can write those out and nothing cut.
+// One thread at a time puts text into it (the threads that take turns order their turns); a
+// signal handler on any thread may write out the whole texts while that thread goes on.
 #pragma once
 
 #include <atomic>
@@ -26,12 +28,15 @@ class OutputBuffer : public std::streambuf {
     committed.store(static_cast<std::size_t>(pptr() - pbase()), std::memory_order_release);
   }
 
-  /// Writes the whole texts not yet written, with write(2) alone: safe in a signal handler that
-  /// interrupted anything but a write of this buffer (see writing()).
-  void writeCommitted() noexcept;
+  /// Takes the buffer for a signal handler, for good: no thread writes it out or moves its
+  /// bytes from then on (one that tries waits for the program's end). Gives false while a
+  /// thread does, in the middle of a write whose progress the handler cannot know; that thread
+  /// ends the program once done (SignalExit::endIfPending). Lock-free: safe in a handler.
+  bool takeForSignal() noexcept { return !busy.exchange(true); }
 
-  /// Whether a write of this buffer is under way, whose progress a signal handler cannot know.
-  bool writing() const { return inWrite.load(std::memory_order_acquire); }
+  /// Writes the whole texts not yet written, with write(2) alone: for a signal handler that
+  /// took the buffer, or the thread that holds it.
+  void writeCommitted() noexcept;
 
  protected:
   int_type overflow(int_type c) override;
@@ -39,6 +44,7 @@ class OutputBuffer : public std::streambuf {
   int sync() override;
 
  private:
+  class Hold;
   bool writeAll(const char* data, std::size_t length, bool stored);
   bool makeRoom(std::size_t wanted);
   bool drain();
@@ -56,7 +62,9 @@ class OutputBuffer : public std::streambuf {
   // whenever it moves or reuses the bytes below them.
   std::atomic<std::size_t> committed{0};
   std::atomic<std::size_t> written{0};
-  std::atomic<bool> inWrite{false};
+  // Set while a thread writes the buffer out or moves its bytes (see Hold), and for good once a
+  // signal handler took it.
+  std::atomic<bool> busy{false};
   char fallback[fallbackSize];
 };
 

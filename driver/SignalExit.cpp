@@ -1,13 +1,15 @@
 // The handlers behind SignalExit. A handler that interrupts the scan, or a blocking open or read
 // of an input, writes the buffer's whole texts itself, with write(2), and ends the program there:
-// nothing waits for the interrupted call to return. A handler that interrupts a write of the
-// buffer cannot know how much of it went out, so it only notes the signal; the handlers are
-// installed without SA_RESTART, so the write returns and the buffer ends the program.
+// nothing waits for the interrupted call to return. A handler that comes while a write of the
+// buffer is under way, in its own thread or another, cannot know how much of it went out, so it
+// only notes the signal; the handlers are installed without SA_RESTART, so a write that it
+// interrupted returns, and the thread that writes ends the program once the write is done.
 #include "driver/SignalExit.h"
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -24,7 +26,10 @@ constexpr int handledCount = sizeof handled / sizeof handled[0];
 OutputBuffer* target = nullptr;
 struct sigaction previous[handledCount];
 bool installed[handledCount] = {};
-volatile std::sig_atomic_t pending = 0;
+// Seen by every thread; noted before the buffer is tried, so that a writer that lets the buffer
+// go after the try sees it (both in one order of all threads).
+std::atomic<int> pending{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free flag");
 
 void setDefault(int sig) {
   struct sigaction byDefault = {};
@@ -34,6 +39,8 @@ void setDefault(int sig) {
 }
 
 /// Async-signal-safe throughout: sigaction, sigprocmask, write (in writeCommitted), raise, _exit.
+/// The caller holds the buffer or has taken it. raise sends the signal to the calling thread,
+/// in which it is unblocked first.
 [[noreturn]] void endBy(int sig) {
   // From here on a further signal ends the program at once, even in a write that never returns.
   sigset_t ours;
@@ -55,14 +62,13 @@ void setDefault(int sig) {
 }
 
 extern "C" void onSignal(int sig) {
-  if (target != nullptr && target->writing()) {
-    const int saved = errno;
-    pending = sig;
-    setDefault(sig);
-    errno = saved;
-    return;
-  }
-  endBy(sig);
+  const int saved = errno;
+  pending.store(sig);
+  if (target == nullptr || target->takeForSignal()) endBy(sig);
+  // A write is under way: the thread that writes ends the program. A second signal of the kind
+  // ends it at once.
+  setDefault(sig);
+  errno = saved;
 }
 
 }  // namespace
@@ -88,10 +94,18 @@ SignalExit::~SignalExit() {
     installed[i] = false;
   }
   target = nullptr;
+  pending.store(0);
 }
 
-void SignalExit::endIfPending() {
-  if (pending != 0) endBy(pending);
+void SignalExit::endIfPending(bool held) {
+  const int sig = pending.load();
+  if (sig == 0 || target == nullptr) return;
+  if (!held && !target->takeForSignal()) awaitEnd();  // another signal's handler has it
+  endBy(sig);
+}
+
+void SignalExit::awaitEnd() {
+  for (;;) pause();
 }
 
 }  // namespace funcscan

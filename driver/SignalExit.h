@@ -10,6 +10,8 @@ class OutputBuffer;
 /// While alive, each of SIGINT, SIGTERM and SIGHUP that was not ignored at start writes out the
 /// buffer's whole texts and ends the program by the same signal; a second signal of the three
 /// ends it at once.
+/// Any thread may get the signal (a program of several threads does better to block them in
+/// all but one, so that no other thread's calls are interrupted).
 class SignalExit {
  public:
   explicit SignalExit(OutputBuffer& output);
@@ -17,9 +19,14 @@ class SignalExit {
   SignalExit(const SignalExit&) = delete;
   SignalExit& operator=(const SignalExit&) = delete;
 
-  /// A signal that came while the buffer was being written (and so could not write it out from
-  /// the handler) ends the program here, once the write has returned.
-  static void endIfPending();
+  /// A signal that came while the buffer was held by a write or a move of its bytes (and so
+  /// could not be written out from the handler) ends the program here, once the write has
+  /// returned: `held` tells whether the calling thread still holds the buffer, else it is taken
+  /// first.
+  static void endIfPending(bool held);
+
+  /// For a thread that finds the buffer taken by a signal handler: waits for the program's end.
+  [[noreturn]] static void awaitEnd();
 };
 
 }  // namespace funcscan
