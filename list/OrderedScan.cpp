@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "list/ThreadSignals.h"
+
 namespace funcscan {
 namespace list {
 namespace {
@@ -23,6 +25,7 @@ struct Slot {
 class Window {
  public:
   Window(const ScanInput& scan, std::size_t jobs) : scan(scan) {
+    const ProcessSignalsBlocked inWorkers;  // signals to the program go to this thread
     for (std::size_t i = 0; i < jobs; ++i) workers.emplace_back([this] { work(); });
   }
   ~Window() {

@@ -2,6 +2,7 @@
 // earliest run's line among equal ones, so the output is that of one stable sort of all lines.
 #include "list/TagSorter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -67,9 +68,28 @@ void TagSorter::spill() {
   heldBytes = 0;
 }
 
-int TagSorter::writeTo(std::ostream& out) {
+int TagSorter::writeTo(std::ostream& out, const std::function<void()>& linesWhole) {
+  // Told in blocks of lines, where a block ends.
+  constexpr std::size_t block = 64 * 1024;
+  std::size_t sinceTold = 0;
+  auto wrote = [&](std::size_t bytes) {
+    sinceTold += bytes;
+    if (linesWhole && sinceTold >= block) {
+      linesWhole();
+      sinceTold = 0;
+    }
+  };
   if (runs.empty()) {
-    out << sortedTagLines(held);
+    const std::string sorted = sortedTagLines(held);
+    std::string_view rest = sorted;
+    while (!rest.empty()) {
+      const std::size_t lf = rest.find('\n', std::min(block, rest.size()) - 1);
+      const std::size_t length = lf == std::string_view::npos ? rest.size() : lf + 1;
+      out.write(rest.data(), static_cast<std::streamsize>(length));
+      wrote(length);
+      rest.remove_prefix(length);
+    }
+    if (linesWhole) linesWhole();
     return error;
   }
   if (!held.empty()) spill();
@@ -93,8 +113,10 @@ int TagSorter::writeTo(std::ostream& out) {
     }
     if (best == readers.size()) break;
     out << readers[best].line();
+    wrote(readers[best].line().size());
     readers[best].advance();
   }
+  if (linesWhole) linesWhole();
   for (std::FILE* run : runs) {
     if (std::ferror(run)) error = EIO;
   }

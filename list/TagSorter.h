@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,8 +24,9 @@ class TagSorter {
   void add(std::string lines);
 
   /// Writes every line taken, sorted by their bytes (lines that compare equal in the order
-  /// they came), to `out`. Gives 0, or the errno of a failed temporary file.
-  int writeTo(std::ostream& out);
+  /// they came), to `out`, calling `linesWhole` (where given) each time what is written so far
+  /// ends at a line end. Gives 0, or the errno of a failed temporary file.
+  int writeTo(std::ostream& out, const std::function<void()>& linesWhole = nullptr);
 
  private:
   /// Sorts the lines held and writes them to a new run; keeps them held when no file can be had.

@@ -2,7 +2,8 @@
 // records for editors and scripts. See doc/funcscan-list.1.
 //
 // Exit status: 0 when all went well, 1 for a usage error, 2 when an input could not be read or
-// the output could not be written.
+// the output could not be written; on SIGINT, SIGTERM or SIGHUP, the whole records formatted so
+// far are written out and the program ends by that signal.
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "Version.h"
 #include "driver/OutputBuffer.h"
+#include "driver/SignalExit.h"
 #include "list/Options.h"
 #include "list/OrderedScan.h"
 #include "list/PathWalker.h"
@@ -51,7 +53,7 @@ const std::string& displayName(const Input& input) {
   return input.kind == Input::standardInput ? standardInput : input.path;
 }
 
-int run(int argc, char** argv, std::ostream& out, const OutputBuffer& output) {
+int run(int argc, char** argv, std::ostream& out, OutputBuffer& output) {
   Options options;
   std::string usageError;
   if (!parseOptions(argc - 1, argv + 1, options, usageError)) {
@@ -76,6 +78,7 @@ int run(int argc, char** argv, std::ostream& out, const OutputBuffer& output) {
         tags.add(std::move(records));
       } else {
         out.write(records.data(), static_cast<std::streamsize>(records.size()));
+        output.commit();  // whole records: what a signal writes out
       }
       records.clear();
     };
@@ -90,6 +93,7 @@ int run(int argc, char** argv, std::ostream& out, const OutputBuffer& output) {
             if (!outcome.records.empty()) tags.add(std::move(outcome.records));
           } else {
             out.write(outcome.records.data(), static_cast<std::streamsize>(outcome.records.size()));
+            output.commit();
           }
           const bool failed = input.kind == Input::failure || outcome.failed();
           if (failed) {
@@ -105,7 +109,8 @@ int run(int argc, char** argv, std::ostream& out, const OutputBuffer& output) {
         });
     if (format == Format::ctags && output.failure() == 0) {
       out << tagsHeader(FUNCSCAN_VERSION);
-      if (const int error = tags.writeTo(out)) {
+      output.commit();
+      if (const int error = tags.writeTo(out, [&output] { output.commit(); })) {
         out.flush();
         std::cerr << program << ": temporary file: " << std::strerror(error) << "\n";
         allRead = false;
@@ -126,6 +131,7 @@ int run(int argc, char** argv, std::ostream& out, const OutputBuffer& output) {
 
 int main(int argc, char** argv) {
   OutputBuffer output(STDOUT_FILENO, 1 << 20);
+  SignalExit signals(output);
   std::ostream out(&output);
   return run(argc, argv, out, output);
 }

@@ -2,6 +2,7 @@
 // descriptor of the test's choosing, waited for until blocked in the kernel, then ended.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -20,15 +21,16 @@
 namespace funcscan {
 namespace testing_support {
 
-/// funcscan started with its standard output on `outFd`, the three signals at their default
-/// action whatever this process was started with (a background job ignores SIGINT), but for
-/// those in `ignored`.
+/// funcscan (or the program `exe`) started with its standard output on `outFd` (and its standard
+/// error on `errFd`, unless -1), the four signals at their default action whatever this process
+/// was started with (a background job ignores SIGINT), but for those in `ignored`.
 /// `environment` holds NAME=VALUE entries added to its environment.
 inline pid_t start(const std::vector<std::string>& args, int outFd,
                    std::initializer_list<int> ignored = {},
-                   const std::vector<std::string>& environment = {}) {
+                   const std::vector<std::string>& environment = {}, const char* exe = FUNCSCAN_EXE,
+                   int errFd = -1) {
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(FUNCSCAN_EXE));
+  argv.push_back(const_cast<char*>(exe));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   pid_t child = fork();
@@ -41,7 +43,11 @@ inline pid_t start(const std::vector<std::string>& args, int outFd,
     for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
     dup2(outFd, STDOUT_FILENO);
     close(outFd);
-    execv(FUNCSCAN_EXE, argv.data());
+    if (errFd >= 0) {
+      dup2(errFd, STDERR_FILENO);
+      close(errFd);
+    }
+    execv(exe, argv.data());
     _exit(127);
   }
   return child;
@@ -82,18 +88,64 @@ inline bool waitUntilBlocked(pid_t pid, std::initializer_list<const char*> where
   return false;
 }
 
+/// Like waitUntilBlocked, for every thread of the process: each sleeps, and one of them in a
+/// kernel function whose name holds one of `where`. The threads are looked at one after another,
+/// so a thread seen asleep may have been woken since by one seen later: the state must hold on
+/// several looks in a row, some milliseconds apart.
+inline bool waitUntilAllBlocked(pid_t pid, std::initializer_list<const char*> where) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  int looksInARow = 0;
+  for (int i = 0; i < 10000; ++i) {
+    bool allSleep = true;
+    bool oneThere = false;
+    if (DIR* dir = opendir(tasks.c_str())) {
+      while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        const std::string task = tasks + "/" + entry->d_name;
+        const std::string stat = readFile(task + "/stat");
+        const std::size_t close = stat.rfind(')');
+        allSleep = allSleep && close != std::string::npos && stat.compare(close + 2, 1, "S") == 0;
+        const std::string wchan = readFile(task + "/wchan");
+        for (const char* name : where) oneThere = oneThere || wchan.find(name) != std::string::npos;
+        oneThere = oneThere || wchan.empty() || wchan == "0";
+      }
+      closedir(dir);
+    }
+    looksInARow = allSleep && oneThere ? looksInARow + 1 : 0;
+    if (looksInARow == 4) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(looksInARow > 0 ? 5 : 1));
+  }
+  return false;
+}
+
 struct Ending {
   int signal = 0;  // the signal that ended the program, or 0
   int status = -1;
 };
 
-inline Ending waitFor(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
+inline Ending endingOf(int status) {
   Ending ending;
   if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
   if (WIFEXITED(status)) ending.status = WEXITSTATUS(status);
   return ending;
+}
+
+inline Ending waitFor(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return endingOf(status);
+}
+
+/// Waits for the process to end, for ten seconds at most: then it is killed (a hang) and the
+/// ending says so by SIGKILL.
+inline Ending waitAtMost10s(pid_t pid) {
+  for (int i = 0; i < 10000; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return endingOf(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  kill(pid, SIGKILL);
+  return waitFor(pid);
 }
 
 }  // namespace testing_support
