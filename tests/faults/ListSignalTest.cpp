@@ -2,7 +2,6 @@
 // records written out are whole ones, those of the inputs handed over before the signal, and the
 // program ends by the signal it got, without a word and without hanging. A reader that goes away
 // ends it by SIGPIPE, as it ends funcscan.
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -112,22 +111,16 @@ TEST(ListSignals, WorkersLeaveTheSignalsToTheFirstThread) {
   auto bit = [](int sig) { return 1ULL << (sig - 1); };
   const unsigned long long ending = bit(SIGINT) | bit(SIGTERM) | bit(SIGHUP);
   int workers = 0;
-  const std::string tasks = "/proc/" + std::to_string(child) + "/task";
-  if (DIR* dir = opendir(tasks.c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string task = entry->d_name;
-      if (task[0] == '.') continue;
-      const unsigned long long blocked = blockedSignals(child, task);
-      SCOPED_TRACE("thread " + task);
-      EXPECT_EQ(blocked & bit(SIGPIPE), 0u);
-      if (task == std::to_string(child)) {
-        EXPECT_EQ(blocked & ending, 0u);
-      } else {
-        EXPECT_EQ(blocked & ending, ending);
-        ++workers;
-      }
+  for (const std::string& task : testing_support::threadsOf(child)) {
+    const unsigned long long blocked = blockedSignals(child, task);
+    SCOPED_TRACE("thread " + task);
+    EXPECT_EQ(blocked & bit(SIGPIPE), 0u);
+    if (task == std::to_string(child)) {
+      EXPECT_EQ(blocked & ending, 0u);
+    } else {
+      EXPECT_EQ(blocked & ending, ending);
+      ++workers;
     }
-    closedir(dir);
   }
   EXPECT_EQ(workers, 3);
   kill(child, SIGTERM);

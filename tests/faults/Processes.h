@@ -88,28 +88,37 @@ inline bool waitUntilBlocked(pid_t pid, std::initializer_list<const char*> where
   return false;
 }
 
+/// The thread ids of process `pid`, from /proc.
+inline std::vector<std::string> threadsOf(pid_t pid) {
+  std::vector<std::string> threads;
+  if (DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/task").c_str())) {
+    // readdir_r is deprecated: readdir on a DIR of its own is safe.
+    // cppcheck-suppress readdirCalled
+    while (const dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] != '.') threads.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+  }
+  return threads;
+}
+
 /// Like waitUntilBlocked, for every thread of the process: each sleeps, and one of them in a
 /// kernel function whose name holds one of `where`. The threads are looked at one after another,
 /// so a thread seen asleep may have been woken since by one seen later: the state must hold on
 /// several looks in a row, some milliseconds apart.
 inline bool waitUntilAllBlocked(pid_t pid, std::initializer_list<const char*> where) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
   int looksInARow = 0;
   for (int i = 0; i < 10000; ++i) {
     bool allSleep = true;
     bool oneThere = false;
-    if (DIR* dir = opendir(tasks.c_str())) {
-      while (const dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        const std::string task = tasks + "/" + entry->d_name;
-        const std::string stat = readFile(task + "/stat");
-        const std::size_t close = stat.rfind(')');
-        allSleep = allSleep && close != std::string::npos && stat.compare(close + 2, 1, "S") == 0;
-        const std::string wchan = readFile(task + "/wchan");
-        for (const char* name : where) oneThere = oneThere || wchan.find(name) != std::string::npos;
-        oneThere = oneThere || wchan.empty() || wchan == "0";
-      }
-      closedir(dir);
+    for (const std::string& thread : threadsOf(pid)) {
+      const std::string stat = readFile(tasks + thread + "/stat");
+      const std::size_t close = stat.rfind(')');
+      allSleep = allSleep && close != std::string::npos && stat.compare(close + 2, 1, "S") == 0;
+      const std::string wchan = readFile(tasks + thread + "/wchan");
+      for (const char* name : where) oneThere = oneThere || wchan.find(name) != std::string::npos;
+      oneThere = oneThere || wchan.empty() || wchan == "0";
     }
     looksInARow = allSleep && oneThere ? looksInARow + 1 : 0;
     if (looksInARow == 4) return true;
