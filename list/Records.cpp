@@ -116,29 +116,28 @@ void appendTag(std::string_view file, std::string_view lineBytes, const Definiti
   out += '\n';
 }
 
-/// Whether `c` is written as an escape in a file name of the text and tags records.
-bool escapedInNames(unsigned char c) {
-  return c < 0x20 || c == 0x7F || c == '\\';
+/// Whether byte `i` of `name` could be taken for a separator of the records of `format`: a
+/// control byte (a tab, a line end), or in text a ':' before a digit.
+bool separatorLike(Format format, std::string_view name, std::size_t i) {
+  const auto c = static_cast<unsigned char>(name[i]);
+  if (c < 0x20 || c == 0x7F) return true;
+  return format == Format::text && c == ':' && i + 1 < name.size() && name[i + 1] >= '0' &&
+         name[i + 1] <= '9';
 }
 
 }  // namespace
 
 std::string fileNameInRecords(Format format, std::string_view name) {
   if (format == Format::json) return std::string(name);
-  const bool text = format == Format::text;
-  auto needsEscape = [&](std::size_t i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    return escapedInNames(c) ||
-           (text && c == ':' && i + 1 < name.size() && name[i + 1] >= '0' && name[i + 1] <= '9');
-  };
   std::size_t first = 0;
-  while (first < name.size() && !needsEscape(first)) ++first;
+  while (first < name.size() && !separatorLike(format, name, first)) ++first;
   if (first == name.size()) return std::string(name);
+  // Escaped in full, the backslashes too, so that the escapes read back.
   static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out(name.substr(0, first));
-  for (std::size_t i = first; i < name.size(); ++i) {
+  std::string out;
+  for (std::size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
-    if (!needsEscape(i)) {
+    if (c != '\\' && !separatorLike(format, name, i)) {
       out += static_cast<char>(c);
       continue;
     }

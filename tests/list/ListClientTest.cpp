@@ -97,15 +97,16 @@ TEST(ListClient, ReadtagsReadsTheFieldsOfTagsWhoseFileNamesAreEscaped) {
   Scratch scratch;
   scratch.write("tab\there.c", "int tabbed(void) {\n}\n");
   scratch.write("line\nend.c", "\nint ended(void) {\n  return 0;\n}\n");
-  scratch.write("back\\slash.c", "int slashed(void) {\n}\n");
+  scratch.write("back\\slash\t.c", "int slashed(void) {\n}\n");
   Result tags =
-      runList({"--format=ctags", "tab\there.c", "line\nend.c", "back\\slash.c"}, scratch.dir);
+      runList({"--format=ctags", "tab\there.c", "line\nend.c", "back\\slash\t.c"}, scratch.dir);
   ASSERT_EQ(tags.status, 0);
   scratch.write("tags", tags.out);
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"tabbed", "tabbed\ttab\\there.c\t/^int tabbed(void) {$/;\"\tkind:f\tline:1\tend:2\n"},
       {"ended", "ended\tline\\nend.c\t/^int ended(void) {$/;\"\tkind:f\tline:2\tend:4\n"},
-      {"slashed", "slashed\tback\\\\slash.c\t/^int slashed(void) {$/;\"\tkind:f\tline:1\tend:2\n"},
+      {"slashed",
+       "slashed\tback\\\\slash\\t.c\t/^int slashed(void) {$/;\"\tkind:f\tline:1\tend:2\n"},
   };
   for (const auto& [name, line] : cases) {
     Result found = shell("readtags -t tags -e -n " + name, scratch.dir);
@@ -129,6 +130,21 @@ TEST(ListClient, VimTagLandsOnTheLineOfTheName) {
     shell(command, scratch.dir);
     EXPECT_EQ(readFile(scratch.dir + "/landed"), line + "\n") << name;
   }
+}
+
+TEST(ListClient, VimTagOpensANameWithABackslashAsWritten) {
+  // vim takes the file name of a tag as it is: a name with nothing to escape keeps its '\'.
+  if (!haveProgram("vim")) GTEST_SKIP() << "vim is not installed";
+  Scratch scratch;
+  scratch.write("back\\slash.c", "\n\nint slashed(void) {\n}\n");
+  Result tags = runList({"--format=ctags", "back\\slash.c"}, scratch.dir);
+  ASSERT_EQ(tags.status, 0);
+  scratch.write("tags", tags.out);
+  shell(
+      "vim -u NONE -i NONE -N -es -c 'tag slashed' -c 'call writefile([bufname(\"%\"), "
+      "line(\".\")], \"landed\")' -c 'qa!'",
+      scratch.dir);
+  EXPECT_EQ(readFile(scratch.dir + "/landed"), "back\\slash.c\n3\n");
 }
 
 TEST(ListClient, VimQuickfixReadsTheTextRecords) {

@@ -104,7 +104,8 @@ TEST(ListFormat, JsonEscapesControlsAndBytesThatAreNoUtf8) {
 
 TEST(ListFormat, FileNamesWithSeparatorBytesAreEscapedInTextAndTags) {
   // Each name, then as text records write it, then as a tags file does (as Universal Ctags
-  // does). Names without such bytes stay as they are.
+  // does). A name with such a byte is escaped in full, its backslashes too; other names stay as
+  // they are.
   struct Case {
     std::string name, text, tags;
   };
@@ -119,7 +120,9 @@ TEST(ListFormat, FileNamesWithSeparatorBytesAreEscapedInTextAndTags) {
        "d.c"},
       {"tab\there.c", "tab\\there.c", "tab\\there.c"},
       {"line\nend.c", "line\\nend.c", "line\\nend.c"},
-      {"back\\slash.c", "back\\\\slash.c", "back\\\\slash.c"},
+      {"back\\slash.c", "back\\slash.c", "back\\slash.c"},  // vim opens it as written
+      {"back\\slash\t.c", "back\\\\slash\\t.c", "back\\\\slash\\t.c"},
+      {"back\\slash:1.c", "back\\\\slash\\x3A1.c", "back\\slash:1.c"},
       {"cr\r\a\b\v\f.c", "cr\\r\\a\\b\\v\\f.c", "cr\\r\\a\\b\\v\\f.c"},
       {"ctl\x01\x1b\x7f.c", "ctl\\x01\\x1B\\x7F.c", "ctl\\x01\\x1B\\x7F.c"},
       {"d:3:4: e.c", "d\\x3A3\\x3A4: e.c", "d:3:4: e.c"},

@@ -1,6 +1,7 @@
 // File names in text records and tags: on random names made of the bytes that matter, the
-// written name holds no control byte (and, in text, no ':' before a digit), and a reader that
-// undoes the escapes as tags(5) describes them gets the name back, byte for byte.
+// written name holds no control byte (and, in text, no ':' before a digit); it is the name itself
+// where the name holds none, and else a reader that undoes the escapes as tags(5) describes them
+// gets the name back, byte for byte.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -54,7 +55,14 @@ TEST(RecordName, EscapedNamesHoldNoSeparatorAndGiveTheNameBack) {
           ASSERT_FALSE(written[i + 1] >= '0' && written[i + 1] <= '9');
         }
       }
-      ASSERT_EQ(unescape(written), name);
+      bool separatorLike = false;
+      for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        separatorLike = separatorLike || c < 0x20 || c == 0x7F ||
+                        (format == Format::text && c == ':' && i + 1 < name.size() &&
+                         name[i + 1] >= '0' && name[i + 1] <= '9');
+      }
+      ASSERT_EQ(separatorLike ? unescape(written) : written, name);
     }
     ASSERT_EQ(fileNameInRecords(Format::json, name), name);
   }
