@@ -69,7 +69,7 @@ void TagSorter::spill() {
 }
 
 int TagSorter::writeTo(std::ostream& out, const std::function<void()>& linesWhole) {
-  // Told in blocks of lines, where a block ends.
+  // linesWhole is called at a line end after each 64 KB or so, and at the end.
   constexpr std::size_t block = 64 * 1024;
   std::size_t sinceTold = 0;
   auto wrote = [&](std::size_t bytes) {
