@@ -8,7 +8,10 @@
 // ring is full (and is woken when half of it is free again), and nobody waits for a hand-over.
 #include "list/OrderedScan.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -21,6 +24,26 @@ namespace funcscan {
 namespace list {
 namespace {
 
+bool scanAll(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
+             const DeliverOutcome& deliver);
+
+/// Whether `input` is a PATH taken for a file that is a folder after all (see
+/// Input::mayBeFolder); the scan failed on it, and it is searched in its place.
+bool isFolder(const Input& input, const Outcome& outcome) {
+  struct stat info {};
+  return input.mayBeFolder && outcome.error == EISDIR && stat(input.path.c_str(), &info) == 0 &&
+         S_ISDIR(info.st_mode);
+}
+
+/// Hands over the outcome of `input`, or the outcomes of the folder it turns out to be. False
+/// stops the walk.
+bool handOver(const PathWalker& walker, std::size_t jobs, const ScanInput& scan,
+              const DeliverOutcome& deliver, const Input& input, Outcome& outcome) {
+  if (!isFolder(input, outcome)) return deliver(input, outcome);
+  PathWalker inside = walker.folderWalker(input.path);
+  return scanAll(inside, jobs, scan, deliver);
+}
+
 struct Slot {
   Input input;
   Outcome outcome;
@@ -29,8 +52,8 @@ struct Slot {
 
 class Ring {
  public:
-  Ring(const ScanInput& scan, const DeliverOutcome& deliver, std::size_t jobs)
-      : scan(scan), deliver(deliver), slots(windowPerThread * jobs) {
+  Ring(PathWalker& walker, std::size_t jobs, const ScanInput& scan, const DeliverOutcome& deliver)
+      : walker(walker), jobs(jobs), scan(scan), deliver(deliver), slots(windowPerThread * jobs) {
     workers.reserve(jobs);
     for (std::size_t i = 0; i < jobs; ++i) workers.emplace_back([this] { work(); });
   }
@@ -45,9 +68,10 @@ class Ring {
   Ring(const Ring&) = delete;
   Ring& operator=(const Ring&) = delete;
 
-  /// Puts the inputs of `walker` in, as room comes, until the walk ends or the hand-over stops,
-  /// and waits until every input put in is handed over. Raises what a hand-over raised.
-  void run(PathWalker& walker) {
+  /// Puts the inputs of the walk in, as room comes, until the walk ends or the hand-over stops,
+  /// and waits until every input put in is handed over. Gives false after a stop; raises what
+  /// a hand-over raised.
+  bool run() {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       if (!stopping && added - handedOver() == slots.size()) {
@@ -69,6 +93,7 @@ class Ring {
     walkEnded = true;
     callerWake.wait(lock, [this] { return stopping || handedOver() == added; });
     if (failure) std::rethrow_exception(failure);
+    return !stopping;
   }
 
  private:
@@ -108,7 +133,7 @@ class Ring {
       bool goOn = false;
       std::exception_ptr raised;
       try {
-        goOn = deliver(slot.input, slot.outcome);
+        goOn = handOver(walker, jobs, scan, deliver, slot.input, slot.outcome);
       } catch (...) {
         raised = std::current_exception();
       }
@@ -129,6 +154,8 @@ class Ring {
     handing = false;
   }
 
+  PathWalker& walker;
+  const std::size_t jobs;
   const ScanInput& scan;
   const DeliverOutcome& deliver;
   std::mutex mutex;
@@ -147,21 +174,26 @@ class Ring {
   std::vector<std::thread> workers;
 };
 
-}  // namespace
-
-void scanInOrder(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
-                 const DeliverOutcome& deliver) {
+bool scanAll(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
+             const DeliverOutcome& deliver) {
   if (jobs <= 1) {
     Input input;
     while (walker.next(input)) {
       Outcome outcome;
       if (input.kind != Input::failure) scan(input, outcome);
-      if (!deliver(input, outcome)) return;
+      if (!handOver(walker, jobs, scan, deliver, input, outcome)) return false;
     }
-    return;
+    return true;
   }
-  Ring ring(scan, deliver, jobs);
-  ring.run(walker);
+  Ring ring(walker, jobs, scan, deliver);
+  return ring.run();
+}
+
+}  // namespace
+
+void scanInOrder(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
+                 const DeliverOutcome& deliver) {
+  scanAll(walker, jobs, scan, deliver);
 }
 
 }  // namespace list

@@ -22,6 +22,14 @@ PathWalker::PathWalker(std::vector<std::string> paths, std::vector<std::string> 
   }
 }
 
+PathWalker PathWalker::folderWalker(std::string path) const {
+  std::vector<std::string> one;
+  one.push_back(std::move(path));
+  PathWalker walker(std::move(one), extensions);
+  walker.lookAtEveryPath = true;
+  return walker;
+}
+
 bool PathWalker::wanted(const std::string& name) const {
   for (const std::string& extension : extensions) {
     if (name.size() > extension.size() &&
@@ -70,6 +78,12 @@ bool PathWalker::next(Input& input) {
       std::string path = std::move(paths[nextPath++]);
       if (path == "-") {
         input = Input{Input::standardInput, "-", {}};
+        return true;
+      }
+      // A PATH named as a source is most likely one (a file list): reading it tells a folder
+      // (see Input::mayBeFolder), which spares the walk a stat per file.
+      if (!lookAtEveryPath && wanted(path)) {
+        input = Input{Input::file, std::move(path), {}, true};
         return true;
       }
       struct stat info {};

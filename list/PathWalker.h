@@ -18,6 +18,9 @@ struct Input {
   enum Kind { file, standardInput, failure } kind = file;
   std::string path;     // what to open: the path as given, or found in a folder
   std::string message;  // for a failure: the reason, to follow "funcscan-list: PATH: "
+  /// A PATH taken for a file by its name, unlooked at: if reading it fails with EISDIR, it is a
+  /// folder, to be searched in its place with folderWalker.
+  bool mayBeFolder = false;
 };
 
 class PathWalker {
@@ -28,6 +31,9 @@ class PathWalker {
 
   /// The next input, in order; false after the last.
   bool next(Input& input);
+
+  /// A walk of the folder `path` alone, as if given as the only PATH, with these extensions.
+  PathWalker folderWalker(std::string path) const;
 
  private:
   struct Folder {
@@ -50,6 +56,7 @@ class PathWalker {
 
   std::vector<std::string> paths;
   std::size_t nextPath = 0;
+  bool lookAtEveryPath = false;  // no PATH is taken for a file by its name
   std::vector<std::string> extensions;
   std::vector<Folder> open;  // the folders from the PATH down to the one being listed
 };

@@ -173,6 +173,28 @@ TEST(ListCli, FoldersAreSearchedInByteOrderForTheExtensions) {
   EXPECT_EQ(none.status, 0);
 }
 
+// A PATH named as a source is read without a look first: one that is a folder is still searched
+// in its place, on one thread or many, as the same folder named with a "/" after it is.
+TEST(ListCli, APathNamedAsASourceMayBeAFolder) {
+  Scratch scratch;
+  const std::string body = "int f(void) {\n}\n";
+  for (const char* path : {"a.c", "d.c/b.c", "d.c/in.h/c.h", "d.c/notes.txt", "e.h/x.c", "z.c"})
+    writeTree(scratch, path, body);
+  ASSERT_EQ(symlink("d.c", (scratch.dir + "/link.c").c_str()), 0);
+  const std::vector<std::string> expected = {"a.c", "d.c/b.c",    "d.c/in.h/c.h",   "e.h/x.c",
+                                             "z.c", "link.c/b.c", "link.c/in.h/c.h"};
+  for (const char* jobs : {"-j1", "-j3"}) {
+    Result named = runList({jobs, "a.c", "d.c", "gone.c", "e.h", "z.c", "link.c"}, scratch.dir);
+    EXPECT_EQ(fileColumn(named.out), expected) << jobs;
+    EXPECT_EQ(named.err, "funcscan-list: gone.c: No such file or directory\n") << jobs;
+    EXPECT_EQ(named.status, 2) << jobs;
+    Result slashed =
+        runList({jobs, "a.c", "d.c/", "gone.c", "e.h/", "z.c", "link.c/"}, scratch.dir);
+    EXPECT_EQ(slashed.out, named.out) << jobs;
+    EXPECT_EQ(slashed.err, named.err) << jobs;
+  }
+}
+
 TEST(ListCli, SymbolicLinksAreFollowedButNeverRoundALoop) {
   Scratch scratch;
   writeTree(scratch, "d/a.c", "int a(void) {\n}\n");
