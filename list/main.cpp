@@ -3,7 +3,6 @@
 //
 // Exit status: 0 when all went well, 1 for a usage error, 2 when an input could not be read or
 // the output could not be written.
-#include <malloc.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,23 +120,9 @@ int run(int argc, char** argv, std::ostream& out, const OutputBuffer& output) {
   return 0;
 }
 
-/// The threads' allocators keep what they are given back: the records of each input are made on
-/// one thread and freed on another, and the heap that glibc trims (and its large blocks, mapped
-/// and unmapped one by one) would be given back to the system and asked for again file after
-/// file, each time with page faults and a lock on the whole address space.
-void keepFreedMemory() {
-#ifdef M_TRIM_THRESHOLD
-  constexpr int keep = 64 << 20;
-  mallopt(M_TRIM_THRESHOLD, keep);
-  mallopt(M_TOP_PAD, 1 << 20);
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-#endif
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  keepFreedMemory();
   OutputBuffer output(STDOUT_FILENO, 1 << 20);
   std::ostream out(&output);
   return run(argc, argv, out, output);
