@@ -8,6 +8,9 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,11 @@ class PathWalker {
   /// Lists `paths` in order; a folder gives its files whose names end in one of `extensions`
   /// (such as ".c"). An empty `paths` walks the current folder, naming files without "./".
   PathWalker(std::vector<std::string> paths, std::vector<std::string> extensions);
+  /// Lists `paths`, then the paths of `list`, one per line, read as the walk comes to them
+  /// (empty lines are passed over; "-" is a file of that name). A read error of `list` is a
+  /// failure named `listName`. The walker does not close `list`.
+  PathWalker(std::vector<std::string> paths, std::vector<std::string> extensions, std::FILE* list,
+             std::string listName);
 
   /// The next input, in order; false after the last.
   bool next(Input& input);
@@ -53,12 +61,24 @@ class PathWalker {
   /// why not in `input`; false in that case.
   bool enter(const std::string& path, std::string prefix, const struct stat& info, Input& input);
   bool wanted(const std::string& name) const;
+  /// The next path of the list into `path`; false at its end or after a read error (then
+  /// listError is set).
+  bool nextListed(std::string& path);
+
+  struct Free {
+    void operator()(char* line) const { std::free(line); }
+  };
 
   std::vector<std::string> paths;
   std::size_t nextPath = 0;
   bool lookAtEveryPath = false;  // no PATH is taken for a file by its name
   std::vector<std::string> extensions;
-  std::vector<Folder> open;  // the folders from the PATH down to the one being listed
+  std::vector<Folder> open;   // the folders from the PATH down to the one being listed
+  std::FILE* list = nullptr;  // more paths, a line each; null once at its end
+  std::string listName;
+  std::unique_ptr<char, Free> line;  // getline's buffer for the list's lines
+  std::size_t lineRoom = 0;
+  int listError = 0;  // the errno of a failed read of the list, not yet reported
 };
 
 }  // namespace list

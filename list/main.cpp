@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -63,8 +65,28 @@ int run(int argc, char** argv, std::ostream& out, const OutputBuffer& output) {
   } else if (options.version) {
     out << program << " " << FUNCSCAN_VERSION << "\n";
   } else {
-    if (options.paths.empty() && standardInputIsData()) options.paths.emplace_back("-");
-    PathWalker walker(std::move(options.paths), std::move(options.extensions));
+    std::FILE* list = nullptr;  // the paths of --files-from
+    if (options.filesFromGiven && options.filesFrom == "-") {
+      list = stdin;
+    } else if (options.filesFromGiven) {
+      list = std::fopen(options.filesFrom.c_str(), "re");
+      if (list == nullptr) {
+        std::cerr << program << ": " << options.filesFrom << ": " << std::strerror(errno) << "\n";
+        return 2;
+      }
+    }
+    struct ListCloser {
+      std::FILE* list;
+      ~ListCloser() {
+        if (list != nullptr && list != stdin) std::fclose(list);
+      }
+    } listCloser{list};
+    if (options.paths.empty() && list == nullptr && standardInputIsData())
+      options.paths.emplace_back("-");
+    PathWalker walker = list == nullptr
+                            ? PathWalker(std::move(options.paths), std::move(options.extensions))
+                            : PathWalker(std::move(options.paths), std::move(options.extensions),
+                                         list, options.filesFrom);
     const std::size_t jobs = options.jobs != 0 ? options.jobs : processorCount();
     const Format format = options.format;
     TagSorter tags;  // a tags file is sorted as a whole
