@@ -6,6 +6,8 @@
 // Threads sleep and wake as seldom as may be, since a wake-up costs more than a small file's
 // scan: a worker sleeps only when every input put in is taken, the calling thread only when the
 // ring is full (and is woken when half of it is free again), and nobody waits for a hand-over.
+// A worker is started only when an input comes and every worker is busy, so that a few inputs
+// (an editor's one file, with a thread per processor by default) start no more threads.
 #include "list/OrderedScan.h"
 
 #include <sys/stat.h>
@@ -55,7 +57,6 @@ class Ring {
   Ring(PathWalker& walker, std::size_t jobs, const ScanInput& scan, const DeliverOutcome& deliver)
       : walker(walker), jobs(jobs), scan(scan), deliver(deliver), slots(windowPerThread * jobs) {
     workers.reserve(jobs);
-    for (std::size_t i = 0; i < jobs; ++i) workers.emplace_back([this] { work(); });
   }
   ~Ring() {
     {
@@ -88,7 +89,14 @@ class Ring {
       if (!more) break;
       slot.outcome.mayWriteNow = [this, turn = added] { return handedOver() == turn; };
       ++added;
-      if (idleWorkers > 0) workReady.notify_one();
+      if (idleWorkers > 0) {
+        workReady.notify_one();
+      } else if (workers.size() < jobs) {
+        // A thread more only when every one is busy: a few inputs need no more threads.
+        lock.unlock();
+        workers.emplace_back([this] { work(); });
+        lock.lock();
+      }
     }
     walkEnded = true;
     callerWake.wait(lock, [this] { return stopping || handedOver() == added; });
@@ -170,8 +178,8 @@ class Ring {
   bool callerWaits = false;
   bool walkEnded = false;
   bool stopping = false;
-  std::exception_ptr failure;  // what a hand-over raised
-  std::vector<std::thread> workers;
+  std::exception_ptr failure;        // what a hand-over raised
+  std::vector<std::thread> workers;  // started as the inputs come; only the caller touches it
 };
 
 bool scanAll(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
