@@ -13,7 +13,8 @@
 #           the list at once), against one process, outputs compared
 #   memory  peak resident memory of funcscan on the big file, the tree and Boost
 #   list    funcscan-list beside funcscan and ctags: the joined file on one thread, the tree on
-#           one thread and on all cores (-j), and its peak resident memory on each
+#           one thread and on all cores (-j), in the fewest batches xargs can make, the tree's
+#           folder walked (against ctags -R), and its peak resident memory on each
 #   cflow   GNU cflow on the first FUNCSCAN_CFLOW_FILES files of the tree (off unless named)
 #
 # Environment:
@@ -214,21 +215,34 @@ if has list; then
     -n funcscan "$fs kernel.c > /dev/null" \
     -n list_j1 "$fl -j1 kernel.c > /dev/null" \
     -n ctags "ctags -x --languages=C --kinds-c=f kernel.c > /dev/null"
-  # The tree as one list of files for every program: funcscan-list takes them all at once.
+  # The tree in the same few batches for every program, each as long a command line as the
+  # system takes (xargs -s; hyperfine may grow the environment by up to a page): every program
+  # is started once per batch, and funcscan-list's threads wait for the batch's last file.
+  most=$(xargs --show-limits < /dev/null 2>&1 | awk '/actually use/ { print $NF }')
+  most=$((most - 8192))
+  xlong="xargs -d '\\n' -s $most -a files.txt"
+  echo "list_tree_batches=$(xargs -d '\n' -s "$most" -a files.txt sh -c echo sh | wc -l)" \
+    >> "$out/meta.env"
   bench list_tree \
-    -n funcscan "$xfiles $fs > /dev/null" \
-    -n list_j1 "$xfiles $fl -j1 > /dev/null" \
-    -n list_all "$xfiles $fl -j$jobs > /dev/null" \
-    -n ctags_c_and_h "$xfiles ctags -x --languages=C --langmap=C:+.h --kinds-c=f > /dev/null"
+    -n funcscan "$xlong $fs > /dev/null" \
+    -n list_j1 "$xlong $fl -j1 > /dev/null" \
+    -n list_all "$xlong $fl -j$jobs > /dev/null" \
+    -n ctags_c_and_h "$xlong ctags -x --languages=C --langmap=C:+.h --kinds-c=f > /dev/null"
+  # The tree's folder walked by each program itself, for the same extensions, in one process.
+  echo "list_dir_bytes=$(find -L linux-source-6.1 -type f -name '*.[ch]' -printf '%s\n' |
+    awk '{ s += $1 } END { print s }')" >> "$out/meta.env"
+  bench list_dir \
+    -n list_j1 "$fl -j1 --ext=c,h linux-source-6.1 > /dev/null" \
+    -n list_all "$fl -j$jobs --ext=c,h linux-source-6.1 > /dev/null" \
+    -n ctags_c_and_h "ctags -x -R --languages=C --langmap=C:+.h --kinds-c=f linux-source-6.1 > /dev/null"
   echo
   echo "=== list memory"
   t=(/usr/bin/time -a -f %M -o)
+  xl=(xargs -d '\n' -s "$most" -a files.txt)
   peak list_file "${t[@]}" "$out/rss_list_file.txt" "$lister" -j1 kernel.c
-  peak list_tree_j1 xargs -d '\n' -a files.txt "${t[@]}" "$out/rss_list_tree_j1.txt" "$lister" -j1
-  peak list_tree_all xargs -d '\n' -a files.txt "${t[@]}" "$out/rss_list_tree_all.txt" \
-    "$lister" -j"$jobs"
-  peak list_tags_j1 xargs -d '\n' -a files.txt "${t[@]}" "$out/rss_list_tags_j1.txt" \
-    "$lister" -j1 --format=ctags
+  peak list_tree_j1 "${xl[@]}" "${t[@]}" "$out/rss_list_tree_j1.txt" "$lister" -j1
+  peak list_tree_all "${xl[@]}" "${t[@]}" "$out/rss_list_tree_all.txt" "$lister" -j"$jobs"
+  peak list_tags_j1 "${xl[@]}" "${t[@]}" "$out/rss_list_tags_j1.txt" "$lister" -j1 --format=ctags
   xargs -d '\n' -a files.txt "$lister" -j1 | wc -l > "$out/list_tree_functions.txt"
   xargs -d '\n' -a files.txt ctags -x --languages=C --langmap=C:+.h --kinds-c=f | wc -l \
     > "$out/list_tree_ctags_functions.txt"

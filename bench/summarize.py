@@ -137,8 +137,9 @@ if r:
           1.5, False)
     say("")
 
+batches = meta.get("list_tree_batches")
 r = table("list_tree", tree, f"funcscan-list on the tree: {int(meta['tree_files']):,} files, "
-          f"{tree / 1e9:.2f} GB")
+          f"{tree / 1e9:.2f} GB" + (f", in {batches} batches of xargs" if batches else ""))
 if r:
     one, every = r["list_j1"]["median"], r["list_all"]["median"]
     cores = int(meta["jobs"])
@@ -161,6 +162,18 @@ if r:
             f"{int(rss['list_tags_j1']) / 1024:.1f} MiB for the tree's tags file (-j1, sorted in "
             "runs on disk).")
         say("")
+
+dir_bytes = int(meta.get("list_dir_bytes") or 0)
+r = table("list_dir", dir_bytes, f"funcscan-list on the tree's folder walked (.c and .h, "
+          f"{dir_bytes / 1e9:.2f} GB), against `ctags -R`") if dir_bytes else None
+if r:
+    one, every = r["list_j1"]["median"], r["list_all"]["median"]
+    cores = int(meta["jobs"])
+    ratio_head()
+    check("ctags -R (C, .h too) time / funcscan-list -j1 DIR time",
+          r["ctags_c_and_h"]["median"] / one, 10, True)
+    check(f"funcscan-list -j1 DIR time / -j{cores} DIR time", one / every, 0.4 * cores, True)
+    say("")
 
 r = results("cores")
 if r:

@@ -95,7 +95,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
       value = arg.substr(2);
       hasValue = true;
     }
-    const bool known = name == "--format" || name == "--jobs" || name == "-j" || name == "--ext";
+    const bool known = name == "--format" || name == "--jobs" || name == "-j" || name == "--ext" ||
+                       name == "--files-from";
     if (!known) {
       error = std::string(arg) + ": unknown option";
       return false;
@@ -114,9 +115,24 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
       }
     } else if (name == "--ext") {
       parseExtensions(value, options.extensions);
+    } else if (name == "--files-from") {
+      if (value.empty()) {
+        error = "--files-from: the name of a file must follow";
+        return false;
+      }
+      options.filesFromGiven = true;
+      options.filesFrom = value;
     } else if (!parseJobs(value, options.jobs)) {
       error = std::string(name) + " " + std::string(value) + ": not a number from 1 to 1024";
       return false;
+    }
+  }
+  if (options.filesFromGiven && options.filesFrom == "-") {
+    for (const std::string& path : options.paths) {
+      if (path == "-") {
+        error = "-: standard input cannot be both a source and the list of --files-from";
+        return false;
+      }
     }
   }
   return true;
@@ -140,6 +156,9 @@ const char* usageText() {
          "  --ext=LIST       the extensions searched for in folders, separated by commas;\n"
          "                   +LIST adds to them (default: c,h,cc,cpp,cxx,c++,hh,hpp,hxx,h++,\n"
          "                   inl,ipp,tcc,tpp)\n"
+         "  --files-from=FILE\n"
+         "                   more PATHs, one per line of FILE, after those given (- is\n"
+         "                   standard input); empty lines are passed over\n"
          "  -h, --help       show this help and exit\n"
          "  -V, --version    show the versions of the program and of the library, and exit\n"
          "  --               end of options: the arguments after it are paths\n"

@@ -18,6 +18,8 @@ struct Options {
   std::size_t jobs = 0;  // 0: one per processor the program may run on
   std::vector<std::string> extensions = defaultExtensions();
   std::vector<std::string> paths;
+  bool filesFromGiven = false;
+  std::string filesFrom;  // --files-from: a file of more paths, one per line; "-": standard input
   bool help = false;
   bool version = false;
 };

@@ -1,10 +1,22 @@
-// A window of inputs in order: the calling thread walks and fills it, the workers take the
-// inputs not yet scanned, and the calling thread hands over the first one once it is done. The
-// window's bound keeps the memory held by finished outcomes in proportion to the threads.
+// A ring of inputs in order: the calling thread walks and fills it, the workers take the inputs
+// in turn and scan them, and the worker that finishes the first one not yet handed over hands it
+// over, with every finished one after it. The ring's bound keeps the memory held by finished
+// outcomes in proportion to the threads.
+//
+// Threads sleep and wake as seldom as may be, since a wake-up costs more than a small file's
+// scan: a worker sleeps only when every input put in is taken, the calling thread only when the
+// ring is full (and is woken when half of it is free again), and nobody waits for a hand-over.
+// A worker is started only when an input comes and every worker is busy, so that a few inputs
+// (an editor's one file, with a thread per processor by default) start no more threads.
 #include "list/OrderedScan.h"
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
-#include <deque>
+#include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -16,124 +28,183 @@ namespace funcscan {
 namespace list {
 namespace {
 
+bool scanAll(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
+             const DeliverOutcome& deliver);
+
+/// Whether `input` is a PATH taken for a file that is a folder after all (see
+/// Input::mayBeFolder); the scan failed on it, and it is searched in its place.
+bool isFolder(const Input& input, const Outcome& outcome) {
+  struct stat info {};
+  return input.mayBeFolder && outcome.error == EISDIR && stat(input.path.c_str(), &info) == 0 &&
+         S_ISDIR(info.st_mode);
+}
+
+/// Hands over the outcome of `input`, or the outcomes of the folder it turns out to be. False
+/// stops the walk.
+bool handOver(const PathWalker& walker, std::size_t jobs, const ScanInput& scan,
+              const DeliverOutcome& deliver, const Input& input, Outcome& outcome) {
+  if (!isFolder(input, outcome)) return deliver(input, outcome);
+  PathWalker inside = walker.folderWalker(input.path);
+  return scanAll(inside, jobs, scan, deliver);
+}
+
 struct Slot {
   Input input;
   Outcome outcome;
   bool done = false;
 };
 
-class Window {
+class Ring {
  public:
-  Window(const ScanInput& scan, std::size_t jobs) : scan(scan) {
-    const ProcessSignalsBlocked inWorkers;  // signals to the program go to this thread
-    for (std::size_t i = 0; i < jobs; ++i) workers.emplace_back([this] { work(); });
+  Ring(PathWalker& walker, std::size_t jobs, const ScanInput& scan, const DeliverOutcome& deliver)
+      : walker(walker), jobs(jobs), scan(scan), deliver(deliver), slots(windowPerThread * jobs) {
+    workers.reserve(jobs);
   }
-  ~Window() {
+  ~Ring() {
     {
       std::lock_guard<std::mutex> lock(mutex);
       stopping = true;
-      pending.clear();
     }
     workReady.notify_all();
     for (std::thread& worker : workers) worker.join();
   }
-  Window(const Window&) = delete;
-  Window& operator=(const Window&) = delete;
+  Ring(const Ring&) = delete;
+  Ring& operator=(const Ring&) = delete;
 
-  std::size_t size() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return slots.size();
-  }
-
-  void add(Input input) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      slots.push_back(Slot{std::move(input), {}, false});
-      Slot& slot = slots.back();
-      if (slot.input.kind == Input::failure) {
-        slot.done = true;
-        return;
-      }
-      pending.push_back(&slot);
-    }
-    workReady.notify_one();
-  }
-
-  /// Waits until the first input is done and gives it; the reference stays good until pop.
-  Slot& first() {
+  /// Puts the inputs of the walk in, as room comes, until the walk ends or the hand-over stops,
+  /// and waits until every input put in is handed over. Gives false after a stop; raises what
+  /// a hand-over raised.
+  bool run() {
     std::unique_lock<std::mutex> lock(mutex);
-    slotDone.wait(lock, [this] { return slots.front().done; });
-    return slots.front();
-  }
-
-  void pop() {
-    std::lock_guard<std::mutex> lock(mutex);
-    slots.pop_front();
+    for (;;) {
+      if (!stopping && added - handedOver() == slots.size()) {
+        callerWaits = true;
+        callerWake.wait(lock, [this] { return stopping || !callerWaits; });
+      }
+      if (stopping) break;
+      // Slot `added` is free and no worker looks at it before `added` counts it: it is filled
+      // without the lock, as the walk's stat of the next path may take a while.
+      Slot& slot = slots[added % slots.size()];
+      lock.unlock();
+      const bool more = walker.next(slot.input);
+      lock.lock();
+      if (!more) break;
+      slot.outcome.mayWriteNow = [this, turn = added] { return handedOver() == turn; };
+      ++added;
+      if (idleWorkers > 0) {
+        workReady.notify_one();
+      } else if (workers.size() < jobs) {
+        // A thread more only when every one is busy: a few inputs need no more threads.
+        lock.unlock();
+        const ProcessSignalsBlocked inWorkers;  // signals to the program go to this thread
+        workers.emplace_back([this] { work(); });
+        lock.lock();
+      }
+    }
+    walkEnded = true;
+    callerWake.wait(lock, [this] { return stopping || handedOver() == added; });
+    if (failure) std::rethrow_exception(failure);
+    return !stopping;
   }
 
  private:
+  std::uint64_t handedOver() const { return handed.load(std::memory_order_acquire); }
+
   void work() {
+    std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      Slot* slot;
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        workReady.wait(lock, [this] { return stopping || !pending.empty(); });
-        if (stopping) return;
-        slot = pending.front();
-        pending.pop_front();
+      if (!stopping && taken == added) {
+        ++idleWorkers;
+        workReady.wait(lock, [this] { return stopping || taken != added; });
+        --idleWorkers;
       }
-      slot->outcome.mayWriteNow = [this, slot] {
-        std::lock_guard<std::mutex> lock(mutex);
-        return &slots.front() == slot;
-      };
-      scan(slot->input, slot->outcome);
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        slot->done = true;
+      if (stopping) return;
+      Slot& slot = slots[taken++ % slots.size()];
+      if (slot.input.kind != Input::failure) {
+        lock.unlock();
+        scan(slot.input, slot.outcome);
+        lock.lock();
       }
-      slotDone.notify_one();
+      slot.done = true;
+      handOverDone(lock);
     }
   }
 
+  /// Hands over the finished inputs at the head of the ring, unless another thread does it now
+  /// (it sees this one done before it stops).
+  void handOverDone(std::unique_lock<std::mutex>& lock) {
+    if (handing) return;
+    handing = true;
+    for (;;) {
+      const std::uint64_t next = handedOver();
+      if (stopping || next == added) break;
+      Slot& slot = slots[next % slots.size()];
+      if (!slot.done) break;
+      lock.unlock();
+      bool goOn = false;
+      std::exception_ptr raised;
+      try {
+        goOn = handOver(walker, jobs, scan, deliver, slot.input, slot.outcome);
+      } catch (...) {
+        raised = std::current_exception();
+      }
+      slot = Slot{};
+      lock.lock();
+      handed.store(next + 1, std::memory_order_release);
+      if (raised) failure = raised;
+      if (!goOn) {
+        stopping = true;
+        workReady.notify_all();
+      }
+      const std::uint64_t held = added - (next + 1);
+      if (stopping || (callerWaits && held <= slots.size() / 2) || (walkEnded && held == 0)) {
+        callerWaits = false;
+        callerWake.notify_one();
+      }
+    }
+    handing = false;
+  }
+
+  PathWalker& walker;
+  const std::size_t jobs;
   const ScanInput& scan;
+  const DeliverOutcome& deliver;
   std::mutex mutex;
-  std::condition_variable workReady;
-  std::condition_variable slotDone;
-  std::deque<Slot> slots;  // a deque keeps the slots in place as it grows and shrinks at its ends
-  std::deque<Slot*> pending;
+  std::condition_variable workReady;     // for idle workers: an input is put in, or a stop
+  std::condition_variable callerWake;    // for the caller: room in the ring, the end, or a stop
+  std::vector<Slot> slots;               // input number n in slots[n % size]
+  std::uint64_t added = 0;               // the inputs put in
+  std::uint64_t taken = 0;               // the inputs taken by the workers
+  std::atomic<std::uint64_t> handed{0};  // the inputs handed over; read without the lock
+  std::size_t idleWorkers = 0;
+  bool handing = false;  // a thread is handing over
+  bool callerWaits = false;
+  bool walkEnded = false;
   bool stopping = false;
-  std::vector<std::thread> workers;
+  std::exception_ptr failure;        // what a hand-over raised
+  std::vector<std::thread> workers;  // started as the inputs come; only the caller touches it
 };
+
+bool scanAll(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
+             const DeliverOutcome& deliver) {
+  if (jobs <= 1) {
+    Input input;
+    while (walker.next(input)) {
+      Outcome outcome;
+      if (input.kind != Input::failure) scan(input, outcome);
+      if (!handOver(walker, jobs, scan, deliver, input, outcome)) return false;
+    }
+    return true;
+  }
+  Ring ring(walker, jobs, scan, deliver);
+  return ring.run();
+}
 
 }  // namespace
 
 void scanInOrder(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
                  const DeliverOutcome& deliver) {
-  Input input;
-  if (jobs <= 1) {
-    while (walker.next(input)) {
-      Outcome outcome;
-      if (input.kind != Input::failure) scan(input, outcome);
-      if (!deliver(input, outcome)) return;
-    }
-    return;
-  }
-  // Room for a slow file at the head while the other threads go on: with sixteen inputs per
-  // thread, fifteen threads stood idle for a third of the kernel tree behind its large headers.
-  const std::size_t bound = windowPerThread * jobs;
-  Window window(scan, jobs);
-  bool more = true;
-  for (;;) {
-    while (more && window.size() < bound) {
-      more = walker.next(input);
-      if (more) window.add(std::move(input));
-    }
-    if (window.size() == 0) return;
-    Slot& first = window.first();
-    const bool goOn = deliver(first.input, first.outcome);
-    window.pop();
-    if (!goOn) return;
-  }
+  scanAll(walker, jobs, scan, deliver);
 }
 
 }  // namespace list

@@ -29,10 +29,12 @@ using DeliverOutcome = std::function<bool(const Input& input, Outcome& outcome)>
 /// The inputs per thread that may be scanned ahead of the one to be handed over next.
 constexpr std::size_t windowPerThread = 64;
 
-/// Runs `scan` on each input of `walker` and `deliver` on the outcomes, in the walk's order, on
-/// the calling thread. With `jobs` above 1, that many threads scan while at most
-/// windowPerThread inputs per thread wait to be handed over; inputs that are failures of the
-/// walk are not scanned.
+/// Runs `scan` on each input of `walker` and `deliver` on the outcomes, in the walk's order.
+/// With `jobs` above 1, that many threads scan while at most windowPerThread inputs per thread
+/// wait to be handed over, and `deliver` runs on whichever of them finishes the input next in
+/// turn (never on two at once); inputs that are failures of the walk are not scanned. What
+/// `deliver` raises stops the scan and is raised again on the calling thread. An input that
+/// turns out a folder (see Input::mayBeFolder) is replaced by the inputs found in it, in turn.
 void scanInOrder(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
                  const DeliverOutcome& deliver);
 

@@ -13,6 +13,13 @@
 namespace funcscan {
 namespace list {
 
+PathWalker::PathWalker(std::vector<std::string> paths, std::vector<std::string> extensions,
+                       std::FILE* list, std::string listName)
+    : paths(std::move(paths)),
+      extensions(std::move(extensions)),
+      list(list),
+      listName(std::move(listName)) {}
+
 PathWalker::PathWalker(std::vector<std::string> paths, std::vector<std::string> extensions)
     : paths(std::move(paths)), extensions(std::move(extensions)) {
   if (this->paths.empty()) {
@@ -20,6 +27,14 @@ PathWalker::PathWalker(std::vector<std::string> paths, std::vector<std::string> 
     Input ignored;
     if (stat(".", &info) != 0 || !enter(".", "", info, ignored)) this->paths.emplace_back(".");
   }
+}
+
+PathWalker PathWalker::folderWalker(std::string path) const {
+  std::vector<std::string> one;
+  one.push_back(std::move(path));
+  PathWalker walker(std::move(one), extensions);
+  walker.lookAtEveryPath = true;
+  return walker;
 }
 
 bool PathWalker::wanted(const std::string& name) const {
@@ -63,13 +78,49 @@ bool PathWalker::enter(const std::string& path, std::string prefix, const struct
   return true;
 }
 
+bool PathWalker::nextListed(std::string& path) {
+  for (;;) {
+    char* text = line.release();
+    errno = 0;
+    const ssize_t got = getline(&text, &lineRoom, list);
+    line.reset(text);
+    if (got < 0) {
+      if (std::ferror(list) != 0) listError = errno != 0 ? errno : EIO;
+      list = nullptr;
+      return false;
+    }
+    std::size_t size = static_cast<std::size_t>(got);
+    if (size > 0 && text[size - 1] == '\n') --size;
+    if (size == 0) continue;
+    path.assign(text, size);
+    return true;
+  }
+}
+
 bool PathWalker::next(Input& input) {
   for (;;) {
     if (open.empty()) {
-      if (nextPath == paths.size()) return false;
-      std::string path = std::move(paths[nextPath++]);
-      if (path == "-") {
+      std::string path;
+      bool listed = false;
+      if (nextPath < paths.size()) {
+        path = std::move(paths[nextPath++]);
+      } else if (list != nullptr && nextListed(path)) {
+        listed = true;
+      } else if (listError != 0) {
+        input = Input{Input::failure, listName, std::strerror(listError)};
+        listError = 0;
+        return true;
+      } else {
+        return false;
+      }
+      if (path == "-" && !listed) {
         input = Input{Input::standardInput, "-", {}};
+        return true;
+      }
+      // A PATH named as a source is most likely one (a file list): reading it tells a folder
+      // (see Input::mayBeFolder), which spares the walk a stat per file.
+      if (!lookAtEveryPath && wanted(path)) {
+        input = Input{Input::file, std::move(path), {}, true};
         return true;
       }
       struct stat info {};

@@ -8,6 +8,9 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,9 @@ struct Input {
   enum Kind { file, standardInput, failure } kind = file;
   std::string path;     // what to open: the path as given, or found in a folder
   std::string message;  // for a failure: the reason, to follow "funcscan-list: PATH: "
+  /// A PATH taken for a file by its name, unlooked at: if reading it fails with EISDIR, it is a
+  /// folder, to be searched in its place with folderWalker.
+  bool mayBeFolder = false;
 };
 
 class PathWalker {
@@ -25,9 +31,17 @@ class PathWalker {
   /// Lists `paths` in order; a folder gives its files whose names end in one of `extensions`
   /// (such as ".c"). An empty `paths` walks the current folder, naming files without "./".
   PathWalker(std::vector<std::string> paths, std::vector<std::string> extensions);
+  /// Lists `paths`, then the paths of `list`, one per line, read as the walk comes to them
+  /// (empty lines are passed over; "-" is a file of that name). A read error of `list` is a
+  /// failure named `listName`. The walker does not close `list`.
+  PathWalker(std::vector<std::string> paths, std::vector<std::string> extensions, std::FILE* list,
+             std::string listName);
 
   /// The next input, in order; false after the last.
   bool next(Input& input);
+
+  /// A walk of the folder `path` alone, as if given as the only PATH, with these extensions.
+  PathWalker folderWalker(std::string path) const;
 
  private:
   struct Folder {
@@ -47,11 +61,24 @@ class PathWalker {
   /// why not in `input`; false in that case.
   bool enter(const std::string& path, std::string prefix, const struct stat& info, Input& input);
   bool wanted(const std::string& name) const;
+  /// The next path of the list into `path`; false at its end or after a read error (then
+  /// listError is set).
+  bool nextListed(std::string& path);
+
+  struct Free {
+    void operator()(char* line) const { std::free(line); }
+  };
 
   std::vector<std::string> paths;
   std::size_t nextPath = 0;
+  bool lookAtEveryPath = false;  // no PATH is taken for a file by its name
   std::vector<std::string> extensions;
-  std::vector<Folder> open;  // the folders from the PATH down to the one being listed
+  std::vector<Folder> open;   // the folders from the PATH down to the one being listed
+  std::FILE* list = nullptr;  // more paths, a line each; null once at its end
+  std::string listName;
+  std::unique_ptr<char, Free> line;  // getline's buffer for the list's lines
+  std::size_t lineRoom = 0;
+  int listError = 0;  // the errno of a failed read of the list, not yet reported
 };
 
 }  // namespace list

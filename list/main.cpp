@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -67,8 +69,28 @@ int run(int argc, char** argv, std::ostream& out, OutputBuffer& output) {
     // The program's own version, then the library's that it runs on (as xz shows liblzma's).
     out << program << " " << FUNCSCAN_VERSION << "\nlibfuncscan " << libraryVersion() << "\n";
   } else {
-    if (options.paths.empty() && standardInputIsData()) options.paths.emplace_back("-");
-    PathWalker walker(std::move(options.paths), std::move(options.extensions));
+    std::FILE* list = nullptr;  // the paths of --files-from
+    if (options.filesFromGiven && options.filesFrom == "-") {
+      list = stdin;
+    } else if (options.filesFromGiven) {
+      list = std::fopen(options.filesFrom.c_str(), "re");
+      if (list == nullptr) {
+        std::cerr << program << ": " << options.filesFrom << ": " << std::strerror(errno) << "\n";
+        return 2;
+      }
+    }
+    struct ListCloser {
+      std::FILE* list;
+      ~ListCloser() {
+        if (list != nullptr && list != stdin) std::fclose(list);
+      }
+    } listCloser{list};
+    if (options.paths.empty() && list == nullptr && standardInputIsData())
+      options.paths.emplace_back("-");
+    PathWalker walker = list == nullptr
+                            ? PathWalker(std::move(options.paths), std::move(options.extensions))
+                            : PathWalker(std::move(options.paths), std::move(options.extensions),
+                                         list, options.filesFrom);
     const std::size_t jobs = options.jobs != 0 ? options.jobs : processorCount();
     const Format format = options.format;
     TagSorter tags;  // a tags file is sorted as a whole

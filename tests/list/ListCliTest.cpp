@@ -174,6 +174,68 @@ TEST(ListCli, FoldersAreSearchedInByteOrderForTheExtensions) {
   EXPECT_EQ(none.status, 0);
 }
 
+// A PATH named as a source is read without a look first: one that is a folder is still searched
+// in its place, on one thread or many, as the same folder named with a "/" after it is.
+TEST(ListCli, APathNamedAsASourceMayBeAFolder) {
+  Scratch scratch;
+  const std::string body = "int f(void) {\n}\n";
+  for (const char* path : {"a.c", "d.c/b.c", "d.c/in.h/c.h", "d.c/notes.txt", "e.h/x.c", "z.c"})
+    writeTree(scratch, path, body);
+  ASSERT_EQ(symlink("d.c", (scratch.dir + "/link.c").c_str()), 0);
+  const std::vector<std::string> expected = {"a.c", "d.c/b.c",    "d.c/in.h/c.h",   "e.h/x.c",
+                                             "z.c", "link.c/b.c", "link.c/in.h/c.h"};
+  for (const char* jobs : {"-j1", "-j3"}) {
+    Result named = runList({jobs, "a.c", "d.c", "gone.c", "e.h", "z.c", "link.c"}, scratch.dir);
+    EXPECT_EQ(fileColumn(named.out), expected) << jobs;
+    EXPECT_EQ(named.err, "funcscan-list: gone.c: No such file or directory\n") << jobs;
+    EXPECT_EQ(named.status, 2) << jobs;
+    Result slashed =
+        runList({jobs, "a.c", "d.c/", "gone.c", "e.h/", "z.c", "link.c/"}, scratch.dir);
+    EXPECT_EQ(slashed.out, named.out) << jobs;
+    EXPECT_EQ(slashed.err, named.err) << jobs;
+  }
+}
+
+// --files-from: the paths of a list, a line each, after those given, as if given in turn; a line
+// "-" is a file of that name, and a list that cannot be read is reported like an input.
+TEST(ListCli, FilesFromReadsMorePathsALineEach) {
+  Scratch scratch;
+  const std::string body = "int f(void) {\n}\n";
+  for (const char* path : {"a.c", "d/b.c", "d/c.h", "-", "z.c"}) writeTree(scratch, path, body);
+  const std::string list = scratch.write("list.txt", "d\n\ngone.c\n-\nz.c");  // no last line end
+  for (const char* jobs : {"-j1", "-j3"}) {
+    Result given = runList({jobs, "a.c", "d", "gone.c", "./-", "z.c"}, scratch.dir);
+    ASSERT_EQ(given.status, 2);
+    const std::string expectedOut = [&] {
+      std::string out = given.out;
+      const std::string dotted = "./-:";
+      out.replace(out.find(dotted), dotted.size(), "-:");
+      return out;
+    }();
+    Result fromFile = runList({jobs, "a.c", "--files-from=" + list}, scratch.dir);
+    EXPECT_EQ(fromFile.out, expectedOut) << jobs;
+    EXPECT_EQ(fromFile.err, given.err) << jobs;
+    EXPECT_EQ(fromFile.status, 2) << jobs;
+    Result fromStdin = runList({jobs, "--files-from", "-", "a.c"}, scratch.dir, list);
+    EXPECT_EQ(fromStdin.out, expectedOut) << jobs;
+    EXPECT_EQ(fromStdin.err, given.err) << jobs;
+  }
+  EXPECT_EQ(fileColumn(runList({"--files-from=" + list}, scratch.dir).out),
+            (std::vector<std::string>{"d/b.c", "d/c.h", "-", "z.c"}));
+
+  Result missing = runList({"--files-from=nowhere.txt", "a.c"}, scratch.dir);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "funcscan-list: nowhere.txt: No such file or directory\n");
+  EXPECT_EQ(missing.status, 2);
+  Result folder = runList({"a.c", "--files-from=d"}, scratch.dir);
+  EXPECT_EQ(folder.out, "a.c:1:5: f int f(void)\n");
+  EXPECT_EQ(folder.err, "funcscan-list: d: Is a directory\n");
+  EXPECT_EQ(folder.status, 2);
+  Result both = runList({"--files-from=-", "-"}, scratch.dir, list);
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.out, "");
+}
+
 TEST(ListCli, SymbolicLinksAreFollowedButNeverRoundALoop) {
   Scratch scratch;
   writeTree(scratch, "d/a.c", "int a(void) {\n}\n");

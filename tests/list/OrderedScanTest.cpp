@@ -71,6 +71,38 @@ TEST(OrderedScan, OutcomesComeInOrderWithinTheWindow) {
   }
 }
 
+// A thread is started only when an input finds every thread busy: one input, one thread.
+TEST(OrderedScan, ThreadsStartAsInputsNeedThem) {
+  Scratch scratch;
+  const std::vector<std::string> paths = makeFiles(scratch, 40);
+  for (std::size_t count : {std::size_t{1}, paths.size()}) {
+    std::vector<std::string> some(paths.begin(), paths.begin() + static_cast<long>(count));
+    PathWalker walker(some, {".c"});
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+    int delivered = 0;
+    scanInOrder(
+        walker, 8,
+        [&](const Input&, Outcome&) {
+          {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (std::find(threads.begin(), threads.end(), std::this_thread::get_id()) ==
+                threads.end())
+              threads.push_back(std::this_thread::get_id());
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        },
+        [&](const Input&, Outcome&) { return ++delivered > 0; });
+    EXPECT_EQ(delivered, static_cast<int>(count));
+    if (count == 1) {
+      EXPECT_EQ(threads.size(), 1u);
+    } else {
+      EXPECT_GT(threads.size(), 1u);
+      EXPECT_LE(threads.size(), 8u);
+    }
+  }
+}
+
 TEST(OrderedScan, AStopHandsOverNothingMore) {
   Scratch scratch;
   makeFiles(scratch, static_cast<int>(windowPerThread * 4 + 200));
