@@ -102,10 +102,14 @@ unsigned long long blockedSignals(pid_t pid, const std::string& task) {
 TEST(ListSignals, WorkersLeaveTheSignalsToTheFirstThread) {
   // So the handler runs where no scan is under way, and interrupts no worker's open or read.
   // SIGPIPE stays open in all, since a worker may write the records.
+  // A worker starts only when every one is busy: three inputs that never end keep three.
   Scratch scratch;
-  const std::string fifo = scratch.dir + "/fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const pid_t child = startList({"-j3", fifo}, scratch.dir + "/out", scratch.dir + "/err");
+  std::vector<std::string> args{"-j3"};
+  for (const char* name : {"/fifo1", "/fifo2", "/fifo3"}) {
+    args.push_back(scratch.dir + name);
+    ASSERT_EQ(mkfifo(args.back().c_str(), 0600), 0);
+  }
+  const pid_t child = startList(args, scratch.dir + "/out", scratch.dir + "/err");
   ASSERT_GT(child, 0);
   EXPECT_TRUE(waitUntilAllBlocked(child, {"fifo", "partner"}));
   auto bit = [](int sig) { return 1ULL << (sig - 1); };
