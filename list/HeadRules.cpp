@@ -548,22 +548,54 @@ namespace {
 bool isBlank(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
+
+/// Whether any of the `size` bytes at `p` lies below '!', as every white space byte does; eight
+/// at a time.
+bool holdsLowByte(const char* p, std::size_t size) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (((word - ones * '!') & ~word & highs) != 0) return true;
+  }
+  for (; i < size; ++i) {
+    if (static_cast<unsigned char>(p[i]) < '!') return true;
+  }
+  return false;
+}
 }  // namespace
+
+void Head::grow(std::size_t more) {
+  std::size_t size = store.size() < 256 ? 256 : store.size();
+  while (size - used < more) size *= 2;
+  store.resize(size);
+}
 
 std::string Head::folded(std::size_t from) const {
   std::string out;
   if (from >= tokens.size()) return out;
   // Written in place: a token gives at most its bytes and the space before it.
-  out.resize(store.size() - tokens[from].offset + (tokens.size() - from));
+  out.resize(used - tokens[from].offset + (tokens.size() - from));
   char* const begin = &out[0];
   char* o = begin;
+  // Most heads hold no white space inside a token (only literals may): each token goes in whole.
+  const bool blanks = holdsLowByte(store.data() + tokens[from].offset, used - tokens[from].offset);
   std::uint64_t endLine = 0;
   std::uint64_t endColumn = 0;
   for (std::size_t i = from; i < tokens.size(); ++i) {
     const HeadToken& t = tokens[i];
     const std::string_view s = text(i);
     if (i > from && !(t.line == endLine && t.column == endColumn)) *o++ = ' ';
-    // As appendFolded: each run of white space one space. Most tokens hold none.
+    if (!blanks) {
+      std::memcpy(o, s.data(), s.size());
+      o += s.size();
+      endLine = t.line;
+      endColumn = t.column + s.size();
+      continue;
+    }
+    // As appendFolded: each run of white space one space.
     std::size_t k = 0;
     while (k < s.size() && !isBlank(s[k])) *o++ = s[k++];
     bool blank = false;

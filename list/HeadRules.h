@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,7 @@ struct HeadToken {
   std::uint32_t offset = 0;  // in the store
   std::uint32_t length = 0;
   std::uint64_t line = 0;
-  std::uint64_t column = 0;
+  std::uint32_t column = 0;  // as the tokenizer gives it, which never passes 2^32 - 1
 };
 
 /// The tokens of one head, in order; comments and line ends are not among them.
@@ -29,20 +30,35 @@ class Head {
  public:
   void clear() {
     tokens.clear();
-    store.clear();
+    used = 0;
   }
   /// Keeps the first `count` tokens.
   void truncate(std::size_t count) {
     if (count >= tokens.size()) return;
     tokens.resize(count);
-    store.resize(count == 0 ? 0 : tokens.back().offset + tokens.back().length);
+    used = count == 0 ? 0 : tokens.back().offset + tokens.back().length;
   }
   bool empty() const { return tokens.empty(); }
   std::size_t size() const { return tokens.size(); }
+  /// Adds a token; `column` is one the tokenizer gave (at most 2^32 - 1).
   void add(std::string_view text, std::uint64_t line, std::uint64_t column) {
-    tokens.push_back(HeadToken{static_cast<std::uint32_t>(store.size()),
-                               static_cast<std::uint32_t>(text.size()), line, column});
-    store.append(text.data(), text.size());
+    if (store.size() - used < text.size()) grow(text.size());
+    // Each field written in place: a token built whole and copied in would be read back before
+    // its parts are stored.
+    tokens.emplace_back();
+    HeadToken& t = tokens.back();
+    t.offset = static_cast<std::uint32_t>(used);
+    t.length = static_cast<std::uint32_t>(text.size());
+    t.line = line;
+    t.column = static_cast<std::uint32_t>(column);
+    char* const to = store.data() + used;
+    // Most tokens are short: a loop costs less than a call.
+    if (text.size() <= 16) {
+      for (std::size_t i = 0; i < text.size(); ++i) to[i] = text[i];
+    } else {
+      std::memcpy(to, text.data(), text.size());
+    }
+    used += text.size();
   }
   /// Appends the tokens of `other` from `from` to `to`.
   void append(const Head& other, std::size_t from = 0,
@@ -51,8 +67,7 @@ class Head {
       add(other.text(i), other.tokens[i].line, other.tokens[i].column);
   }
   std::string_view text(std::size_t i) const {
-    const std::string_view all = store;
-    return all.substr(tokens[i].offset, tokens[i].length);
+    return std::string_view(store.data() + tokens[i].offset, tokens[i].length);
   }
   const HeadToken& at(std::size_t i) const { return tokens[i]; }
   /// The tokens from `from` on as written, with one space where white space or a comment
@@ -60,8 +75,11 @@ class Head {
   std::string folded(std::size_t from) const;
 
  private:
+  void grow(std::size_t more);
+
   std::vector<HeadToken> tokens;
-  std::string store;
+  std::vector<char> store;  // the tokens' text; the first `used` bytes are in use
+  std::size_t used = 0;
 };
 
 enum class HeadKind : std::uint8_t {

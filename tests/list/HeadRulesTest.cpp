@@ -1,0 +1,158 @@
+// The head's own parts held to their plain rules: the folded text of a head against the rule
+// that it joins each token folded by appendFolded, with one space where the tokens do not touch.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "list/HeadRules.h"
+
+namespace funcscan {
+namespace list {
+namespace {
+
+struct Placed {
+  std::string text;
+  std::uint64_t line;
+  std::uint64_t column;
+};
+
+/// The rule: each token folded, and a space before it wherever it does not start where the
+/// token before it ends.
+std::string foldedByRule(const std::vector<Placed>& tokens, std::size_t from) {
+  std::string out;
+  std::uint64_t endLine = 0;
+  std::uint64_t endColumn = 0;
+  for (std::size_t i = from; i < tokens.size(); ++i) {
+    const Placed& t = tokens[i];
+    if (i > from && !(t.line == endLine && t.column == endColumn)) out += ' ';
+    appendFolded(t.text, out);
+    endLine = t.line;
+    endColumn = t.column;
+    for (char c : t.text) {
+      if (c == '\n') {
+        ++endLine;
+        endColumn = 1;
+      } else {
+        ++endColumn;
+      }
+    }
+  }
+  return out;
+}
+
+Head headOf(const std::vector<Placed>& tokens) {
+  Head head;
+  for (const Placed& t : tokens) head.add(t.text, t.line, t.column);
+  return head;
+}
+
+TEST(HeadFolded, Table) {
+  struct Case {
+    std::vector<Placed> tokens;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{{"int", 1, 1}, {"f", 1, 5}, {"(", 1, 6}, {"void", 1, 7}, {")", 1, 11}}, "int f(void)"},
+      // Across lines, and apart on one line.
+      {{{"static", 3, 1}, {"int", 4, 1}, {"g", 4, 9}, {"(", 4, 10}, {")", 4, 11}},
+       "static int g()"},
+      // A literal with white space inside: each run one space, and its end on a later line.
+      {{{"f", 1, 1}, {"(", 1, 2}, {"\"a \t\n  b\"", 1, 3}, {")", 2, 5}}, "f(\"a b\")"},
+      {{{"f", 1, 1}, {"(", 1, 2}, {"R\"(x\n)\"", 1, 3}, {",", 2, 3}}, "f(R\"(x )\","},
+      // A byte below '!' that is no white space stays.
+      {{{"f", 1, 1}, {"\"\x01\"", 1, 3}}, "f \"\x01\""},
+      // Only a late token holds white space; the ones before go in as they are.
+      {{{"aaaaaaaaaaaaaaaaaaaa", 1, 1}, {"=", 1, 22}, {"' '", 1, 24}},
+       "aaaaaaaaaaaaaaaaaaaa = ' '"},
+  };
+  for (const Case& c : cases) {
+    const Head head = headOf(c.tokens);
+    EXPECT_EQ(head.folded(0), c.expected);
+    EXPECT_EQ(head.folded(0), foldedByRule(c.tokens, 0));
+    for (std::size_t from = 0; from <= c.tokens.size(); ++from)
+      EXPECT_EQ(head.folded(from), foldedByRule(c.tokens, from)) << "from " << from;
+  }
+}
+
+TEST(HeadFolded, RandomHeadsAsTheRule) {
+  // Tokens with and without white space inside, touching or not, on random lines: the heads
+  // without any white space take the quick way through, the others the byte by byte one.
+  const std::vector<std::string> texts = {"int",         "f",
+                                          "(",           ")",
+                                          "::",          "x_1",
+                                          "\"s t\"",     "'\t'",
+                                          "\"a\n b\"",   "\"\x01\x1f\"",
+                                          "0x10",        "->",
+                                          "R\"(\r\n)\"", "abcdefghijklmnopq",
+                                          "\"\"",        "~",
+                                          "operator"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<Placed> tokens;
+    std::uint64_t line = 1 + random() % 3;
+    std::uint64_t column = 1 + random() % 5;
+    const std::size_t count = random() % 12;
+    const bool plainOnly = round % 2 == 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string text = texts[random() % texts.size()];
+      if (plainOnly && text.find_first_of(" \t\n\r\x01\x1f") != std::string::npos) text = "w";
+      tokens.push_back(Placed{text, line, column});
+      for (char c : text) {
+        if (c == '\n') {
+          ++line;
+          column = 1;
+        } else {
+          ++column;
+        }
+      }
+      switch (random() % 3) {
+        case 0:
+          break;  // the next token touches
+        case 1:
+          column += 1 + random() % 3;
+          break;
+        default:
+          line += 1 + random() % 2;
+          column = 1 + random() % 4;
+          break;
+      }
+    }
+    const Head head = headOf(tokens);
+    for (std::size_t from = 0; from <= tokens.size(); ++from)
+      ASSERT_EQ(head.folded(from), foldedByRule(tokens, from)) << "round " << round;
+  }
+}
+
+TEST(HeadStore, TruncateAppendAndGrowth) {
+  // Long tokens and many of them, past the store's first size; truncation and appending keep
+  // each token's text.
+  Head head;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 300; ++i) {
+    texts.push_back(
+        std::string(static_cast<std::size_t>(i % 40 + 1), static_cast<char>('a' + i % 26)));
+    head.add(texts.back(), 1, static_cast<std::uint64_t>(i) + 1);
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(head.text(i), texts[i]);
+  head.truncate(100);
+  ASSERT_EQ(head.size(), 100u);
+  head.add("tail", 9, 9);
+  EXPECT_EQ(head.text(99), texts[99]);
+  EXPECT_EQ(head.text(100), "tail");
+  Head copy;
+  copy.append(head, 98);
+  ASSERT_EQ(copy.size(), 3u);
+  EXPECT_EQ(copy.text(0), texts[98]);
+  EXPECT_EQ(copy.at(2).line, 9u);
+  head.clear();
+  EXPECT_TRUE(head.empty());
+  head.add("x", 1, 1);
+  EXPECT_EQ(head.folded(0), "x");
+}
+
+}  // namespace
+}  // namespace list
+}  // namespace funcscan
