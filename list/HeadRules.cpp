@@ -6,6 +6,8 @@
 // noexcept, attributes, a trailing return type, a requires clause, member initializers, "try").
 #include "list/HeadRules.h"
 
+#include "list/HeadWords.h"
+
 #include <array>
 #include <cstring>
 
@@ -32,53 +34,20 @@ bool endsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-template <std::size_t N>
-bool isOneOf(std::string_view word, const std::array<std::string_view, N>& words) {
-  for (std::string_view w : words) {
-    if (word == w) return true;
-  }
-  return false;
-}
-
-/// Words that are no function's name when a "(" follows them.
 bool isNoName(std::string_view word) {
-  static constexpr std::array<std::string_view, 64> words = {
-      "if",         "for",       "while",        "switch",   "catch",         "return",
-      "do",         "else",      "case",         "goto",     "sizeof",        "alignof",
-      "_Alignof",   "alignas",   "_Alignas",     "decltype", "typeof",        "__typeof__",
-      "__typeof",   "typeid",    "noexcept",     "throw",    "static_assert", "_Static_assert",
-      "requires",   "asm",       "__asm__",      "__asm",    "__attribute__", "__attribute",
-      "__declspec", "new",       "delete",       "co_await", "co_yield",      "co_return",
-      "defined",    "int",       "char",         "void",     "bool",          "short",
-      "long",       "float",     "double",       "signed",   "unsigned",      "auto",
-      "const",      "volatile",  "struct",       "class",    "union",         "enum",
-      "typename",   "template",  "explicit",     "_Pragma",  "__pragma",      "_Generic",
-      "constexpr",  "consteval", "__extension__"};
-  return isOneOf(word, words);
+  return (headwords::setsOf(word) & headwords::noName) != 0;
 }
 
-/// Words that begin a declaration and so never stand after a function's parameters.
 bool isDeclarationWord(std::string_view word) {
-  static constexpr std::array<std::string_view, 40> words = {
-      "static",    "extern",    "inline",    "int",       "char",     "void",     "short",
-      "long",      "unsigned",  "signed",    "float",     "double",   "bool",     "auto",
-      "struct",    "class",     "union",     "enum",      "typename", "template", "virtual",
-      "explicit",  "constexpr", "consteval", "constinit", "friend",   "typedef",  "register",
-      "namespace", "using",     "return",    "if",        "while",    "for",      "switch",
-      "operator",  "new",       "delete",    "_Bool",     "wchar_t"};
-  return isOneOf(word, words);
+  return (headwords::setsOf(word) & headwords::declaration) != 0;
 }
 
 bool isClassKey(std::string_view word) {
-  return word == "class" || word == "struct" || word == "union" || word == "enum";
+  return (headwords::setsOf(word) & headwords::classKey) != 0;
 }
 
-/// Words whose parentheses are no parameters: attributes and the like.
 bool isSpecifierWithArguments(std::string_view word) {
-  return word == "alignas" || word == "_Alignas" || word == "__attribute__" ||
-         word == "__attribute" || word == "__declspec" || word == "noexcept" || word == "throw" ||
-         word == "decltype" || word == "asm" || word == "__asm__" || word == "__asm" ||
-         word == "explicit";
+  return (headwords::setsOf(word) & headwords::withArguments) != 0;
 }
 
 /// A word without lower-case letters, as macros are written.

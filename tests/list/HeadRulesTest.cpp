@@ -1,13 +1,17 @@
 // The head's own parts held to their plain rules: the folded text of a head against the rule
-// that it joins each token folded by appendFolded, with one space where the tokens do not touch.
+// that it joins each token folded by appendFolded, with one space where the tokens do not touch;
+// the lookup of a word's sets against a walk through the lists.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "list/HeadRules.h"
+#include "list/HeadWords.h"
 
 namespace funcscan {
 namespace list {
@@ -151,6 +155,66 @@ TEST(HeadStore, TruncateAppendAndGrowth) {
   EXPECT_TRUE(head.empty());
   head.add("x", 1, 1);
   EXPECT_EQ(head.folded(0), "x");
+}
+
+template <std::size_t N>
+bool listed(std::string_view word, const std::array<std::string_view, N>& words) {
+  for (std::string_view w : words) {
+    if (w == word) return true;
+  }
+  return false;
+}
+
+std::uint8_t setsByWalk(std::string_view word) {
+  using namespace headwords;
+  return static_cast<std::uint8_t>((listed(word, noNameWords) ? noName : 0) |
+                                   (listed(word, declarationWords) ? declaration : 0) |
+                                   (listed(word, classKeyWords) ? classKey : 0) |
+                                   (listed(word, withArgumentsWords) ? withArguments : 0));
+}
+
+TEST(HeadWords, LookupAsTheLists) {
+  using namespace headwords;
+  std::vector<std::string> words;
+  words.insert(words.end(), noNameWords.begin(), noNameWords.end());
+  words.insert(words.end(), declarationWords.begin(), declarationWords.end());
+  words.insert(words.end(), classKeyWords.begin(), classKeyWords.end());
+  words.insert(words.end(), withArgumentsWords.begin(), withArgumentsWords.end());
+  // Near misses of each: one byte changed, one more or one fewer, in another case.
+  const std::size_t listedCount = words.size();
+  for (std::size_t i = 0; i < listedCount; ++i) {
+    const std::string w = words[i];
+    words.push_back(w + "_");
+    words.push_back("_" + w);
+    words.push_back(w.substr(1));
+    words.push_back(w.substr(0, w.size() - 1));
+    for (std::size_t k = 0; k < w.size(); ++k) {
+      std::string changed = w;
+      changed[k] = static_cast<char>(changed[k] ^ 0x20);
+      words.push_back(changed);
+    }
+  }
+  // And the words of real sources, most of them in no set.
+  for (const char* name : {"/truth/shapes.c", "/truth/shapes.cpp"}) {
+    std::ifstream in(std::string(LIST_TESTS_DIR) + name, std::ios::binary);
+    ASSERT_TRUE(in) << name;
+    std::string word;
+    char c;
+    while (in.get(c)) {
+      const bool wordByte =
+          (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+      if (wordByte) {
+        word += c;
+      } else if (!word.empty()) {
+        words.push_back(word);
+        word.clear();
+      }
+    }
+  }
+  for (const std::string& w : words) ASSERT_EQ(setsOf(w), setsByWalk(w)) << w;
+  EXPECT_EQ(setsOf(""), 0);
+  EXPECT_EQ(setsOf("int"), noName | declaration);
+  EXPECT_EQ(setsOf("explicit"), noName | declaration | withArguments);
 }
 
 }  // namespace
