@@ -26,8 +26,10 @@ bool isWord(std::string_view token) {
   // A literal with an encoding prefix (u8"x", L'c', R"(...)") starts with a letter too; a number
   // may hold digit separators.
   const bool number = token[0] >= '0' && token[0] <= '9';
-  return token.find('"') == std::string_view::npos &&
-         (number || token.find('\'') == std::string_view::npos);
+  for (char c : token) {
+    if (c == '"' || (c == '\'' && !number)) return false;
+  }
+  return true;
 }
 
 bool endsWith(std::string_view text, std::string_view tail) {
@@ -272,9 +274,10 @@ class Reader {
     std::size_t tailFrom = none;  // where the tail starts, when not right after the parameters
   };
 
+  /// The function's name is the first word before a "(" (or operator-function-id) that fits,
+  /// tried in the order of the text; an initializer at the outer level ends the search.
   void functionHead(std::size_t start, HeadShape& shape) {
     int depth = 0;
-    std::vector<Candidate> candidates;
     for (std::size_t j = start; j < n; ++j) {
       const std::string_view t = text(j);
       if (depth == 0 && t == "template" && j + 1 < n && text(j + 1)[0] == '<') {
@@ -298,7 +301,7 @@ class Reader {
           }
         }
         k = pastAttributes(k);
-        if (k < n) candidates.push_back(Candidate{j, k, true, std::move(name)});
+        if (k < n && accept(start, Candidate{j, k, true, std::move(name)}, shape)) return;
         j = k;
         if (k < n) ++depth;
         continue;
@@ -307,7 +310,7 @@ class Reader {
         // An attribute after the name: f [[nodiscard]] (...).
         const std::size_t past = pastAttributes(j);
         if (past < n && past > j && text(past) == "(" && j > start) {
-          candidates.push_back(Candidate{j - 1, past, false, {}});
+          if (accept(start, Candidate{j - 1, past, false, {}}, shape)) return;
           j = past;
           ++depth;
           continue;
@@ -323,7 +326,7 @@ class Reader {
             closing(k + 1) == close - 1 && close + 1 < n && text(close + 1) == "(") {
           const std::size_t after = closing(close + 1);
           if (after != none) {
-            candidates.push_back(Candidate{k, k + 1, false, {}, after + 1});
+            if (accept(start, Candidate{k, k + 1, false, {}, after + 1}, shape)) return;
             j = after;
             continue;
           }
@@ -331,7 +334,7 @@ class Reader {
       }
       if (t == "(" || t == "[") {
         if (depth == 0 && t == "(" && j > start)
-          candidates.push_back(Candidate{j - 1, j, false, {}});
+          if (accept(start, Candidate{j - 1, j, false, {}}, shape)) return;
         ++depth;
       } else if (t == ")" || t == "]") {
         if (depth > 0) --depth;
@@ -339,12 +342,9 @@ class Reader {
         break;  // an initializer: what comes before is a variable
       }
     }
-    for (Candidate& c : candidates) {
-      if (accept(start, c, shape)) return;
-    }
   }
 
-  bool accept(std::size_t start, Candidate& c, HeadShape& shape) {
+  bool accept(std::size_t start, Candidate&& c, HeadShape& shape) {
     const std::size_t close = closing(c.paren);
     if (close == none) return false;
     std::size_t nameToken = c.nameToken;
@@ -549,21 +549,31 @@ std::string Head::folded(std::size_t from) const {
   out.resize(used - tokens[from].offset + (tokens.size() - from));
   char* const begin = &out[0];
   char* o = begin;
-  // Most heads hold no white space inside a token (only literals may): each token goes in whole.
-  const bool blanks = holdsLowByte(store.data() + tokens[from].offset, used - tokens[from].offset);
+  // Most heads hold no white space inside a token (only literals may): then the tokens that
+  // touch lie in the store as in the text, and each run of them goes in whole.
+  if (!holdsLowByte(store.data() + tokens[from].offset, used - tokens[from].offset)) {
+    std::size_t runFrom = tokens[from].offset;
+    for (std::size_t i = from + 1; i < tokens.size(); ++i) {
+      const HeadToken& before = tokens[i - 1];
+      const HeadToken& t = tokens[i];
+      if (t.line == before.line && t.column == std::uint64_t{before.column} + before.length)
+        continue;
+      std::memcpy(o, store.data() + runFrom, t.offset - runFrom);
+      o += t.offset - runFrom;
+      *o++ = ' ';
+      runFrom = t.offset;
+    }
+    std::memcpy(o, store.data() + runFrom, used - runFrom);
+    o += used - runFrom;
+    out.resize(static_cast<std::size_t>(o - begin));
+    return out;
+  }
   std::uint64_t endLine = 0;
   std::uint64_t endColumn = 0;
   for (std::size_t i = from; i < tokens.size(); ++i) {
     const HeadToken& t = tokens[i];
     const std::string_view s = text(i);
     if (i > from && !(t.line == endLine && t.column == endColumn)) *o++ = ' ';
-    if (!blanks) {
-      std::memcpy(o, s.data(), s.size());
-      o += s.size();
-      endLine = t.line;
-      endColumn = t.column + s.size();
-      continue;
-    }
     // As appendFolded: each run of white space one space.
     std::size_t k = 0;
     while (k < s.size() && !isBlank(s[k])) *o++ = s[k++];

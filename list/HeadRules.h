@@ -25,7 +25,8 @@ struct HeadToken {
   std::uint32_t column = 0;  // as the tokenizer gives it, which never passes 2^32 - 1
 };
 
-/// The tokens of one head, in order; comments and line ends are not among them.
+/// The tokens of one head, in order; comments and line ends are not among them. Their texts lie
+/// one after another in the store.
 class Head {
  public:
   void clear() {
