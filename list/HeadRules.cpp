@@ -132,8 +132,34 @@ class Reader {
     return i;
   }
 
-  HeadShape classify() {
+  /// The commonest head, `words name(parameters)`, read at once: words and "*" before the name,
+  /// none of them one that the rules read apart, and one parameter list that ends the head. For
+  /// such a head each rule below comes to the same (the tests hold it so); false for any other.
+  bool quickFunction(HeadShape& shape) const {
+    std::size_t paren = 0;
+    for (; paren < n; ++paren) {
+      const std::string_view t = text(paren);
+      if (isIdentifier(t)) {
+        if ((headwords::setsOf(t) & headwords::readApart) != 0) return false;
+        continue;
+      }
+      if (t == "(") break;
+      if (t.find_first_not_of('*') != std::string_view::npos) return false;
+    }
+    if (paren == 0 || paren == n || !isIdentifier(text(paren - 1))) return false;
+    if (closing(paren) != n - 1) return false;
+    const std::string_view name = text(paren - 1);
+    if (isNoName(name)) return true;  // no function: `if (x)`, `sizeof(T)`
+    shape.kind = HeadKind::function;
+    shape.name = name;
+    shape.nameToken = paren - 1;
+    shape.identifierList = isIdentifierList(paren, n - 1);
+    return true;
+  }
+
+  HeadShape classify(bool quick) {
     HeadShape shape;
+    if (quick && quickFunction(shape)) return shape;
     std::size_t i = pastAttributes(0);
     // Words that stand for nothing, such as a macro that opens a versioned namespace, may come
     // before "namespace" and "extern".
@@ -407,12 +433,20 @@ class Reader {
     shape.tryBlock = tryBlock;
     shape.initializers = initializers;
     shape.scope = qualifier(start, sepToken, sep);
-    shape.identifierList = close > c.paren + 1 && close + 1 == n;
-    for (std::size_t k = c.paren + 1; k < close && shape.identifierList; ++k) {
+    shape.identifierList = isIdentifierList(c.paren, close);
+    return true;
+  }
+
+  /// Whether the parameters from `paren` to `close`, which ends the head, are a K&R C identifier
+  /// list.
+  bool isIdentifierList(std::size_t paren, std::size_t close) const {
+    if (close <= paren + 1 || close + 1 != n) return false;
+    for (std::size_t k = paren + 1; k < close; ++k) {
       const std::string_view t = text(k);
-      shape.identifierList = (k - c.paren) % 2 == 1
-                                 ? isIdentifier(t) && !isNoName(t) && !isDeclarationWord(t)
-                                 : t == ",";
+      const bool fits = (k - paren) % 2 == 1
+                            ? isIdentifier(t) && !isNoName(t) && !isDeclarationWord(t)
+                            : t == ",";
+      if (!fits) return false;
     }
     return true;
   }
@@ -603,7 +637,11 @@ std::string Head::folded(std::size_t from) const {
 }
 
 HeadShape classifyHead(const Head& head) {
-  return Reader(head).classify();
+  return Reader(head).classify(true);
+}
+
+HeadShape classifyHeadByRules(const Head& head) {
+  return Reader(head).classify(false);
 }
 
 bool opensMemberInitializer(const Head& head, const HeadShape& shape) {

@@ -107,6 +107,10 @@ struct HeadShape {
 /// The shape of `head`, whose tokens end just before a "{".
 HeadShape classifyHead(const Head& head);
 
+/// The same by the full rules alone, which classifyHead passes by for the commonest heads: what
+/// the tests hold the quick way to.
+HeadShape classifyHeadByRules(const Head& head);
+
 /// Whether the "{" after `head` opens a braced member initializer of a constructor whose body
 /// is still to come (`: a{x}, b{y} {`), and is part of the head.
 bool opensMemberInitializer(const Head& head, const HeadShape& shape);

@@ -1,6 +1,8 @@
 // The head's own parts held to their plain rules: the folded text of a head against the rule
 // that it joins each token folded by appendFolded, with one space where the tokens do not touch;
-// the lookup of a word's sets against a walk through the lists.
+// the lookup of a word's sets against a walk through the lists; the quick reading of the
+// commonest heads against the full shape rules, on heads made at random and on the statements of
+// real sources.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 
 #include "list/HeadRules.h"
 #include "list/HeadWords.h"
+#include "tokenizer/Tokenizer.h"
 
 namespace funcscan {
 namespace list {
@@ -170,7 +173,8 @@ std::uint8_t setsByWalk(std::string_view word) {
   return static_cast<std::uint8_t>((listed(word, noNameWords) ? noName : 0) |
                                    (listed(word, declarationWords) ? declaration : 0) |
                                    (listed(word, classKeyWords) ? classKey : 0) |
-                                   (listed(word, withArgumentsWords) ? withArguments : 0));
+                                   (listed(word, withArgumentsWords) ? withArguments : 0) |
+                                   (listed(word, readApartWords) ? readApart : 0));
 }
 
 TEST(HeadWords, LookupAsTheLists) {
@@ -180,6 +184,7 @@ TEST(HeadWords, LookupAsTheLists) {
   words.insert(words.end(), declarationWords.begin(), declarationWords.end());
   words.insert(words.end(), classKeyWords.begin(), classKeyWords.end());
   words.insert(words.end(), withArgumentsWords.begin(), withArgumentsWords.end());
+  words.insert(words.end(), readApartWords.begin(), readApartWords.end());
   // Near misses of each: one byte changed, one more or one fewer, in another case.
   const std::size_t listedCount = words.size();
   for (std::size_t i = 0; i < listedCount; ++i) {
@@ -215,6 +220,188 @@ TEST(HeadWords, LookupAsTheLists) {
   EXPECT_EQ(setsOf(""), 0);
   EXPECT_EQ(setsOf("int"), noName | declaration);
   EXPECT_EQ(setsOf("explicit"), noName | declaration | withArguments);
+}
+
+std::string describe(const HeadShape& s) {
+  return std::to_string(static_cast<int>(s.kind)) + " " +
+         std::to_string(static_cast<int>(s.scopeKind)) + " [" + s.scope + "] [" + s.name + "] " +
+         std::to_string(s.nameToken) + " " + std::to_string(s.nameByte) + " " +
+         std::to_string(s.tryBlock) + std::to_string(s.initializers) +
+         std::to_string(s.identifierList);
+}
+
+std::string spelled(const Head& head) {
+  std::string out;
+  for (std::size_t i = 0; i < head.size(); ++i) out += std::string(head.text(i)) + " ";
+  return out;
+}
+
+Head headOfWords(const std::vector<std::string>& words) {
+  Head head;
+  for (std::size_t i = 0; i < words.size(); ++i) head.add(words[i], 1, 2 * i + 1);
+  return head;
+}
+
+void expectSameShape(const Head& head) {
+  ASSERT_EQ(describe(classifyHead(head)), describe(classifyHeadByRules(head))) << spelled(head);
+}
+
+TEST(QuickHead, Table) {
+  // Heads the quick way reads, and near ones it leaves to the rules.
+  const std::vector<std::string> heads = {
+      "static int f ( void )",
+      "static inline int f ( int a , char * b )",
+      "char * * g ( x )",
+      "int h ( a , b )",
+      "int k ( a , int )",
+      "extern int e ( int )",
+      "f ( )",
+      "SYSCALL_DEFINE3 ( open , const char __user * , filename )",
+      "if ( x )",
+      "sizeof ( T )",
+      "int ( * p ( int k ) ) ( void * )",
+      "int f ( * x )",
+      "struct s * f ( void )",
+      "namespace n",
+      "template < class T > T f ( T x )",
+      "int operator ( ) ( int )",
+      "__attribute__ ( ( x ) ) int f ( void )",
+      "__extension__ int f ( void )",
+      "export int f ( void )",
+      "int f ( void ) const",
+      "int f ( void ) = x",
+      "int f ( ( void )",
+      "int f ( void ) )",
+      "int * ( f ) ( void )",
+      "a . f ( x )",
+      "A :: f ( x )",
+      "~ A ( )",
+      "int f [ 2 ] ( x )",
+      "int f ( int a [ 3 ] , int ( * g ) ( ) )",
+      "u8\"x\" f ( )",
+      "* * f ( )",
+      "* ( )",
+      // What a word read apart makes of the word after it.
+      "struct MACRO ( x )",
+      "class C ( x )",
+      "export ( x )",
+      "__extension__ ( x )",
+      "__attribute__ ( ( x ) ) f ( )",
+      "alignas ( 8 ) int f ( )",
+      "__declspec ( dllexport ) int f ( )",
+      "enum E ( x )",
+      "inline namespace N ( x )",
+  };
+  for (const std::string& text : heads) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    expectSameShape(headOfWords(words));
+  }
+}
+
+TEST(QuickHead, RandomHeadsAsTheRules) {
+  const std::vector<std::string> prefix = {"static",
+                                           "int",
+                                           "inline",
+                                           "extern",
+                                           "const",
+                                           "char",
+                                           "unsigned",
+                                           "__init",
+                                           "T",
+                                           "MACRO",
+                                           "f",
+                                           "*",
+                                           "**",
+                                           "void",
+                                           "struct",
+                                           "class",
+                                           "enum",
+                                           "union",
+                                           "if",
+                                           "sizeof",
+                                           "typeof",
+                                           "return",
+                                           "namespace",
+                                           "template",
+                                           "operator",
+                                           "export",
+                                           "__extension__",
+                                           "__attribute__",
+                                           "alignas",
+                                           "__declspec",
+                                           "new",
+                                           "decltype",
+                                           "::",
+                                           "~",
+                                           "<",
+                                           ">",
+                                           "=",
+                                           "[",
+                                           "]",
+                                           "&",
+                                           "1",
+                                           "\"C\"",
+                                           "L'x'",
+                                           "try",
+                                           "final",
+                                           "requires"};
+  const std::vector<std::string> inner = {"a",   "b",  ",", "int", "*", "(",        ")",
+                                          "[",   "]",  "=", "{",   "}", "struct",   "void",
+                                          "...", "::", "<", ">",   "1", "register", "x"};
+  const std::vector<std::string> tail = {"const",    "noexcept", "(", ")", "try", ":", "->",   "&",
+                                         "override", "=",        "x", "[", "]",   "{", "MACRO"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 200000; ++round) {
+    std::vector<std::string> words;
+    const std::size_t before = random() % 5;
+    for (std::size_t i = 0; i < before; ++i) words.push_back(prefix[random() % prefix.size()]);
+    const char* const names[] = {"name", "for", "MACRO"};
+    if (random() % 4 != 0) words.push_back(names[random() % 3]);
+    words.push_back("(");
+    const std::size_t within = random() % 8;
+    for (std::size_t i = 0; i < within; ++i) words.push_back(inner[random() % inner.size()]);
+    if (random() % 8 != 0) words.push_back(")");
+    if (random() % 3 == 0) {
+      const std::size_t after = 1 + random() % 3;
+      for (std::size_t i = 0; i < after; ++i) words.push_back(tail[random() % tail.size()]);
+    }
+    expectSameShape(headOfWords(words));
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(QuickHead, StatementsOfRealSourcesAsTheRules) {
+  // Every run of tokens between braces and semicolons of the sources, whatever it is: heads,
+  // declarations, statements of bodies.
+  std::vector<std::string> paths;
+  for (const char* name : {"/truth/shapes.c", "/truth/shapes.cpp", "/fixtures/geo.cpp"})
+    paths.push_back(std::string(LIST_TESTS_DIR) + name);
+  for (const char* name : {"/HeadRules.cpp", "/DefinitionFinder.h", "/OrderedScan.cpp",
+                           "/Records.cpp", "/FindDefinitions.cpp", "/main.cpp"})
+    paths.push_back(std::string(LIST_SOURCE_DIR) + name);
+  for (const std::string& path : paths) {
+    TokenizerOptions options;
+    options.cxxLiterals = true;
+    options.lineContinuations = true;
+    Tokenizer tokenizer(path, true, options);
+    Head head;
+    std::size_t heads = 0;
+    for (std::string_view t = tokenizer.nextTokenView(); !t.empty();
+         t = tokenizer.nextTokenView()) {
+      if (t == "\n" || t[0] == '#') continue;
+      if (t == "{" || t == "}" || t == ";") {
+        expectSameShape(head);
+        if (HasFatalFailure()) return;
+        head.clear();
+        ++heads;
+        continue;
+      }
+      head.add(t, 1, 1);
+    }
+    EXPECT_GT(heads, 30u) << path;
+  }
 }
 
 }  // namespace
