@@ -283,6 +283,12 @@ TEST(QuickHead, Table) {
       "* ( )",
       // What a word read apart makes of the word after it.
       "struct MACRO ( x )",
+      "static struct sk_buff * f ( void )",
+      "struct S MACRO ( x )",
+      "struct S * MACRO ( x )",
+      "class namespace MACRO ( x )",
+      "enum class E ( x )",
+      "struct A struct B f ( x )",
       "class C ( x )",
       "export ( x )",
       "__extension__ ( x )",
