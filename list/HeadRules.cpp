@@ -132,9 +132,11 @@ class Reader {
     return i;
   }
 
-  /// The commonest head, `words name(parameters)`, read at once: words and "*" before the name,
-  /// none of them one that the rules read apart, and one parameter list that ends the head. For
-  /// such a head each rule below comes to the same (the tests hold it so); false for any other.
+  /// The commonest head, `words name(parameters) words`, read at once: words and "*" before the
+  /// name, none of them one that the rules read apart, one parameter list, and after it only
+  /// words that a function declarator takes there (const, noexcept, a macro) and ref qualifiers.
+  /// For such a head each rule below comes to the same (the tests hold it so); false for any
+  /// other.
   bool quickFunction(HeadShape& shape) const {
     std::size_t paren = 0;
     for (; paren < n; ++paren) {
@@ -147,13 +149,21 @@ class Reader {
       if (t.find_first_not_of('*') != std::string_view::npos) return false;
     }
     if (paren == 0 || paren == n || !isIdentifier(text(paren - 1))) return false;
-    if (closing(paren) != n - 1) return false;
+    const std::size_t close = closing(paren);
+    if (close == none) return false;
+    for (std::size_t k = close + 1; k < n; ++k) {
+      const std::string_view t = text(k);
+      if (t == "&" || t == "&&") continue;
+      const std::uint8_t apart =
+          headwords::declaration | headwords::readApart | headwords::classKey;
+      if (!isIdentifier(t) || t == "try" || (headwords::setsOf(t) & apart) != 0) return false;
+    }
     const std::string_view name = text(paren - 1);
     if (isNoName(name)) return true;  // no function: `if (x)`, `sizeof(T)`
     shape.kind = HeadKind::function;
     shape.name = name;
     shape.nameToken = paren - 1;
-    shape.identifierList = isIdentifierList(paren, n - 1);
+    shape.identifierList = isIdentifierList(paren, close);
     return true;
   }
 

@@ -269,6 +269,17 @@ TEST(QuickHead, Table) {
       "__extension__ int f ( void )",
       "export int f ( void )",
       "int f ( void ) const",
+      "int f ( ) const & noexcept override",
+      "int f ( ) && final",
+      "int f ( ) try",
+      "int f ( ) const -> int",
+      "int f ( ) static",
+      "int f ( ) requires C",
+      "int f ( ) MACRO ( x )",
+      "int f ( ) struct S",
+      "auto f ( ) extern",
+      "if ( x ) const",
+      "int f ( a , b ) register",
       "int f ( void ) = x",
       "int f ( ( void )",
       "int f ( void ) )",
@@ -356,8 +367,12 @@ TEST(QuickHead, RandomHeadsAsTheRules) {
   const std::vector<std::string> inner = {"a",   "b",  ",", "int", "*", "(",        ")",
                                           "[",   "]",  "=", "{",   "}", "struct",   "void",
                                           "...", "::", "<", ">",   "1", "register", "x"};
-  const std::vector<std::string> tail = {"const",    "noexcept", "(", ")", "try", ":", "->",   "&",
-                                         "override", "=",        "x", "[", "]",   "{", "MACRO"};
+  const std::vector<std::string> tail = {
+      "const",    "noexcept",  "(",        ")",        "try",    ":",     "->",
+      "&",        "&&",        "override", "=",        "x",      "[",     "]",
+      "{",        "MACRO",     "final",    "static",   "struct", "class", "extern",
+      "requires", "namespace", "operator", "template", "<",      ">",     "__attribute__",
+      "::",       "volatile",  "1",        "\"s\""};
   std::mt19937 random(11);
   for (int round = 0; round < 200000; ++round) {
     std::vector<std::string> words;
