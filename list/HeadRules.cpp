@@ -132,11 +132,11 @@ class Reader {
     return i;
   }
 
-  /// The commonest head, `words name(parameters) words`, read at once: words and "*" before the
-  /// name, none of them one that the rules read apart, one parameter list, and after it only
-  /// words that a function declarator takes there (const, noexcept, a macro) and ref qualifiers.
-  /// For such a head each rule below comes to the same (the tests hold it so); false for any
-  /// other.
+  /// The commonest head, `words name(parameters) words`, read at once: words, "*" and "&"
+  /// before the name, none of them one that the rules read apart, one parameter list, and
+  /// after it only words that a function declarator takes there (const, noexcept, a macro) and ref
+  /// qualifiers. For such a head each rule below comes to the same (the tests hold it so); false
+  /// for any other.
   bool quickFunction(HeadShape& shape) const {
     std::size_t paren = 0;
     for (; paren < n; ++paren) {
@@ -146,7 +146,7 @@ class Reader {
         continue;
       }
       if (t == "(") break;
-      if (t.find_first_not_of('*') != std::string_view::npos) return false;
+      if (t.find_first_not_of("*&") != std::string_view::npos) return false;
     }
     if (paren == 0 || paren == n || !isIdentifier(text(paren - 1))) return false;
     const std::size_t close = closing(paren);

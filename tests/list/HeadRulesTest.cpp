@@ -280,6 +280,14 @@ TEST(QuickHead, Table) {
       "auto f ( ) extern",
       "if ( x ) const",
       "int f ( a , b ) register",
+      "template < class T > T & f ( T & x ) const",
+      "template < > int * f ( )",
+      "[ [ nodiscard ] ] int f ( )",
+      "template < class T > [ [ nodiscard ] ] int f ( )",
+      "template < class T > if ( x )",
+      "template < class T > ( x )",
+      "basic_string & assign ( const basic_string & s )",
+      "int && f ( )",
       "int f ( void ) = x",
       "int f ( ( void )",
       "int f ( void ) )",
@@ -318,52 +326,29 @@ TEST(QuickHead, Table) {
 }
 
 TEST(QuickHead, RandomHeadsAsTheRules) {
-  const std::vector<std::string> prefix = {"static",
-                                           "int",
-                                           "inline",
-                                           "extern",
-                                           "const",
-                                           "char",
-                                           "unsigned",
-                                           "__init",
-                                           "T",
-                                           "MACRO",
-                                           "f",
-                                           "*",
-                                           "**",
-                                           "void",
-                                           "struct",
-                                           "class",
-                                           "enum",
-                                           "union",
-                                           "if",
-                                           "sizeof",
-                                           "typeof",
-                                           "return",
-                                           "namespace",
-                                           "template",
-                                           "operator",
-                                           "export",
-                                           "__extension__",
-                                           "__attribute__",
-                                           "alignas",
-                                           "__declspec",
-                                           "new",
-                                           "decltype",
-                                           "::",
-                                           "~",
-                                           "<",
-                                           ">",
-                                           "=",
-                                           "[",
-                                           "]",
-                                           "&",
-                                           "1",
-                                           "\"C\"",
-                                           "L'x'",
-                                           "try",
-                                           "final",
-                                           "requires"};
+  // clang-format off
+  const std::vector<std::string> prefix = {
+      "static", "int", "inline", "extern", "const", "char", "unsigned", "__init", "T", "MACRO",
+      "f", "*", "**", "&", "&&", "*&", "void", "struct", "class", "enum", "union", "if",
+      "sizeof", "typeof", "return", "namespace", "template", "operator", "export",
+      "__extension__", "__attribute__", "alignas", "__declspec", "new", "decltype", "::", "~",
+      "<", ">", "=", "[", "]", "1", "\"C\"", "L'x'", "try", "final", "requires", "friend"};
+  // What may stand before the rest: template headers, attributes.
+  const std::vector<std::vector<std::string>> leads = {
+      {"template", "<", "class", "T", ">"},
+      {"template", "<", ">"},
+      {"template", "<", "int", "N", ">", "template", "<", "class", ">"},
+      {"template", "<", "class", "T", "=", "f", "(", ")", ">"},
+      {"template", "<", "class", "T", "(", ">"},
+      {"template"},
+      {"[", "[", "nodiscard", "]", "]"},
+      {"__attribute__", "(", "(", "x", ")", ")"},
+      {"__extension__"},
+      {"export"},
+      {"inline", "namespace"},
+      {"extern"},
+  };
+  // clang-format on
   const std::vector<std::string> inner = {"a",   "b",  ",", "int", "*", "(",        ")",
                                           "[",   "]",  "=", "{",   "}", "struct",   "void",
                                           "...", "::", "<", ">",   "1", "register", "x"};
@@ -376,6 +361,7 @@ TEST(QuickHead, RandomHeadsAsTheRules) {
   std::mt19937 random(11);
   for (int round = 0; round < 200000; ++round) {
     std::vector<std::string> words;
+    if (random() % 3 == 0) words = leads[random() % leads.size()];
     const std::size_t before = random() % 5;
     for (std::size_t i = 0; i < before; ++i) words.push_back(prefix[random() % prefix.size()]);
     const char* const names[] = {"name", "for", "MACRO"};
