@@ -132,23 +132,40 @@ class Reader {
     return i;
   }
 
-  /// The commonest head, `words name(parameters) words`, read at once: words, "*" and "&"
-  /// before the name, none of them one that the rules read apart, one parameter list, and
-  /// after it only words that a function declarator takes there (const, noexcept, a macro) and ref
-  /// qualifiers. For such a head each rule below comes to the same (the tests hold it so); false
-  /// for any other.
-  bool quickFunction(HeadShape& shape) const {
-    std::size_t paren = 0;
-    for (; paren < n; ++paren) {
-      const std::string_view t = text(paren);
+  /// The commonest heads read at once: words, "*", "&" and bounds in brackets, none of the words
+  /// one that the rules read apart, then the end, an initializer, or a name's parameter list
+  /// followed only by words that a function declarator takes there (const, noexcept, a macro)
+  /// and ref qualifiers. For such a head each rule below comes to the same (the tests hold it
+  /// so); false for any other.
+  bool quickHead(HeadShape& shape) {
+    std::size_t i = 0;
+    std::size_t key = none;  // the first class key
+    for (; i < n; ++i) {
+      const std::string_view t = text(i);
       if (isIdentifier(t)) {
-        if ((headwords::setsOf(t) & headwords::readApart) != 0) return false;
+        const std::uint8_t sets = headwords::setsOf(t);
+        if ((sets & headwords::readApart) != 0) return false;
+        if ((sets & headwords::classKey) != 0 && key == none) key = i;
         continue;
       }
-      if (t == "(") break;
+      if (t == "(" || t == "=") break;
+      if (t == "[") {
+        if (i + 1 < n && text(i + 1) == "[") return false;  // an attribute
+        i = closing(i);
+        if (i == none) return false;
+        continue;
+      }
       if (t.find_first_not_of("*&") != std::string_view::npos) return false;
     }
-    if (paren == 0 || paren == n || !isIdentifier(text(paren - 1))) return false;
+    // "extern" right before the last token may start the rules' reading there.
+    if (n >= 2 && text(n - 2) == "extern") return false;
+    if (i == n || text(i) == "=") {
+      // No parameters before the end or an initializer: a class head, or nothing.
+      if (key != none) classHead(key, shape);
+      return true;
+    }
+    if (i == 0 || !isIdentifier(text(i - 1))) return false;
+    const std::size_t paren = i;
     const std::size_t close = closing(paren);
     if (close == none) return false;
     for (std::size_t k = close + 1; k < n; ++k) {
@@ -158,6 +175,8 @@ class Reader {
           headwords::declaration | headwords::readApart | headwords::classKey;
       if (!isIdentifier(t) || t == "try" || (headwords::setsOf(t) & apart) != 0) return false;
     }
+    // As below: the first class key may make a class head (`struct S MACRO(x)`).
+    if (key != none && classHead(key, shape)) return true;
     const std::string_view name = text(paren - 1);
     if (isNoName(name)) return true;  // no function: `if (x)`, `sizeof(T)`
     shape.kind = HeadKind::function;
@@ -169,7 +188,7 @@ class Reader {
 
   HeadShape classify(bool quick) {
     HeadShape shape;
-    if (quick && quickFunction(shape)) return shape;
+    if (quick && quickHead(shape)) return shape;
     std::size_t i = pastAttributes(0);
     // Words that stand for nothing, such as a macro that opens a versioned namespace, may come
     // before "namespace" and "extern".

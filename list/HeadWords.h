@@ -18,7 +18,7 @@ enum : std::uint8_t {
   declaration = 2,    // begins a declaration, so never stands after a function's parameters
   classKey = 4,       // class, struct, union, enum
   withArguments = 8,  // a specifier whose parentheses are no parameters: attributes and the like
-  readApart = 16,     // read by a rule of its own before a function's name
+  readApart = 16,     // read by a rule of its own before a function's name, other than a class key
 };
 
 inline constexpr std::array<std::string_view, 63> noNameWords = {
@@ -46,10 +46,9 @@ inline constexpr std::array<std::string_view, 12> withArgumentsWords = {
     "alignas", "_Alignas", "__attribute__", "__attribute", "__declspec", "noexcept",
     "throw",   "decltype", "asm",           "__asm__",     "__asm",      "explicit"};
 
-inline constexpr std::array<std::string_view, 14> readApartWords = {
-    "namespace",   "template",   "operator", "class",         "struct",
-    "union",       "enum",       "export",   "__extension__", "__attribute__",
-    "__attribute", "__declspec", "alignas",  "_Alignas"};
+inline constexpr std::array<std::string_view, 10> readApartWords = {
+    "namespace",     "template",    "operator",   "export",  "__extension__",
+    "__attribute__", "__attribute", "__declspec", "alignas", "_Alignas"};
 
 struct Entry {
   std::string_view word;  // empty: a free slot

@@ -139,8 +139,7 @@ TEST(HeadStore, TruncateAppendAndGrowth) {
   Head head;
   std::vector<std::string> texts;
   for (int i = 0; i < 300; ++i) {
-    texts.push_back(
-        std::string(static_cast<std::size_t>(i % 40 + 1), static_cast<char>('a' + i % 26)));
+    texts.emplace_back(static_cast<std::size_t>(i % 40 + 1), static_cast<char>('a' + i % 26));
     head.add(texts.back(), 1, static_cast<std::uint64_t>(i) + 1);
   }
   for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(head.text(i), texts[i]);
@@ -288,6 +287,24 @@ TEST(QuickHead, Table) {
       "template < class T > ( x )",
       "basic_string & assign ( const basic_string & s )",
       "int && f ( )",
+      // Heads without parameters: class heads, initializers, what ends so.
+      "struct S",
+      "struct S * p",
+      "static const struct fops x = f",
+      "int a [ 3 ] = x",
+      "int a [ ] [ N + 1 ] = { 1 }",
+      "int a [ [ x ] ] = y",
+      "int a [ 3",
+      "struct S extern X",
+      "struct S : B",
+      "struct S : B = x",
+      "enum E : int",
+      "union U = x",
+      "int x",
+      "x = y ( z )",
+      "= x",
+      "struct S [ 2 ] = x",
+      "int f [ 2 ] ( x )",
       "int f ( void ) = x",
       "int f ( ( void )",
       "int f ( void ) )",
@@ -362,14 +379,17 @@ TEST(QuickHead, RandomHeadsAsTheRules) {
   for (int round = 0; round < 200000; ++round) {
     std::vector<std::string> words;
     if (random() % 3 == 0) words = leads[random() % leads.size()];
-    const std::size_t before = random() % 5;
+    const std::size_t before = random() % 6;
     for (std::size_t i = 0; i < before; ++i) words.push_back(prefix[random() % prefix.size()]);
-    const char* const names[] = {"name", "for", "MACRO"};
-    if (random() % 4 != 0) words.push_back(names[random() % 3]);
-    words.push_back("(");
-    const std::size_t within = random() % 8;
-    for (std::size_t i = 0; i < within; ++i) words.push_back(inner[random() % inner.size()]);
-    if (random() % 8 != 0) words.push_back(")");
+    // Most with parameters; the others end, or go on with an initializer or the like.
+    if (random() % 4 != 0) {
+      const char* const names[] = {"name", "for", "MACRO"};
+      if (random() % 4 != 0) words.emplace_back(names[random() % 3]);
+      words.emplace_back("(");
+      const std::size_t within = random() % 8;
+      for (std::size_t i = 0; i < within; ++i) words.push_back(inner[random() % inner.size()]);
+      if (random() % 8 != 0) words.emplace_back(")");
+    }
     if (random() % 3 == 0) {
       const std::size_t after = 1 + random() % 3;
       for (std::size_t i = 0; i < after; ++i) words.push_back(tail[random() % tail.size()]);
