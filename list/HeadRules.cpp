@@ -21,17 +21,6 @@ bool isWordByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool isWord(std::string_view token) {
-  if (token.empty() || !isWordByte(token[0])) return false;
-  // A literal with an encoding prefix (u8"x", L'c', R"(...)") starts with a letter too; a number
-  // may hold digit separators.
-  const bool number = token[0] >= '0' && token[0] <= '9';
-  for (char c : token) {
-    if (c == '"' || (c == '\'' && !number)) return false;
-  }
-  return true;
-}
-
 bool endsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
@@ -552,6 +541,52 @@ class Reader {
 };
 
 }  // namespace
+
+namespace {
+/// Whether any of the `size` bytes at `p` is `a` or `b`: eight at a time, in loads that stay
+/// inside them, since most tokens are words and the rules ask of each more than once.
+bool holdsEither(const char* p, std::size_t size, char a, char b) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  const std::uint64_t as = ones * static_cast<unsigned char>(a);
+  const std::uint64_t bs = ones * static_cast<unsigned char>(b);
+  const auto hits = [&](std::uint64_t w) {
+    const std::uint64_t x = w ^ as;  // a zero byte where `a` stood
+    const std::uint64_t y = w ^ bs;
+    return ((((x - ones) & ~x) | ((y - ones) & ~y)) & highs) != 0;
+  };
+  if (size >= 8) {
+    std::uint64_t w;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      std::memcpy(&w, p + i, 8);
+      if (hits(w)) return true;
+    }
+    if (i == size) return false;
+    std::memcpy(&w, p + size - 8, 8);
+    return hits(w);
+  }
+  if (size >= 4) {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + size - 4, 4);
+    return hits(low | (std::uint64_t{high} << 32));
+  }
+  for (std::size_t i = 0; i < size; ++i) {
+    if (p[i] == a || p[i] == b) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool isWord(std::string_view token) {
+  if (token.empty() || !isWordByte(token[0])) return false;
+  // A literal with an encoding prefix (u8"x", L'c', R"(...)") starts with a letter too; a number
+  // may hold digit separators.
+  const bool number = token[0] >= '0' && token[0] <= '9';
+  return !holdsEither(token.data(), token.size(), '"', number ? '"' : '\'');
+}
 
 bool isIdentifier(std::string_view token) {
   return isWord(token) && !(token[0] >= '0' && token[0] <= '9');

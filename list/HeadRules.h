@@ -122,6 +122,9 @@ std::size_t oldStyleHeadEnd(const Head& head);
 /// Whether `head` (ended by ";") can be one of the parameter declarations of a K&R C definition.
 bool isParameterDeclaration(const Head& head);
 
+/// A word: an identifier or a number (digit separators and all), and no literal.
+bool isWord(std::string_view token);
+
 bool isIdentifier(std::string_view token);
 
 /// Appends `text` with each run of white space in it made one space: a token that spans lines

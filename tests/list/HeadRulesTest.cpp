@@ -1,6 +1,7 @@
 // The head's own parts held to their plain rules: the folded text of a head against the rule
 // that it joins each token folded by appendFolded, with one space where the tokens do not touch;
-// the lookup of a word's sets against a walk through the lists; the quick reading of the
+// the lookup of a word's sets against a walk through the lists; the test of a word, eight bytes
+// at a time, against one byte at a time; the quick reading of the
 // commonest heads against the full shape rules, on heads made at random and on the statements of
 // real sources.
 #include <gtest/gtest.h>
@@ -157,6 +158,42 @@ TEST(HeadStore, TruncateAppendAndGrowth) {
   EXPECT_TRUE(head.empty());
   head.add("x", 1, 1);
   EXPECT_EQ(head.folded(0), "x");
+}
+
+bool isWordByRule(std::string_view t) {
+  const auto wordByte = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  if (t.empty() || !wordByte(t[0])) return false;
+  const bool number = t[0] >= '0' && t[0] <= '9';
+  for (char c : t) {
+    if (c == '"' || (c == '\'' && !number)) return false;
+  }
+  return true;
+}
+
+TEST(HeadWords, WordAsOneByteAtATime) {
+  // Every length up to past two loads, a quote or an apostrophe at each place, in identifiers
+  // and numbers, among bytes of every kind (the quotes' neighbours and high bytes too).
+  const std::string fill = "aZ_9\x80\xff!&\x21\x26\x28";
+  for (std::size_t size = 0; size <= 24; ++size) {
+    for (char first : {'a', '1', '_', '"', '\'', '(', '\xa2'}) {
+      for (std::size_t at = 0; at <= size; ++at) {
+        for (char mark : {'"', '\'', 'x', '\xa7', '\xa2'}) {
+          std::string t;
+          for (std::size_t k = 0; k < size; ++k) t += fill[(k * 7 + size) % fill.size()];
+          if (size > 0) t[0] = first;
+          if (at < size && at > 0) t[at] = mark;
+          // Each view also from inside a longer text, so that loads could stray past it.
+          const std::string around = "\"'" + t + "'\"";
+          const std::string_view inside(around.data() + 2, t.size());
+          ASSERT_EQ(isWord(t), isWordByRule(t)) << t;
+          ASSERT_EQ(isWord(inside), isWordByRule(t)) << t;
+          ASSERT_EQ(isIdentifier(inside), isWordByRule(t) && !(t[0] >= '0' && t[0] <= '9')) << t;
+        }
+      }
+    }
+  }
 }
 
 template <std::size_t N>
