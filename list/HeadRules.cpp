@@ -635,8 +635,10 @@ bool holdsLowByte(const char* p, std::size_t size) {
 }  // namespace
 
 void Head::grow(std::size_t more) {
-  std::size_t size = store.size() < 256 ? 256 : store.size();
-  while (size - used < more) size *= 2;
+  // Twice the size, or what the token needs where that is more: one long literal takes no more
+  // than its length.
+  std::size_t size = store.size() < 128 ? 256 : 2 * store.size();
+  if (size < used + more) size = used + more;
   store.resize(size);
 }
 
