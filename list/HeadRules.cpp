@@ -6,6 +6,8 @@
 // noexcept, attributes, a trailing return type, a requires clause, member initializers, "try").
 #include "list/HeadRules.h"
 
+#include "list/HeadWords.h"
+
 #include <array>
 #include <cstring>
 
@@ -19,66 +21,24 @@ bool isWordByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool isWord(std::string_view token) {
-  if (token.empty() || !isWordByte(token[0])) return false;
-  // A literal with an encoding prefix (u8"x", L'c', R"(...)") starts with a letter too; a number
-  // may hold digit separators.
-  const bool number = token[0] >= '0' && token[0] <= '9';
-  return token.find('"') == std::string_view::npos &&
-         (number || token.find('\'') == std::string_view::npos);
-}
-
 bool endsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-template <std::size_t N>
-bool isOneOf(std::string_view word, const std::array<std::string_view, N>& words) {
-  for (std::string_view w : words) {
-    if (word == w) return true;
-  }
-  return false;
-}
-
-/// Words that are no function's name when a "(" follows them.
 bool isNoName(std::string_view word) {
-  static constexpr std::array<std::string_view, 64> words = {
-      "if",         "for",       "while",        "switch",   "catch",         "return",
-      "do",         "else",      "case",         "goto",     "sizeof",        "alignof",
-      "_Alignof",   "alignas",   "_Alignas",     "decltype", "typeof",        "__typeof__",
-      "__typeof",   "typeid",    "noexcept",     "throw",    "static_assert", "_Static_assert",
-      "requires",   "asm",       "__asm__",      "__asm",    "__attribute__", "__attribute",
-      "__declspec", "new",       "delete",       "co_await", "co_yield",      "co_return",
-      "defined",    "int",       "char",         "void",     "bool",          "short",
-      "long",       "float",     "double",       "signed",   "unsigned",      "auto",
-      "const",      "volatile",  "struct",       "class",    "union",         "enum",
-      "typename",   "template",  "explicit",     "_Pragma",  "__pragma",      "_Generic",
-      "constexpr",  "consteval", "__extension__"};
-  return isOneOf(word, words);
+  return (headwords::setsOf(word) & headwords::noName) != 0;
 }
 
-/// Words that begin a declaration and so never stand after a function's parameters.
 bool isDeclarationWord(std::string_view word) {
-  static constexpr std::array<std::string_view, 40> words = {
-      "static",    "extern",    "inline",    "int",       "char",     "void",     "short",
-      "long",      "unsigned",  "signed",    "float",     "double",   "bool",     "auto",
-      "struct",    "class",     "union",     "enum",      "typename", "template", "virtual",
-      "explicit",  "constexpr", "consteval", "constinit", "friend",   "typedef",  "register",
-      "namespace", "using",     "return",    "if",        "while",    "for",      "switch",
-      "operator",  "new",       "delete",    "_Bool",     "wchar_t"};
-  return isOneOf(word, words);
+  return (headwords::setsOf(word) & headwords::declaration) != 0;
 }
 
 bool isClassKey(std::string_view word) {
-  return word == "class" || word == "struct" || word == "union" || word == "enum";
+  return (headwords::setsOf(word) & headwords::classKey) != 0;
 }
 
-/// Words whose parentheses are no parameters: attributes and the like.
 bool isSpecifierWithArguments(std::string_view word) {
-  return word == "alignas" || word == "_Alignas" || word == "__attribute__" ||
-         word == "__attribute" || word == "__declspec" || word == "noexcept" || word == "throw" ||
-         word == "decltype" || word == "asm" || word == "__asm__" || word == "__asm" ||
-         word == "explicit";
+  return (headwords::setsOf(word) & headwords::withArguments) != 0;
 }
 
 /// A word without lower-case letters, as macros are written.
@@ -161,8 +121,63 @@ class Reader {
     return i;
   }
 
-  HeadShape classify() {
+  /// The commonest heads read at once: words, "*", "&" and bounds in brackets, none of the words
+  /// one that the rules read apart, then the end, an initializer, or a name's parameter list
+  /// followed only by words that a function declarator takes there (const, noexcept, a macro)
+  /// and ref qualifiers. For such a head each rule below comes to the same (the tests hold it
+  /// so); false for any other.
+  bool quickHead(HeadShape& shape) {
+    std::size_t i = 0;
+    std::size_t key = none;  // the first class key
+    for (; i < n; ++i) {
+      const std::string_view t = text(i);
+      if (isIdentifier(t)) {
+        const std::uint8_t sets = headwords::setsOf(t);
+        if ((sets & headwords::readApart) != 0) return false;
+        if ((sets & headwords::classKey) != 0 && key == none) key = i;
+        continue;
+      }
+      if (t == "(" || t == "=") break;
+      if (t == "[") {
+        if (i + 1 < n && text(i + 1) == "[") return false;  // an attribute
+        i = closing(i);
+        if (i == none) return false;
+        continue;
+      }
+      if (t.find_first_not_of("*&") != std::string_view::npos) return false;
+    }
+    // "extern" right before the last token may start the rules' reading there.
+    if (n >= 2 && text(n - 2) == "extern") return false;
+    if (i == n || text(i) == "=") {
+      // No parameters before the end or an initializer: a class head, or nothing.
+      if (key != none) classHead(key, shape);
+      return true;
+    }
+    if (i == 0 || !isIdentifier(text(i - 1))) return false;
+    const std::size_t paren = i;
+    const std::size_t close = closing(paren);
+    if (close == none) return false;
+    for (std::size_t k = close + 1; k < n; ++k) {
+      const std::string_view t = text(k);
+      if (t == "&" || t == "&&") continue;
+      const std::uint8_t apart =
+          headwords::declaration | headwords::readApart | headwords::classKey;
+      if (!isIdentifier(t) || t == "try" || (headwords::setsOf(t) & apart) != 0) return false;
+    }
+    // As below: the first class key may make a class head (`struct S MACRO(x)`).
+    if (key != none && classHead(key, shape)) return true;
+    const std::string_view name = text(paren - 1);
+    if (isNoName(name)) return true;  // no function: `if (x)`, `sizeof(T)`
+    shape.kind = HeadKind::function;
+    shape.name = name;
+    shape.nameToken = paren - 1;
+    shape.identifierList = isIdentifierList(paren, close);
+    return true;
+  }
+
+  HeadShape classify(bool quick) {
     HeadShape shape;
+    if (quick && quickHead(shape)) return shape;
     std::size_t i = pastAttributes(0);
     // Words that stand for nothing, such as a macro that opens a versioned namespace, may come
     // before "namespace" and "extern".
@@ -303,9 +318,10 @@ class Reader {
     std::size_t tailFrom = none;  // where the tail starts, when not right after the parameters
   };
 
+  /// The function's name is the first word before a "(" (or operator-function-id) that fits,
+  /// tried in the order of the text; an initializer at the outer level ends the search.
   void functionHead(std::size_t start, HeadShape& shape) {
     int depth = 0;
-    std::vector<Candidate> candidates;
     for (std::size_t j = start; j < n; ++j) {
       const std::string_view t = text(j);
       if (depth == 0 && t == "template" && j + 1 < n && text(j + 1)[0] == '<') {
@@ -329,7 +345,7 @@ class Reader {
           }
         }
         k = pastAttributes(k);
-        if (k < n) candidates.push_back(Candidate{j, k, true, std::move(name)});
+        if (k < n && accept(start, Candidate{j, k, true, std::move(name)}, shape)) return;
         j = k;
         if (k < n) ++depth;
         continue;
@@ -338,7 +354,7 @@ class Reader {
         // An attribute after the name: f [[nodiscard]] (...).
         const std::size_t past = pastAttributes(j);
         if (past < n && past > j && text(past) == "(" && j > start) {
-          candidates.push_back(Candidate{j - 1, past, false, {}});
+          if (accept(start, Candidate{j - 1, past, false, {}}, shape)) return;
           j = past;
           ++depth;
           continue;
@@ -354,7 +370,7 @@ class Reader {
             closing(k + 1) == close - 1 && close + 1 < n && text(close + 1) == "(") {
           const std::size_t after = closing(close + 1);
           if (after != none) {
-            candidates.push_back(Candidate{k, k + 1, false, {}, after + 1});
+            if (accept(start, Candidate{k, k + 1, false, {}, after + 1}, shape)) return;
             j = after;
             continue;
           }
@@ -362,7 +378,7 @@ class Reader {
       }
       if (t == "(" || t == "[") {
         if (depth == 0 && t == "(" && j > start)
-          candidates.push_back(Candidate{j - 1, j, false, {}});
+          if (accept(start, Candidate{j - 1, j, false, {}}, shape)) return;
         ++depth;
       } else if (t == ")" || t == "]") {
         if (depth > 0) --depth;
@@ -370,12 +386,9 @@ class Reader {
         break;  // an initializer: what comes before is a variable
       }
     }
-    for (Candidate& c : candidates) {
-      if (accept(start, c, shape)) return;
-    }
   }
 
-  bool accept(std::size_t start, Candidate& c, HeadShape& shape) {
+  bool accept(std::size_t start, Candidate&& c, HeadShape& shape) {
     const std::size_t close = closing(c.paren);
     if (close == none) return false;
     std::size_t nameToken = c.nameToken;
@@ -438,12 +451,20 @@ class Reader {
     shape.tryBlock = tryBlock;
     shape.initializers = initializers;
     shape.scope = qualifier(start, sepToken, sep);
-    shape.identifierList = close > c.paren + 1 && close + 1 == n;
-    for (std::size_t k = c.paren + 1; k < close && shape.identifierList; ++k) {
+    shape.identifierList = isIdentifierList(c.paren, close);
+    return true;
+  }
+
+  /// Whether the parameters from `paren` to `close`, which ends the head, are a K&R C identifier
+  /// list.
+  bool isIdentifierList(std::size_t paren, std::size_t close) const {
+    if (close <= paren + 1 || close + 1 != n) return false;
+    for (std::size_t k = paren + 1; k < close; ++k) {
       const std::string_view t = text(k);
-      shape.identifierList = (k - c.paren) % 2 == 1
-                                 ? isIdentifier(t) && !isNoName(t) && !isDeclarationWord(t)
-                                 : t == ",";
+      const bool fits = (k - paren) % 2 == 1
+                            ? isIdentifier(t) && !isNoName(t) && !isDeclarationWord(t)
+                            : t == ",";
+      if (!fits) return false;
     }
     return true;
   }
@@ -521,6 +542,52 @@ class Reader {
 
 }  // namespace
 
+namespace {
+/// Whether any of the `size` bytes at `p` is `a` or `b`: eight at a time, in loads that stay
+/// inside them, since most tokens are words and the rules ask of each more than once.
+bool holdsEither(const char* p, std::size_t size, char a, char b) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  const std::uint64_t as = ones * static_cast<unsigned char>(a);
+  const std::uint64_t bs = ones * static_cast<unsigned char>(b);
+  const auto hits = [&](std::uint64_t w) {
+    const std::uint64_t x = w ^ as;  // a zero byte where `a` stood
+    const std::uint64_t y = w ^ bs;
+    return ((((x - ones) & ~x) | ((y - ones) & ~y)) & highs) != 0;
+  };
+  if (size >= 8) {
+    std::uint64_t w;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      std::memcpy(&w, p + i, 8);
+      if (hits(w)) return true;
+    }
+    if (i == size) return false;
+    std::memcpy(&w, p + size - 8, 8);
+    return hits(w);
+  }
+  if (size >= 4) {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + size - 4, 4);
+    return hits(low | (std::uint64_t{high} << 32));
+  }
+  for (std::size_t i = 0; i < size; ++i) {
+    if (p[i] == a || p[i] == b) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool isWord(std::string_view token) {
+  if (token.empty() || !isWordByte(token[0])) return false;
+  // A literal with an encoding prefix (u8"x", L'c', R"(...)") starts with a letter too; a number
+  // may hold digit separators.
+  const bool number = token[0] >= '0' && token[0] <= '9';
+  return !holdsEither(token.data(), token.size(), '"', number ? '"' : '\'');
+}
+
 bool isIdentifier(std::string_view token) {
   return isWord(token) && !(token[0] >= '0' && token[0] <= '9');
 }
@@ -548,22 +615,66 @@ namespace {
 bool isBlank(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
+
+/// Whether any of the `size` bytes at `p` lies below '!', as every white space byte does; eight
+/// at a time.
+bool holdsLowByte(const char* p, std::size_t size) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (((word - ones * '!') & ~word & highs) != 0) return true;
+  }
+  for (; i < size; ++i) {
+    if (static_cast<unsigned char>(p[i]) < '!') return true;
+  }
+  return false;
+}
 }  // namespace
+
+void Head::grow(std::size_t more) {
+  // Twice the size, or what the token needs where that is more: one long literal takes no more
+  // than its length.
+  std::size_t size = store.size() < 128 ? 256 : 2 * store.size();
+  if (size < used + more) size = used + more;
+  store.resize(size);
+}
 
 std::string Head::folded(std::size_t from) const {
   std::string out;
   if (from >= tokens.size()) return out;
   // Written in place: a token gives at most its bytes and the space before it.
-  out.resize(store.size() - tokens[from].offset + (tokens.size() - from));
+  out.resize(used - tokens[from].offset + (tokens.size() - from));
   char* const begin = &out[0];
   char* o = begin;
+  // Most heads hold no white space inside a token (only literals may): then the tokens that
+  // touch lie in the store as in the text, and each run of them goes in whole.
+  if (!holdsLowByte(store.data() + tokens[from].offset, used - tokens[from].offset)) {
+    std::size_t runFrom = tokens[from].offset;
+    for (std::size_t i = from + 1; i < tokens.size(); ++i) {
+      const HeadToken& before = tokens[i - 1];
+      const HeadToken& t = tokens[i];
+      if (t.line == before.line && t.column == std::uint64_t{before.column} + before.length)
+        continue;
+      std::memcpy(o, store.data() + runFrom, t.offset - runFrom);
+      o += t.offset - runFrom;
+      *o++ = ' ';
+      runFrom = t.offset;
+    }
+    std::memcpy(o, store.data() + runFrom, used - runFrom);
+    o += used - runFrom;
+    out.resize(static_cast<std::size_t>(o - begin));
+    return out;
+  }
   std::uint64_t endLine = 0;
   std::uint64_t endColumn = 0;
   for (std::size_t i = from; i < tokens.size(); ++i) {
     const HeadToken& t = tokens[i];
     const std::string_view s = text(i);
     if (i > from && !(t.line == endLine && t.column == endColumn)) *o++ = ' ';
-    // As appendFolded: each run of white space one space. Most tokens hold none.
+    // As appendFolded: each run of white space one space.
     std::size_t k = 0;
     while (k < s.size() && !isBlank(s[k])) *o++ = s[k++];
     bool blank = false;
@@ -592,7 +703,11 @@ std::string Head::folded(std::size_t from) const {
 }
 
 HeadShape classifyHead(const Head& head) {
-  return Reader(head).classify();
+  return Reader(head).classify(true);
+}
+
+HeadShape classifyHeadByRules(const Head& head) {
+  return Reader(head).classify(false);
 }
 
 bool opensMemberInitializer(const Head& head, const HeadShape& shape) {

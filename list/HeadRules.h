@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,28 +22,44 @@ struct HeadToken {
   std::uint32_t offset = 0;  // in the store
   std::uint32_t length = 0;
   std::uint64_t line = 0;
-  std::uint64_t column = 0;
+  std::uint32_t column = 0;  // as the tokenizer gives it, which never passes 2^32 - 1
 };
 
-/// The tokens of one head, in order; comments and line ends are not among them.
+/// The tokens of one head, in order; comments and line ends are not among them. Their texts lie
+/// one after another in the store.
 class Head {
  public:
   void clear() {
     tokens.clear();
-    store.clear();
+    used = 0;
   }
   /// Keeps the first `count` tokens.
   void truncate(std::size_t count) {
     if (count >= tokens.size()) return;
     tokens.resize(count);
-    store.resize(count == 0 ? 0 : tokens.back().offset + tokens.back().length);
+    used = count == 0 ? 0 : tokens.back().offset + tokens.back().length;
   }
   bool empty() const { return tokens.empty(); }
   std::size_t size() const { return tokens.size(); }
+  /// Adds a token; `column` is one the tokenizer gave (at most 2^32 - 1).
   void add(std::string_view text, std::uint64_t line, std::uint64_t column) {
-    tokens.push_back(HeadToken{static_cast<std::uint32_t>(store.size()),
-                               static_cast<std::uint32_t>(text.size()), line, column});
-    store.append(text.data(), text.size());
+    if (store.size() - used < text.size()) grow(text.size());
+    // Each field written in place: a token built whole and copied in would be read back before
+    // its parts are stored.
+    tokens.emplace_back();
+    HeadToken& t = tokens.back();
+    t.offset = static_cast<std::uint32_t>(used);
+    t.length = static_cast<std::uint32_t>(text.size());
+    t.line = line;
+    t.column = static_cast<std::uint32_t>(column);
+    char* const to = store.data() + used;
+    // Most tokens are short: a loop costs less than a call.
+    if (text.size() <= 16) {
+      for (std::size_t i = 0; i < text.size(); ++i) to[i] = text[i];
+    } else {
+      std::memcpy(to, text.data(), text.size());
+    }
+    used += text.size();
   }
   /// Appends the tokens of `other` from `from` to `to`.
   void append(const Head& other, std::size_t from = 0,
@@ -51,8 +68,7 @@ class Head {
       add(other.text(i), other.tokens[i].line, other.tokens[i].column);
   }
   std::string_view text(std::size_t i) const {
-    const std::string_view all = store;
-    return all.substr(tokens[i].offset, tokens[i].length);
+    return std::string_view(store.data() + tokens[i].offset, tokens[i].length);
   }
   const HeadToken& at(std::size_t i) const { return tokens[i]; }
   /// The tokens from `from` on as written, with one space where white space or a comment
@@ -60,8 +76,11 @@ class Head {
   std::string folded(std::size_t from) const;
 
  private:
+  void grow(std::size_t more);
+
   std::vector<HeadToken> tokens;
-  std::string store;
+  std::vector<char> store;  // the tokens' text; the first `used` bytes are in use
+  std::size_t used = 0;
 };
 
 enum class HeadKind : std::uint8_t {
@@ -88,6 +107,10 @@ struct HeadShape {
 /// The shape of `head`, whose tokens end just before a "{".
 HeadShape classifyHead(const Head& head);
 
+/// The same by the full rules alone, which classifyHead passes by for the commonest heads: what
+/// the tests hold the quick way to.
+HeadShape classifyHeadByRules(const Head& head);
+
 /// Whether the "{" after `head` opens a braced member initializer of a constructor whose body
 /// is still to come (`: a{x}, b{y} {`), and is part of the head.
 bool opensMemberInitializer(const Head& head, const HeadShape& shape);
@@ -98,6 +121,9 @@ std::size_t oldStyleHeadEnd(const Head& head);
 
 /// Whether `head` (ended by ";") can be one of the parameter declarations of a K&R C definition.
 bool isParameterDeclaration(const Head& head);
+
+/// A word: an identifier or a number (digit separators and all), and no literal.
+bool isWord(std::string_view token);
 
 bool isIdentifier(std::string_view token);
 
