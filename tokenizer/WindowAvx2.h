@@ -123,6 +123,21 @@ FUNCSCAN_AVX2 inline void classifyHalf(const char* p, int shift, const NibbleTab
   m.doubleQuote |= at(static_cast<std::uint32_t>(_mm256_movemask_epi8(equalTo<'"'>(v))));
 }
 
+/// The line ends from `from` up to `to`, 32 bytes at a time; reads up to 31 bytes past `to`.
+FUNCSCAN_AVX2 inline NewlineCount countNewlines(const char* from, const char* to) {
+  NewlineCount n{0, nullptr};
+  const __m256i newline = splat('\n');
+  for (; from < to; from += 32) {
+    std::uint32_t bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)), newline)));
+    if (to - from < 32) bits &= (std::uint32_t{1} << (to - from)) - 1;
+    if (!bits) continue;
+    n.count += static_cast<std::uint64_t>(__builtin_popcount(bits));
+    n.last = from + (31 - __builtin_clz(bits));
+  }
+  return n;
+}
+
 }  // namespace avx2
 
 /// The classes of the 64 characters from `p` on; only for processors with AVX2.
