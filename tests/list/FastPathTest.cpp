@@ -116,6 +116,26 @@ const std::vector<std::string> pieces = {
     "auto l = [](int) { return 0; };",
     "public:",
     "\x01\xff",
+    // Runs of other characters, "#" among them, and one longer than a window.
+    "+#",
+    "a ## b",
+    "==================================================================",
+    // Backslashes that are no line continuation, and continuations that split tokens.
+    "\\ \n",
+    "x \\\\\n",
+    "a\\\r\n",
+    "/\\\n*",
+    "str\\\nuct S {",
+    // Preprocessor lines with comments that span lines, continuations and literals in them.
+    "\n#define X /* a \n b */ y\n",
+    "\n#include <x> // c \\\n more\n",
+    "\n# /* c */ if 0\n",
+    "\n#if 0 // c\n",
+    "\n#if 0 x\n",
+    "\n#elif /* */ 0\n",
+    "\n#define S \"{ \\\n }\"\n",
+    "\n#define C '}' \\\r\n {\n",
+    "\n#ifdef\n",
 };
 
 std::string randomSource(std::mt19937& random, std::size_t length) {
@@ -136,6 +156,42 @@ TEST(FinderFastPath, RandomSourcesAsPlainPath) {
   for (int i = 0; i < 300; ++i) {
     const std::size_t length = 100 + random() % (i % 10 == 0 ? 20000 : 2000);
     expectSameAsPlain(randomSource(random, length), "random source " + std::to_string(i));
+  }
+}
+
+// Shapes inside a body where only the character rules tell the tokens, or where the newline state
+// decides whether a "#" starts a preprocessor line, each at every place of a window: a body
+// passed over reads ahead only where more than two windows are read.
+TEST(FinderFastPath, BodyShapesAsPlainPath) {
+  const std::vector<std::string> shapes = {
+      "x; \\\n#define A }\n",
+      "x; \\\r\n#define A }\n",
+      "\n \\\n#define A }\n",
+      "x; \\ \n#define A }\n",
+      "u8\"}\" ; R\"d(})d\" 1'2'3 L'}' u'{'\n",
+      "R\"(\n#if 0\n)\" }\n",
+      "struct \\\n S { int a; } s;\n",
+      "str\\\nuct S { int f() { return 1; } };\n",
+      "+#if 0\n}\n",
+      "/* c\n */ # if 0\n } \n#endif\n",
+      "\"\\\\\" }\n",
+      "'\\'' }\n",
+      "// c \\\n } \n",
+      "// c \\\r\n } \n",
+      "x = y /\\\n* z */ ; }\n",
+      std::string(70, 'a') + "struct S { int m() { return 0; } };\n",
+      std::string(70, '=') + "{ x; }\n",
+      "class{ int k() { return 2; } };\n",
+      "union U { int a; } u; struct T; }\n",
+  };
+  std::string filler;
+  while (filler.size() < 300) filler += "a = b + c;\n";
+  for (const std::string& shape : shapes) {
+    for (std::size_t shift = 0; shift < 64; shift += 7) {
+      const std::string source = "int f(void) {\n" + std::string(shift, ' ') + filler + shape +
+                                 filler + "}\nint g(void) { return 0; }\n" + filler;
+      expectSameAsPlain(source, "shape " + shape + " shifted by " + std::to_string(shift));
+    }
   }
 }
 
