@@ -202,7 +202,7 @@ inline bool hasAvx2() {
 /// code they hold to the plain rules is the code this processor runs.
 bool windowsTakeAvx2();
 
-/// countNewlinesBlocks on the widest blocks this processor runs; reads up to 31 bytes past `to`.
+/// countNewlinesBlocks on the widest blocks this processor runs; reads up to 63 bytes past `to`.
 inline NewlineCount countNewlines(const char* from, const char* to) {
 #if FUNCSCAN_HAVE_AVX2
   if (windowsTakeAvx2()) {

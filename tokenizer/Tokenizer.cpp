@@ -29,8 +29,8 @@ constexpr std::size_t keptRoom = 3;
 // Room after the sentinel for the sixteen-byte loads of the bulk skips, and for readers of the
 // waiting tokens, which start before the last window of what is read.
 constexpr std::size_t padding = detail::readableAfterWaiting;
-// The count of line ends up to `limit` reads 31 bytes past it.
-static_assert(padding >= 31, "room for the block count of line ends");
+// The count of line ends up to `limit` reads 63 bytes past it, the sentinel's place among them.
+static_assert(padding >= 62, "room for the block count of line ends");
 
 const detail::TokenMarks noMarks{};
 

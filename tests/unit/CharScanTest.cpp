@@ -71,7 +71,7 @@ TEST(CharScan, BulkSkipsStopWhereThePlainRulesDo) {
 // dense, and a line end right past the end of the stretch, which no count may take.
 TEST(CharScan, BlockCountsOfLineEndsAgreeWithThePlainCount) {
   std::mt19937 rng(17);
-  std::string text(300, 'x');
+  std::string text(400, 'x');
   for (int round = 0; round < 3000; ++round) {
     SCOPED_TRACE(testing::Message() << "round " << round);
     const unsigned density = 1 + static_cast<unsigned>(rng() % 40);
