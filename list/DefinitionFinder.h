@@ -38,17 +38,20 @@ class DefinitionFinder {
 
   void run() {
     for (;;) {
-      // Inside a body, a source may pass over what changes nothing (source.skipBody).
-      if (!inDirective && !skipping && !recording && !inStatements()) {
+      // Inside a body, a source may pass over what changes nothing (source.skipBody); the
+      // blocks it opens and closes may end the body, and nothing else that `quick` asks.
+      bool quick = !inDirective && !skipping && !recording && !inStatements();
+      if (quick) {
         BodyHooks hooks{*this};
         source.skipBody(hooks, atLineStart);
+        quick = !inStatements();
       }
       const std::string_view t = source.next();
       if (t.empty()) break;
       // The bulk of a source: inside a body, a token that is no brace, semicolon, comment, "#"
       // or class key changes nothing but the start of the line, and a line end only that.
       const std::uint8_t kind = firstByteKind(t[0]);
-      if (kind != special && !inDirective && !skipping && !recording && !inStatements()) {
+      if (quick && kind != special) {
         if (kind == lineEnd) {
           atLineStart = true;
           continue;
