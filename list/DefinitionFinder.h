@@ -11,9 +11,11 @@
 // each, and a branch that opens a brace its sibling opens too does not count it twice.
 //
 // `Source` gives tokens: next() (the empty text at the end), position(line, column) of the last
-// token given, and lastLine(); and skipBody(hooks, atLineStart), which may pass over tokens of a
+// token given, and lastLine(); skipBody(hooks, atLineStart), which may pass over tokens of a
 // body that change nothing but the newline state, handing its blocks' braces to the hooks (see
-// list/BodySkipper.h), or do nothing.
+// list/BodySkipper.h), or do nothing; and skipDirective(continued), which may pass over the
+// tokens of a preprocessor line up to the newline token that ends it (list/DirectiveSkipper.h),
+// or do nothing.
 #pragma once
 
 #include <array>
@@ -45,6 +47,9 @@ class DefinitionFinder {
         BodyHooks hooks{*this};
         source.skipBody(hooks, atLineStart);
         quick = !inStatements();
+      } else if (inDirective && directiveSettled()) {
+        // So may it over the rest of a preprocessor line that its tokens change no more.
+        source.skipDirective(continued);
       }
       const std::string_view t = source.next();
       if (t.empty()) break;
@@ -167,7 +172,7 @@ class DefinitionFinder {
       inDirective = true;
       continued = t.back() == '\\';
       directiveTokens = 0;
-      directiveName.clear();
+      directiveKind = DirectiveKind::none;
       directiveZero = false;
       if (t.size() > 1) directiveTokens = 1;  // "#!" or the like: a directive of no kind
       return;
@@ -183,10 +188,43 @@ class DefinitionFinder {
 
   // Preprocessor lines.
 
+  /// The conditional lines by their name; every other line is of no kind that matters here.
+  enum class DirectiveKind : std::uint8_t {
+    none,
+    ifLine,
+    ifdefLine,
+    ifndefLine,
+    elifLine,
+    elseLine,
+    elifdefLine,
+    elifndefLine,
+    endifLine
+  };
+  /// The kind of the line whose name, cut to its first eight bytes, is `name`.
+  static DirectiveKind kindOfDirective(std::string_view name) {
+    using K = DirectiveKind;
+    switch (name.size()) {
+      case 2:
+        return name == "if" ? K::ifLine : K::none;
+      case 4:
+        return name == "elif" ? K::elifLine : name == "else" ? K::elseLine : K::none;
+      case 5:
+        return name == "ifdef" ? K::ifdefLine : name == "endif" ? K::endifLine : K::none;
+      case 6:
+        return name == "ifndef" ? K::ifndefLine : K::none;
+      case 7:
+        return name == "elifdef" ? K::elifdefLine : K::none;
+      case 8:
+        return name == "elifndef" ? K::elifndefLine : K::none;
+      default:
+        return K::none;
+    }
+  }
+
   void directiveToken(std::string_view t) {
     continued = t.back() == '\\';
     if (directiveTokens == 0) {
-      directiveName.assign(t.data(), t.size() < 8 ? t.size() : 8);
+      directiveKind = kindOfDirective(t.substr(0, 8));
     } else if (directiveTokens == 1) {
       directiveZero = t == "0";
     } else {
@@ -195,24 +233,36 @@ class DefinitionFinder {
     ++directiveTokens;
   }
 
+  /// Whether the tokens left on the preprocessor line under way change nothing but `continued`:
+  /// true once its name is read, but for an "#if" or "#elif" that may still be "#if 0".
+  bool directiveSettled() const {
+    if (directiveTokens == 0) return false;
+    if (directiveKind != DirectiveKind::ifLine && directiveKind != DirectiveKind::elifLine) {
+      return true;
+    }
+    return directiveTokens >= 2 && !directiveZero;
+  }
+
   void endDirective() {
     inDirective = false;
-    const std::string& d = directiveName;
-    if (d == "if" || d == "ifdef" || d == "ifndef") {
+    const DirectiveKind d = directiveKind;
+    if (d == DirectiveKind::ifLine || d == DirectiveKind::ifdefLine ||
+        d == DirectiveKind::ifndefLine) {
       if (conditions.size() >= maxConditions) {
         ++excessConditions;
         return;
       }
-      const bool zero = d == "if" && directiveZero && directiveTokens == 2;
+      const bool zero = d == DirectiveKind::ifLine && directiveZero && directiveTokens == 2;
       conditions.push_back(Condition{
           frames.size(), skipping, skipping || zero, false, false, {}, {}, headGeneration});
-    } else if (d == "elif" || d == "else" || d == "elifdef" || d == "elifndef") {
+    } else if (d == DirectiveKind::elifLine || d == DirectiveKind::elseLine ||
+               d == DirectiveKind::elifdefLine || d == DirectiveKind::elifndefLine) {
       if (conditions.empty() || excessConditions > 0) return;
       Condition& c = conditions.back();
       if (c.parentSkipped) return;
       if (!c.skipped) endLiveBranch(c);
-      c.skipped = d == "elif" && directiveZero && directiveTokens == 2;
-    } else if (d == "endif") {
+      c.skipped = d == DirectiveKind::elifLine && directiveZero && directiveTokens == 2;
+    } else if (d == DirectiveKind::endifLine) {
       if (excessConditions > 0) {
         --excessConditions;
         return;
@@ -611,7 +661,6 @@ class DefinitionFinder {
   std::deque<Pending> pending;
   std::vector<std::pair<std::size_t, std::size_t>> orphans;  // (frame index, definition id)
   std::vector<Condition> conditions;
-  std::string directiveName;
   std::size_t headGeneration = 0;      // how often the head was cleared
   std::size_t catchOf = noDefinition;  // a function-try-block whose handlers may follow
   std::size_t emitted = 0;             // definitions handed over: the id of pending.front()
@@ -628,6 +677,7 @@ class DefinitionFinder {
   bool inDirective = false;
   bool continued = false;  // the directive's last token ended with a backslash
   bool directiveZero = false;
+  DirectiveKind directiveKind = DirectiveKind::none;
   bool skipping = false;  // in an "#if 0" branch
 };
 
