@@ -195,6 +195,47 @@ TEST(FinderFastPath, BodyShapesAsPlainPath) {
   }
 }
 
+// Preprocessor lines, at namespace level and in a body, whose true end only the last token before
+// each line end tells: a backslash carries the line on past comments and blanks, a literal or a
+// line continuation does not end it, a comment may span lines. Each is long enough for the text
+// past the tokens cut ahead to be read on windows too, and comes at every place of a window.
+TEST(FinderFastPath, DirectiveShapesAsPlainPath) {
+  std::string longLine;
+  while (longLine.size() < 400) longLine += "a + ";
+  const std::vector<std::string> shapes = {
+      "#define A x \\ \nint h(void) { return 1; }\n",
+      "#define B x \\ /* c */\nint h(void) { return 2; }\n",
+      "#define B2 x \\ /* c\n */ \nint h(void) { return 2; }\n",
+      "#define C 1 \\\nint h(void) { return 3; }\n",
+      "#define C2 1 \\\\\nint h(void) { return 3; }\n",
+      "#define D /* \n int h(void) {} */ 1\nint k(void) { return 4; }\n",
+      "#define E \"\\\\\" \nint h(void) { return 5; }\n",
+      "#define E2 '\\\\' \\ \nint h(void) { return 5; }\n",
+      "#define F // c \\\n int h(void) {}\nint k(void) { return 6; }\n",
+      "#define L " + longLine + "\\ \nint h(void) { return 7; }\n",
+      "#define L2 " + longLine + "\\\n" + longLine + "/* \n */ x\nint h(void) { return 7; }\n",
+      "#define L3 " + longLine + "\"\\\n\" y\nint h(void) { return 7; }\n",
+      "#define L4 " + longLine + "u8\"\\\n\" R\"(\n)\" 1'2\nint h(void) { return 7; }\n",
+      "#include <x> \\ \nint h(void) { return 8; }\n",
+      "#if 0 x\nint h(void) { return 9; }\n#endif\n",
+      "# /* c */ if 0\nint h(void) { return 9; }\n#endif\n",
+      "#if 1 /* c\n */ \\ \n int h(void) { return 9; }\n#else\nint k(void) {}\n#endif\n",
+      "#elifndefx\n#ifdef X " + longLine + "\nint h(void) {}\n#endif\n",
+      "#!" + longLine + "\\\nint h(void) {}\n",
+  };
+  std::string filler;
+  while (filler.size() < 300) filler += "int f(void) { return 0; }\n";
+  for (const std::string& shape : shapes) {
+    for (std::size_t shift = 0; shift < 64; shift += 9) {
+      const std::string pad(shift, ' ');
+      expectSameAsPlain(pad + filler + shape + filler,
+                        "shape " + shape + " shifted by " + std::to_string(shift));
+      expectSameAsPlain("int g(void) {\n" + pad + filler + shape + filler + "}\n" + filler,
+                        "shape " + shape + " in a body, shifted by " + std::to_string(shift));
+    }
+  }
+}
+
 TEST(FinderFastPath, RealSourcesAsPlainPath) {
   const std::string dir = LIST_TESTS_DIR;
   for (const char* name : {"truth/shapes.c", "truth/shapes.cpp", "fixtures/geo.cpp"}) {
