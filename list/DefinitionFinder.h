@@ -53,19 +53,7 @@ class DefinitionFinder {
       }
       const std::string_view t = source.next();
       if (t.empty()) break;
-      // The bulk of a source: inside a body, a token that is no brace, semicolon, comment, "#"
-      // or class key changes nothing but the start of the line, and a line end only that.
-      const std::uint8_t kind = firstByteKind(t[0]);
-      if (quick && kind != special) {
-        if (kind == lineEnd) {
-          atLineStart = true;
-          continue;
-        }
-        if (kind == plain || (t.size() != 5 && t.size() != 6)) {
-          atLineStart = false;
-          continue;
-        }
-      }
+      if (quick && quickBodyToken(t, atLineStart)) continue;
       token(t);
     }
     const std::uint64_t last = source.lastLine();
@@ -94,6 +82,9 @@ class DefinitionFinder {
       return true;
     }
     bool inBody() const { return !finder.inStatements(); }
+    static bool passToken(std::string_view t, bool& atLineStart) {
+      return quickBodyToken(t, atLineStart);
+    }
     void endRecording() { finder.clearHead(); }
   };
 
@@ -141,6 +132,23 @@ class DefinitionFinder {
       return t;
     }();
     return table[static_cast<unsigned char>(c)];
+  }
+
+  /// The bulk of a source: inside a body, a token that is no brace, semicolon, comment, "#" or
+  /// class key changes nothing but the start of the line, and a line end only that. True where
+  /// `t` is such a token, whose newline state is then set; false where the machine reads it.
+  static bool quickBodyToken(std::string_view t, bool& atLineStart) {
+    const std::uint8_t kind = firstByteKind(t[0]);
+    if (kind == special) return false;
+    if (kind == lineEnd) {
+      atLineStart = true;
+      return true;
+    }
+    if (kind == plain || (t.size() != 5 && t.size() != 6)) {
+      atLineStart = false;
+      return true;
+    }
+    return false;
   }
 
   // Bounds on what hostile input can make the finder hold: braces nested deeper are counted
