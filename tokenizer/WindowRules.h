@@ -66,9 +66,6 @@ struct TokenBits {
   std::uint64_t wordOrOther;
   std::uint64_t firsts;  // first characters of tokens, as far as the window tells
   std::uint64_t lasts;   // last characters of tokens, as far as the window tells
-  // With the `dialect` options: where dialectStop may find a place for the character rules (a
-  // backslash that white space follows, a word's last character right before a quote); 0 else.
-  std::uint64_t dialectStops;
 };
 
 template <bool dialect>
@@ -92,20 +89,9 @@ inline TokenBits tokenBits(const charscan::WindowMasks& m, const char* p, const 
   const std::uint64_t otherNext =
       (other >> 1) |
       (afterClass & (charclass::word | charclass::white | charclass::oneChar) ? 0 : lastBit);
-  std::uint64_t dialectStops = 0;
-  if constexpr (dialect) {
-    if (ahead.lineContinuations) {
-      dialectStops |=
-          m.backslash & ((m.white >> 1) | (afterClass & charclass::white ? lastBit : 0));
-    }
-    if (ahead.cxxLiterals) dialectStops |= m.word & (m.quote >> 1);
-  }
-  return TokenBits{backslash1,
-                   opens,
-                   m.word | other,
+  return TokenBits{backslash1, opens, m.word | other,
                    m.oneChar | (m.word & ~(m.word << 1)) | (other & ~(other << 1)),
-                   m.oneChar | (m.word & ~wordNext) | (other & ~otherNext),
-                   dialectStops};
+                   m.oneChar | (m.word & ~wordNext) | (other & ~otherNext)};
 }
 
 // Where the window rules go on: at `at`, or, with `stop`, nowhere: they stop and give `at`.
@@ -231,9 +217,7 @@ inline Step oneWindow(const charscan::WindowMasks& m, const char* p, const Ahead
         (bits.firsts | (bits.wordOrOther & (std::uint64_t{1} << from))) & range;
     const std::uint64_t ends = bits.lasts & range;
     if constexpr (dialect) {
-      // A quote that a word's last character comes right before is an opener, this segment's.
-      const unsigned stop =
-          bits.dialectStops & range ? dialectStop(m, p, ahead, open, from, starts, range) : window;
+      const unsigned stop = dialectStop(m, p, ahead, open, from, starts, range);
       if (stop < window) {
         // The tokens before the one that the character rules settle, then those rules.
         const std::uint64_t before = (std::uint64_t{1} << stop) - 1;
