@@ -183,6 +183,8 @@ TEST(FinderFastPath, BodyShapesAsPlainPath) {
       std::string(70, '=') + "{ x; }\n",
       "class{ int k() { return 2; } };\n",
       "union U { int a; } u; struct T; }\n",
+      "\n#if 0\n } struct S { int f() {} }; \n#else\n x; \n#endif\n",
+      "\n#if 0\n#if 1\n } \n#endif\n } \n#elif 0\n } \n#endif\n",
   };
   std::string filler;
   while (filler.size() < 300) filler += "a = b + c;\n";
