@@ -75,9 +75,13 @@ inline const char* walkDirective(Classify classify, const char* p, const detail:
       unsigned next = open;
       if (open == window) {
         // The token at the window's end that the next character may go on with starts the
-        // next window.
+        // next window; so does a line continuation that the window's end splits, where the walk
+        // may end.
         const bool word = m.word & lastBit;
-        if ((word && b.wordRunsOn) || (!word && (b.other & lastBit) && b.otherRunsOn)) {
+        if (continuations & lastBit) {
+          next = window - 1;
+          range &= below(next);
+        } else if ((word && b.wordRunsOn) || (!word && (b.other & lastBit) && b.otherRunsOn)) {
           const std::uint64_t starts = word ? b.wordStarts : b.other & ~(b.other << 1);
           next = highest((starts & range) | (std::uint64_t{1} << from));
           range &= below(next);

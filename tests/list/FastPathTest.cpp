@@ -238,6 +238,19 @@ TEST(FinderFastPath, DirectiveShapesAsPlainPath) {
   }
 }
 
+// A line continuation at every place of a window, near the end of the input: where the walk over
+// a preprocessor line runs out of whole windows, it may not end between the backslash and the line
+// end.
+TEST(FinderFastPath, ContinuationsAtEveryPlaceAsPlainPath) {
+  std::string terms;
+  while (terms.size() < 240) terms += "a + ";
+  for (std::size_t shift = 0; shift < 70; ++shift) {
+    const std::string source = "int f(void) { return 0; }\n#define L" + std::string(shift, ' ') +
+                               terms + "\\\nint h(void) { return 1; }\n";
+    expectSameAsPlain(source, "continuation shifted by " + std::to_string(shift));
+  }
+}
+
 TEST(FinderFastPath, RealSourcesAsPlainPath) {
   const std::string dir = LIST_TESTS_DIR;
   for (const char* name : {"truth/shapes.c", "truth/shapes.cpp", "fixtures/geo.cpp"}) {
