@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "list/BodySkipper.h"
 #include "tokenizer/CharScan.h"
 #include "tokenizer/TokenRules.h"
@@ -151,6 +155,34 @@ FUNCSCAN_AVX2 __attribute__((flatten)) inline const char* walkDirectiveAvx2(
 }
 #endif
 
+/// Where the line from `from` ends, at its first newline before `limit`, when no comment,
+/// literal or backslash comes before it: null where one may, or where no newline comes. Reads up
+/// to fifteen bytes past `limit`, which the tokenizer pads, and stops at its sentinel newline.
+inline const char* plainLineEnd(const char* from, const char* limit) {
+#if defined(__SSE2__)
+  for (const char* p = from; p < limit; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto is = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    const unsigned newlines = static_cast<unsigned>(_mm_movemask_epi8(is('\n')));
+    const unsigned others = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(is('/'), is('\\')), _mm_or_si128(is('"'), is('\'')))));
+    const unsigned before = newlines ? (newlines & (0u - newlines)) - 1 : 0xFFFFu;
+    if (others & before) return nullptr;
+    if (newlines) {
+      const char* const newline = p + __builtin_ctz(newlines);
+      return newline < limit ? newline : nullptr;
+    }
+  }
+  return nullptr;
+#else
+  for (const char* p = from; p < limit; ++p) {
+    if (*p == '\n') return p;
+    if (*p == '/' || *p == '\\' || *p == '"' || *p == '\'') return nullptr;
+  }
+  return nullptr;
+#endif
+}
+
 }  // namespace directivewalk
 
 /// Passes over the preprocessor line under way in `tokenizer` up to the newline token that ends
@@ -174,8 +206,17 @@ inline void skipDirective(Tokenizer& tokenizer, bool& continued) {
   }
   TokenizerAccess::takeWaiting(tokenizer, waiting.count);
   detail::Ahead ahead;
-  if (!TokenizerAccess::readAhead(tokenizer, 2 * charscan::window + 1, ahead) ||
-      !ahead.returnComments) {
+  if (!TokenizerAccess::readAhead(tokenizer, 1, ahead) || !ahead.returnComments) return;
+  // Most lines end plainly, at their first newline; the last token before it, if any, is no
+  // backslash.
+  if (!continued) {
+    if (const char* const end = directivewalk::plainLineEnd(ahead.from, ahead.limit)) {
+      TokenizerAccess::resumeAt(tokenizer, end);
+      return;
+    }
+  }
+  if (ahead.limit - ahead.from < static_cast<std::ptrdiff_t>(2 * charscan::window + 1)) {
+    TokenizerAccess::resumeAt(tokenizer, ahead.from);
     return;
   }
   DirectiveWalk walk{nullptr, nullptr, continued};
