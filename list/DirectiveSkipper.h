@@ -215,7 +215,8 @@ inline void skipDirective(Tokenizer& tokenizer, bool& continued) {
       return;
     }
   }
-  if (ahead.limit - ahead.from < static_cast<std::ptrdiff_t>(2 * charscan::window + 1)) {
+  constexpr std::size_t walkable = 2 * charscan::window + 1;
+  if (static_cast<std::size_t>(ahead.limit - ahead.from) < walkable) {
     TokenizerAccess::resumeAt(tokenizer, ahead.from);
     return;
   }
