@@ -11,9 +11,11 @@
 // each, and a branch that opens a brace its sibling opens too does not count it twice.
 //
 // `Source` gives tokens: next() (the empty text at the end), position(line, column) of the last
-// token given, and lastLine(); and skipBody(hooks, atLineStart), which may pass over tokens of a
+// token given, and lastLine(); skipBody(hooks, atLineStart), which may pass over tokens of a
 // body that change nothing but the newline state, handing its blocks' braces to the hooks (see
-// list/BodySkipper.h), or do nothing.
+// list/BodySkipper.h), or do nothing; and skipDirective(continued), which may pass over the
+// tokens of a preprocessor line up to the newline token that ends it (list/DirectiveSkipper.h),
+// or do nothing.
 #pragma once
 
 #include <array>
@@ -38,26 +40,20 @@ class DefinitionFinder {
 
   void run() {
     for (;;) {
-      // Inside a body, a source may pass over what changes nothing (source.skipBody).
-      if (!inDirective && !skipping && !recording && !inStatements()) {
+      // Inside a body, a source may pass over what changes nothing (source.skipBody); the
+      // blocks it opens and closes may end the body, and nothing else that `quick` asks.
+      bool quick = !inDirective && !skipping && !recording && !inStatements();
+      if (quick) {
         BodyHooks hooks{*this};
         source.skipBody(hooks, atLineStart);
+        quick = !inStatements();
+      } else if (inDirective && directiveSettled()) {
+        // So may it over the rest of a preprocessor line that its tokens change no more.
+        source.skipDirective(continued);
       }
       const std::string_view t = source.next();
       if (t.empty()) break;
-      // The bulk of a source: inside a body, a token that is no brace, semicolon, comment, "#"
-      // or class key changes nothing but the start of the line, and a line end only that.
-      const std::uint8_t kind = firstByteKind(t[0]);
-      if (kind != special && !inDirective && !skipping && !recording && !inStatements()) {
-        if (kind == lineEnd) {
-          atLineStart = true;
-          continue;
-        }
-        if (kind == plain || (t.size() != 5 && t.size() != 6)) {
-          atLineStart = false;
-          continue;
-        }
-      }
+      if (quick && quickBodyToken(t, atLineStart)) continue;
       token(t);
     }
     const std::uint64_t last = source.lastLine();
@@ -86,6 +82,9 @@ class DefinitionFinder {
       return true;
     }
     bool inBody() const { return !finder.inStatements(); }
+    static bool passToken(std::string_view t, bool& atLineStart) {
+      return quickBodyToken(t, atLineStart);
+    }
     void endRecording() { finder.clearHead(); }
   };
 
@@ -135,6 +134,23 @@ class DefinitionFinder {
     return table[static_cast<unsigned char>(c)];
   }
 
+  /// The bulk of a source: inside a body, a token that is no brace, semicolon, comment, "#" or
+  /// class key changes nothing but the start of the line, and a line end only that. True where
+  /// `t` is such a token, whose newline state is then set; false where the machine reads it.
+  static bool quickBodyToken(std::string_view t, bool& atLineStart) {
+    const std::uint8_t kind = firstByteKind(t[0]);
+    if (kind == special) return false;
+    if (kind == lineEnd) {
+      atLineStart = true;
+      return true;
+    }
+    if (kind == plain || (t.size() != 5 && t.size() != 6)) {
+      atLineStart = false;
+      return true;
+    }
+    return false;
+  }
+
   // Bounds on what hostile input can make the finder hold: braces nested deeper are counted
   // only (what lies inside them is body text), conditionals nested deeper are read as
   // unconditional, and a head longer than any real one is read as no definition.
@@ -164,7 +180,7 @@ class DefinitionFinder {
       inDirective = true;
       continued = t.back() == '\\';
       directiveTokens = 0;
-      directiveName.clear();
+      directiveKind = DirectiveKind::none;
       directiveZero = false;
       if (t.size() > 1) directiveTokens = 1;  // "#!" or the like: a directive of no kind
       return;
@@ -180,10 +196,43 @@ class DefinitionFinder {
 
   // Preprocessor lines.
 
+  /// The conditional lines by their name; every other line is of no kind that matters here.
+  enum class DirectiveKind : std::uint8_t {
+    none,
+    ifLine,
+    ifdefLine,
+    ifndefLine,
+    elifLine,
+    elseLine,
+    elifdefLine,
+    elifndefLine,
+    endifLine
+  };
+  /// The kind of the line whose name, cut to its first eight bytes, is `name`.
+  static DirectiveKind kindOfDirective(std::string_view name) {
+    using K = DirectiveKind;
+    switch (name.size()) {
+      case 2:
+        return name == "if" ? K::ifLine : K::none;
+      case 4:
+        return name == "elif" ? K::elifLine : name == "else" ? K::elseLine : K::none;
+      case 5:
+        return name == "ifdef" ? K::ifdefLine : name == "endif" ? K::endifLine : K::none;
+      case 6:
+        return name == "ifndef" ? K::ifndefLine : K::none;
+      case 7:
+        return name == "elifdef" ? K::elifdefLine : K::none;
+      case 8:
+        return name == "elifndef" ? K::elifndefLine : K::none;
+      default:
+        return K::none;
+    }
+  }
+
   void directiveToken(std::string_view t) {
     continued = t.back() == '\\';
     if (directiveTokens == 0) {
-      directiveName.assign(t.data(), t.size() < 8 ? t.size() : 8);
+      directiveKind = kindOfDirective(t.substr(0, 8));
     } else if (directiveTokens == 1) {
       directiveZero = t == "0";
     } else {
@@ -192,24 +241,36 @@ class DefinitionFinder {
     ++directiveTokens;
   }
 
+  /// Whether the tokens left on the preprocessor line under way change nothing but `continued`:
+  /// true once its name is read, but for an "#if" or "#elif" that may still be "#if 0".
+  bool directiveSettled() const {
+    if (directiveTokens == 0) return false;
+    if (directiveKind != DirectiveKind::ifLine && directiveKind != DirectiveKind::elifLine) {
+      return true;
+    }
+    return directiveTokens >= 2 && !directiveZero;
+  }
+
   void endDirective() {
     inDirective = false;
-    const std::string& d = directiveName;
-    if (d == "if" || d == "ifdef" || d == "ifndef") {
+    const DirectiveKind d = directiveKind;
+    if (d == DirectiveKind::ifLine || d == DirectiveKind::ifdefLine ||
+        d == DirectiveKind::ifndefLine) {
       if (conditions.size() >= maxConditions) {
         ++excessConditions;
         return;
       }
-      const bool zero = d == "if" && directiveZero && directiveTokens == 2;
+      const bool zero = d == DirectiveKind::ifLine && directiveZero && directiveTokens == 2;
       conditions.push_back(Condition{
           frames.size(), skipping, skipping || zero, false, false, {}, {}, headGeneration});
-    } else if (d == "elif" || d == "else" || d == "elifdef" || d == "elifndef") {
+    } else if (d == DirectiveKind::elifLine || d == DirectiveKind::elseLine ||
+               d == DirectiveKind::elifdefLine || d == DirectiveKind::elifndefLine) {
       if (conditions.empty() || excessConditions > 0) return;
       Condition& c = conditions.back();
       if (c.parentSkipped) return;
       if (!c.skipped) endLiveBranch(c);
-      c.skipped = d == "elif" && directiveZero && directiveTokens == 2;
-    } else if (d == "endif") {
+      c.skipped = d == DirectiveKind::elifLine && directiveZero && directiveTokens == 2;
+    } else if (d == DirectiveKind::endifLine) {
       if (excessConditions > 0) {
         --excessConditions;
         return;
@@ -608,7 +669,6 @@ class DefinitionFinder {
   std::deque<Pending> pending;
   std::vector<std::pair<std::size_t, std::size_t>> orphans;  // (frame index, definition id)
   std::vector<Condition> conditions;
-  std::string directiveName;
   std::size_t headGeneration = 0;      // how often the head was cleared
   std::size_t catchOf = noDefinition;  // a function-try-block whose handlers may follow
   std::size_t emitted = 0;             // definitions handed over: the id of pending.front()
@@ -625,6 +685,7 @@ class DefinitionFinder {
   bool inDirective = false;
   bool continued = false;  // the directive's last token ended with a backslash
   bool directiveZero = false;
+  DirectiveKind directiveKind = DirectiveKind::none;
   bool skipping = false;  // in an "#if 0" branch
 };
 

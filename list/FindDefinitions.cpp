@@ -13,6 +13,7 @@
 #include "list/BodySkipper.h"
 #include "list/Definition.h"
 #include "list/DefinitionFinder.h"
+#include "list/DirectiveSkipper.h"
 #include "tokenizer/Tokenizer.h"
 #include "tokenizer/TokenizerAccess.h"
 
@@ -44,6 +45,9 @@ class TokenizerSource {
   void skipBody(Body& body, bool& atLineStart) {
     if (!plain) list::skipBody(tokenizer, body, atLineStart);
   }
+  void skipDirective(bool& continued) {
+    if (!plain) list::skipDirective(tokenizer, continued);
+  }
   void position(std::uint64_t& line, std::uint64_t& column) {
     const SourcePosition p = tokenizer.tokenPosition();
     line = p.line;
@@ -57,7 +61,7 @@ class TokenizerSource {
 
  protected:
   Tokenizer& tokenizer;
-  bool plain;  // every token read one by one, the bodies' too
+  bool plain;  // every token read one by one, those of bodies and preprocessor lines too
 };
 
 struct Forward {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "tokenizer/CharClass.h"
 #include "tokenizer/WindowAvx2.h"
@@ -69,6 +70,38 @@ inline unsigned newlinesIn16(const char* p) {
   unsigned bits = 0;
   for (unsigned i = 0; i < 16; ++i) bits |= static_cast<unsigned>(p[i] == '\n') << i;
   return bits;
+#endif
+}
+
+/// NewlineCount one line end at a time: the plain rule that the block counts must equal.
+inline NewlineCount countNewlinesPlain(const char* from, const char* to) {
+  NewlineCount n{0, nullptr};
+  for (;;) {
+    const char* lf =
+        static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(to - from)));
+    if (!lf) return n;
+    ++n.count;
+    n.last = lf;
+    from = lf + 1;
+  }
+}
+
+/// NewlineCount sixteen bytes at a time; reads up to fifteen bytes past `to`.
+inline NewlineCount countNewlinesBlocks(const char* from, const char* to) {
+#if defined(__SSE2__)
+  NewlineCount n{0, nullptr};
+  const __m128i newline = _mm_set1_epi8('\n');
+  for (; from < to; from += 16) {
+    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), newline)));
+    if (to - from < 16) bits &= (1u << (to - from)) - 1;
+    if (!bits) continue;
+    n.count += static_cast<std::uint64_t>(__builtin_popcount(bits));
+    n.last = from + (31 - __builtin_clz(bits));
+  }
+  return n;
+#else
+  return countNewlinesPlain(from, to);
 #endif
 }
 
@@ -168,6 +201,16 @@ inline bool hasAvx2() {
 /// for the rest of the process. Defined with the window rules; the tests ask it to see that the
 /// code they hold to the plain rules is the code this processor runs.
 bool windowsTakeAvx2();
+
+/// countNewlinesBlocks on the widest blocks this processor runs; reads up to 63 bytes past `to`.
+inline NewlineCount countNewlines(const char* from, const char* to) {
+#if FUNCSCAN_HAVE_AVX2
+  if (windowsTakeAvx2()) {
+    return avx2::countNewlines(from, to);
+  }
+#endif
+  return countNewlinesBlocks(from, to);
+}
 
 using WindowClassifier = WindowMasks (*)(const char*);
 

@@ -29,6 +29,8 @@ constexpr std::size_t keptRoom = 3;
 // Room after the sentinel for the sixteen-byte loads of the bulk skips, and for readers of the
 // waiting tokens, which start before the last window of what is read.
 constexpr std::size_t padding = detail::readableAfterWaiting;
+// The count of line ends up to `limit` reads 63 bytes past it, the sentinel's place among them.
+static_assert(padding >= 62, "room for the block count of line ends");
 
 const detail::TokenMarks noMarks{};
 
@@ -428,15 +430,11 @@ SourcePosition Tokenizer::positionAt(const char* p) {
 }
 
 __attribute__((noinline)) void Tokenizer::countLinesTo(const char* p) {
-  const char* lineStart = nullptr;
-  for (const char* from = checkAt;;) {
-    const char* lf = static_cast<const char*>(std::memchr(from, '\n', p - from));
-    if (!lf) break;
-    ++checkLine;
-    from = lineStart = lf + 1;
-  }
-  checkColumn = lineStart ? 1 + static_cast<std::uint64_t>(p - lineStart)
-                          : checkColumn + static_cast<std::uint64_t>(p - checkAt);
+  // The buffer's padding lets the block count read past `p`, which is at most `limit`.
+  const charscan::NewlineCount newlines = charscan::countNewlines(checkAt, p);
+  checkLine += newlines.count;
+  checkColumn = newlines.last ? static_cast<std::uint64_t>(p - newlines.last)
+                              : checkColumn + static_cast<std::uint64_t>(p - checkAt);
   checkAt = p;
 }
 

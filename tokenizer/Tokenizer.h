@@ -200,7 +200,7 @@ class Tokenizer {
 
   /// The position of `p`, at or after `checkAt`, which then moves there.
   SourcePosition positionAt(const char* p);
-  /// positionAt's count over a long stretch, by memchr.
+  /// positionAt's count over a long stretch, in blocks.
   void countLinesTo(const char* p);
   /// positionAt for `p`, where a token starts.
   SourcePosition tokenAt(const char* p);

@@ -123,6 +123,41 @@ FUNCSCAN_AVX2 inline void classifyHalf(const char* p, int shift, const NibbleTab
   m.doubleQuote |= at(static_cast<std::uint32_t>(_mm256_movemask_epi8(equalTo<'"'>(v))));
 }
 
+/// Bit i tells whether p[i] is a newline, for the 64 bytes from `p` on.
+FUNCSCAN_AVX2 inline std::uint64_t newlinesIn64(const char* p) {
+  const __m256i newline = splat('\n');
+  const std::uint32_t low = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+      _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), newline)));
+  const std::uint32_t high = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+      _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), newline)));
+  return low | static_cast<std::uint64_t>(high) << 32;
+}
+
+/// The line ends from `from` up to `to`, 64 bytes at a time; reads up to 63 bytes past `to`.
+FUNCSCAN_AVX2 inline NewlineCount countNewlines(const char* from, const char* to) {
+  std::uint64_t count = 0;
+  // Where the last line end stands: in the block at `lastBlock`, its highest bit of `lastBits`.
+  const char* lastBlock = nullptr;
+  std::uint64_t lastBits = 0;
+  for (; to - from >= 64; from += 64) {
+    const std::uint64_t bits = newlinesIn64(from);
+    count += static_cast<std::uint64_t>(__builtin_popcountll(bits));
+    if (bits) {
+      lastBlock = from;
+      lastBits = bits;
+    }
+  }
+  if (from < to) {
+    const std::uint64_t bits = newlinesIn64(from) & ((std::uint64_t{1} << (to - from)) - 1);
+    count += static_cast<std::uint64_t>(__builtin_popcountll(bits));
+    if (bits) {
+      lastBlock = from;
+      lastBits = bits;
+    }
+  }
+  return NewlineCount{count, lastBits ? lastBlock + (63 - __builtin_clzll(lastBits)) : nullptr};
+}
+
 }  // namespace avx2
 
 /// The classes of the 64 characters from `p` on; only for processors with AVX2.

@@ -1,5 +1,6 @@
-// The character classes of a 64-character window as bit masks. Kept apart from the code that
-// fills them, so that a file built for another instruction set can share the type alone.
+// The character classes of a 64-character window as bit masks, and a count of line ends: the
+// results of the bulk scans. Kept apart from the code that fills them, so that a file built for
+// another instruction set can share the types alone.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,13 @@ struct WindowMasks {
   // where semi-expressions end by them, see semi/EndRule.h).
   std::uint64_t hash;  // '#'
   std::uint64_t term;  // '{', '}' and ';'
+};
+
+/// The line ends from one place up to another: how many, and where the last one stands (null for
+/// none).
+struct NewlineCount {
+  std::uint64_t count;
+  const char* last;
 };
 
 }  // namespace charscan

@@ -102,9 +102,9 @@ struct Step {
 
 /// The comment or literal that opens at p[open]: where it ends, by the masks where it closes in
 /// the window, else by the plain search on from there; null where it does not close before
-/// `limit`.
+/// `limit`. `backslash1` is TokenBits::backslash1.
 template <bool dialect>
-inline const char* closedTokenEnd(const charscan::WindowMasks& m, const TokenBits& bits,
+inline const char* closedTokenEnd(const charscan::WindowMasks& m, std::uint64_t backslash1,
                                   const char* p, unsigned open, const Ahead& ahead) {
   const char* const limit = ahead.limit;
   using tokenrules::Closing;
@@ -122,10 +122,10 @@ inline const char* closedTokenEnd(const charscan::WindowMasks& m, const TokenBit
     const std::uint64_t backslash2 =
         (m.backslash << 2) | (p[-1] == '\\' ? 2 : 0) | (p[-2] == '\\' ? 1 : 0);
     const std::uint64_t candidates =
-        closing == Closing::lineComment ? m.white & m.oneChar & ~bits.backslash1
+        closing == Closing::lineComment ? m.white & m.oneChar & ~backslash1
         : closing == Closing::blockComment
             ? m.slash & (m.star << 1) & ~backslash2
-            : m.quote & ~tokenrules::escapedMask(bits.backslash1, backslash2) &
+            : m.quote & ~tokenrules::escapedMask(backslash1, backslash2) &
                   (*opener == '"' ? m.doubleQuote : ~m.doubleQuote);
     std::uint64_t closes = candidates & (~std::uint64_t{0} << firstClose);
     if constexpr (dialect) {
@@ -233,7 +233,7 @@ inline Step oneWindow(const charscan::WindowMasks& m, const char* p, const Ahead
     // A run of other characters ends where a comment or literal opens, so every token before
     // `open` is complete.
     const char* opener = p + open;
-    const char* end = closedTokenEnd<dialect>(m, bits, p, open, ahead);
+    const char* end = closedTokenEnd<dialect>(m, bits.backslash1, p, open, ahead);
     if (!end) return Step{opener, true};
     const bool comment = *opener == '/';
     if (comment && !ahead.returnComments) {

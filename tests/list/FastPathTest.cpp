@@ -116,6 +116,26 @@ const std::vector<std::string> pieces = {
     "auto l = [](int) { return 0; };",
     "public:",
     "\x01\xff",
+    // Runs of other characters, "#" among them, and one longer than a window.
+    "+#",
+    "a ## b",
+    "==================================================================",
+    // Backslashes that are no line continuation, and continuations that split tokens.
+    "\\ \n",
+    "x \\\\\n",
+    "a\\\r\n",
+    "/\\\n*",
+    "str\\\nuct S {",
+    // Preprocessor lines with comments that span lines, continuations and literals in them.
+    "\n#define X /* a \n b */ y\n",
+    "\n#include <x> // c \\\n more\n",
+    "\n# /* c */ if 0\n",
+    "\n#if 0 // c\n",
+    "\n#if 0 x\n",
+    "\n#elif /* */ 0\n",
+    "\n#define S \"{ \\\n }\"\n",
+    "\n#define C '}' \\\r\n {\n",
+    "\n#ifdef\n",
 };
 
 std::string randomSource(std::mt19937& random, std::size_t length) {
@@ -136,6 +156,98 @@ TEST(FinderFastPath, RandomSourcesAsPlainPath) {
   for (int i = 0; i < 300; ++i) {
     const std::size_t length = 100 + random() % (i % 10 == 0 ? 20000 : 2000);
     expectSameAsPlain(randomSource(random, length), "random source " + std::to_string(i));
+  }
+}
+
+// Shapes inside a body where only the character rules tell the tokens, or where the newline state
+// decides whether a "#" starts a preprocessor line, each at every place of a window: a body
+// passed over reads ahead only where more than two windows are read.
+TEST(FinderFastPath, BodyShapesAsPlainPath) {
+  const std::vector<std::string> shapes = {
+      "x; \\\n#define A }\n",
+      "x; \\\r\n#define A }\n",
+      "\n \\\n#define A }\n",
+      "x; \\ \n#define A }\n",
+      "u8\"}\" ; R\"d(})d\" 1'2'3 L'}' u'{'\n",
+      "R\"(\n#if 0\n)\" }\n",
+      "struct \\\n S { int a; } s;\n",
+      "str\\\nuct S { int f() { return 1; } };\n",
+      "+#if 0\n}\n",
+      "/* c\n */ # if 0\n } \n#endif\n",
+      "\"\\\\\" }\n",
+      "'\\'' }\n",
+      "// c \\\n } \n",
+      "// c \\\r\n } \n",
+      "x = y /\\\n* z */ ; }\n",
+      std::string(70, 'a') + "struct S { int m() { return 0; } };\n",
+      std::string(70, '=') + "{ x; }\n",
+      "class{ int k() { return 2; } };\n",
+      "union U { int a; } u; struct T; }\n",
+      "\n#if 0\n } struct S { int f() {} }; \n#else\n x; \n#endif\n",
+      "\n#if 0\n#if 1\n } \n#endif\n } \n#elif 0\n } \n#endif\n",
+  };
+  std::string filler;
+  while (filler.size() < 300) filler += "a = b + c;\n";
+  for (const std::string& shape : shapes) {
+    for (std::size_t shift = 0; shift < 64; shift += 7) {
+      const std::string source = "int f(void) {\n" + std::string(shift, ' ') + filler + shape +
+                                 filler + "}\nint g(void) { return 0; }\n" + filler;
+      expectSameAsPlain(source, "shape " + shape + " shifted by " + std::to_string(shift));
+    }
+  }
+}
+
+// Preprocessor lines, at namespace level and in a body, whose true end only the last token before
+// each line end tells: a backslash carries the line on past comments and blanks, a literal or a
+// line continuation does not end it, a comment may span lines. Each is long enough for the text
+// past the tokens cut ahead to be read on windows too, and comes at every place of a window.
+TEST(FinderFastPath, DirectiveShapesAsPlainPath) {
+  std::string longLine;
+  while (longLine.size() < 400) longLine += "a + ";
+  const std::vector<std::string> shapes = {
+      "#define A x \\ \nint h(void) { return 1; }\n",
+      "#define B x \\ /* c */\nint h(void) { return 2; }\n",
+      "#define B2 x \\ /* c\n */ \nint h(void) { return 2; }\n",
+      "#define C 1 \\\nint h(void) { return 3; }\n",
+      "#define C2 1 \\\\\nint h(void) { return 3; }\n",
+      "#define D /* \n int h(void) {} */ 1\nint k(void) { return 4; }\n",
+      "#define E \"\\\\\" \nint h(void) { return 5; }\n",
+      "#define E2 '\\\\' \\ \nint h(void) { return 5; }\n",
+      "#define F // c \\\n int h(void) {}\nint k(void) { return 6; }\n",
+      "#define L " + longLine + "\\ \nint h(void) { return 7; }\n",
+      "#define L2 " + longLine + "\\\n" + longLine + "/* \n */ x\nint h(void) { return 7; }\n",
+      "#define L3 " + longLine + "\"\\\n\" y\nint h(void) { return 7; }\n",
+      "#define L4 " + longLine + "u8\"\\\n\" R\"(\n)\" 1'2\nint h(void) { return 7; }\n",
+      "#include <x> \\ \nint h(void) { return 8; }\n",
+      "#if 0 x\nint h(void) { return 9; }\n#endif\n",
+      "# /* c */ if 0\nint h(void) { return 9; }\n#endif\n",
+      "#if 1 /* c\n */ \\ \n int h(void) { return 9; }\n#else\nint k(void) {}\n#endif\n",
+      "#elifndefx\n#ifdef X " + longLine + "\nint h(void) {}\n#endif\n",
+      "#!" + longLine + "\\\nint h(void) {}\n",
+  };
+  std::string filler;
+  while (filler.size() < 300) filler += "int f(void) { return 0; }\n";
+  for (const std::string& shape : shapes) {
+    for (std::size_t shift = 0; shift < 64; shift += 9) {
+      const std::string pad(shift, ' ');
+      expectSameAsPlain(pad + filler + shape + filler,
+                        "shape " + shape + " shifted by " + std::to_string(shift));
+      expectSameAsPlain("int g(void) {\n" + pad + filler + shape + filler + "}\n" + filler,
+                        "shape " + shape + " in a body, shifted by " + std::to_string(shift));
+    }
+  }
+}
+
+// A line continuation at every place of a window, near the end of the input: where the walk over
+// a preprocessor line runs out of whole windows, it may not end between the backslash and the line
+// end.
+TEST(FinderFastPath, ContinuationsAtEveryPlaceAsPlainPath) {
+  std::string terms;
+  while (terms.size() < 240) terms += "a + ";
+  for (std::size_t shift = 0; shift < 70; ++shift) {
+    const std::string source = "int f(void) { return 0; }\n#define L" + std::string(shift, ' ') +
+                               terms + "\\\nint h(void) { return 1; }\n";
+    expectSameAsPlain(source, "continuation shifted by " + std::to_string(shift));
   }
 }
 

@@ -67,6 +67,29 @@ TEST(CharScan, BulkSkipsStopWhereThePlainRulesDo) {
   }
 }
 
+// Stretches of every length up to a few blocks, at every alignment, with line ends sparse and
+// dense, and a line end right past the end of the stretch, which no count may take.
+TEST(CharScan, BlockCountsOfLineEndsAgreeWithThePlainCount) {
+  std::mt19937 rng(17);
+  std::string text(400, 'x');
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const unsigned density = 1 + static_cast<unsigned>(rng() % 40);
+    for (char& c : text) c = rng() % density == 0 ? '\n' : static_cast<char>(' ' + rng() % 90);
+    const std::size_t from = rng() % 64;
+    const std::size_t length = rng() % 200;
+    const char* const begin = text.data() + from;
+    const char* const end = begin + length;
+    text[from + length] = '\n';
+    const NewlineCount plain = countNewlinesPlain(begin, end);
+    for (const NewlineCount counted :
+         {countNewlinesBlocks(begin, end), countNewlines(begin, end)}) {
+      EXPECT_EQ(counted.count, plain.count);
+      EXPECT_EQ(counted.last, plain.last);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace charscan
 }  // namespace funcscan

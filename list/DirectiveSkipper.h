@@ -1,0 +1,236 @@
+// Passing over the rest of a preprocessor line whose kind is settled, up to the line end that
+// ends it, without handing its tokens to the finder one by one: first the tokens the tokenizer has
+// cut ahead, each by its first and last byte, then the text past them 64 characters at a time on
+// the window masks of the body walk (list/BodySkipper.h). What the finder's machine keeps of such
+// a line's tokens (list/DefinitionFinder.h) is whether the last one ends with a backslash, which
+// carries the line on past its next line end; comments change nothing, and a line continuation is
+// white space. The walk stops where only the character rules can tell the tokens, and the
+// tokenizer goes on from there token by token. Not installed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "list/BodySkipper.h"
+#include "tokenizer/CharScan.h"
+#include "tokenizer/TokenRules.h"
+#include "tokenizer/Tokenizer.h"
+#include "tokenizer/TokenizerAccess.h"
+#include "tokenizer/WindowRules.h"
+
+namespace funcscan {
+namespace list {
+
+struct DirectiveWalk {
+  const char* endAt;   // the newline token that ends the line, once found
+  const char* stopAt;  // where the token path takes over, or null
+  bool continued;      // the last token passed ends with a backslash
+};
+
+namespace directivewalk {
+
+using bodywalk::all;
+using bodywalk::below;
+using bodywalk::highest;
+using bodywalk::lastBit;
+using charscan::window;
+
+/// The walk from `p`, a token boundary, on windows classified by `classify`, while whole windows
+/// lie before `ahead.limit`, until it finds the line end (walk.endAt) or stops (walk.stopAt);
+/// gives where it ended.
+template <typename Classify>
+inline const char* walkDirective(Classify classify, const char* p, const detail::Ahead& ahead,
+                                 DirectiveWalk& walk) {
+  const char* const lastWindow = ahead.limit - (window + 1);
+  while (p <= lastWindow) {
+    const charscan::WindowMasks m = classify(p);
+    const bodywalk::BodyBits b = bodywalk::bodyBits(m, p, ahead);
+    // A backslash right before a newline and that newline are a line continuation.
+    const std::uint64_t continuations =
+        ahead.lineContinuations
+            ? m.backslash & ((b.newline >> 1) | (p[window] == '\n' ? lastBit : 0))
+            : 0;
+    const std::uint64_t joined = ahead.lineContinuations ? b.newline & b.backslash1 : 0;
+    const std::uint64_t lineEnds = b.newline & ~joined;
+    // Every character of a token, the newline tokens among them.
+    const std::uint64_t tokenChars = b.tokenChars & ~continuations & ~joined;
+    // Of the backslashes before white space, only one before a carriage return may still be a
+    // line continuation (of CR LF), which the character rules tell.
+    std::uint64_t stops = b.stops & ~continuations;
+    for (std::uint64_t maybe = stops & m.backslash; maybe; maybe &= maybe - 1) {
+      const unsigned at = static_cast<unsigned>(__builtin_ctzll(maybe));
+      if (p[at + 1] != '\r') stops &= ~(std::uint64_t{1} << at);
+    }
+    const auto continuedBefore = [&](unsigned from, unsigned at) {
+      const std::uint64_t before = tokenChars & (all << from) & below(at);
+      return before ? (m.backslash >> highest(before) & 1) != 0 : walk.continued;
+    };
+    unsigned from = 0;
+    for (;;) {
+      const std::uint64_t fromHere = all << from;
+      const std::uint64_t opensHere = b.opens & fromHere;
+      const unsigned open = opensHere ? static_cast<unsigned>(__builtin_ctzll(opensHere)) : window;
+      std::uint64_t range = fromHere & below(open);
+      unsigned next = open;
+      if (open == window) {
+        // The token at the window's end that the next character may go on with starts the
+        // next window; so does a line continuation that the window's end splits, where the walk
+        // may end.
+        const bool word = m.word & lastBit;
+        if (continuations & lastBit) {
+          next = window - 1;
+          range &= below(next);
+        } else if ((word && b.wordRunsOn) || (!word && (b.other & lastBit) && b.otherRunsOn)) {
+          const std::uint64_t starts = word ? b.wordStarts : b.other & ~(b.other << 1);
+          next = highest((starts & range) | (std::uint64_t{1} << from));
+          range &= below(next);
+        }
+      }
+      const unsigned stop = bodywalk::stopPoint(b, from, stops & range);
+      for (std::uint64_t ends = lineEnds & range & below(stop); ends; ends &= ends - 1) {
+        const unsigned at = static_cast<unsigned>(__builtin_ctzll(ends));
+        if (!continuedBefore(from, at)) {
+          walk.endAt = p + at;
+          walk.continued = false;
+          return p + at;
+        }
+      }
+      if (stop < window) {
+        walk.continued = continuedBefore(from, stop);
+        walk.stopAt = p + stop;
+        return p + stop;
+      }
+      walk.continued = continuedBefore(from, next);
+      if (open == window) {
+        if (next > 0) {
+          p += next;
+          break;
+        }
+        // A token as long as the window: a word whose end has been read is passed over whole;
+        // the character rules take other runs that long.
+        const char* const wordEnd = (m.word & 1) ? charscan::skipWordChars(p + window) : nullptr;
+        if (!wordEnd || wordEnd >= ahead.limit ||
+            (ahead.cxxLiterals && (*wordEnd == '\'' || *wordEnd == '"'))) {
+          walk.stopAt = p;
+          return p;
+        }
+        walk.continued = false;
+        p = wordEnd;
+        break;
+      }
+      const char* const opener = p + open;
+      const char* const end = windowrules::closedTokenEnd<true>(m, b.backslash1, p, open, ahead);
+      if (!end) {
+        walk.stopAt = opener;
+        return opener;
+      }
+      // A comment changes nothing; a literal is a token that ends with its quote.
+      if (*opener != '/') walk.continued = false;
+      const std::size_t past = static_cast<std::size_t>(end - p);
+      if (past >= window) {
+        p = end;
+        break;
+      }
+      from = static_cast<unsigned>(past);
+    }
+  }
+  return p;
+}
+
+__attribute__((flatten)) inline const char* walkDirectiveBaseline(const char* p,
+                                                                  const detail::Ahead& ahead,
+                                                                  DirectiveWalk& walk) {
+  return walkDirective(charscan::BaselineWindows{}, p, ahead, walk);
+}
+
+#if FUNCSCAN_HAVE_AVX2
+FUNCSCAN_AVX2 __attribute__((flatten)) inline const char* walkDirectiveAvx2(
+    const char* p, const detail::Ahead& ahead, DirectiveWalk& walk) {
+  return walkDirective(charscan::Avx2Windows{}, p, ahead, walk);
+}
+#endif
+
+/// Where the line from `from` ends, at its first newline before `limit`, when no comment,
+/// literal or backslash comes before it: null where one may, or where no newline comes. Reads up
+/// to fifteen bytes past `limit`, which the tokenizer pads, and stops at its sentinel newline.
+inline const char* plainLineEnd(const char* from, const char* limit) {
+#if defined(__SSE2__)
+  for (const char* p = from; p < limit; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto is = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    const unsigned newlines = static_cast<unsigned>(_mm_movemask_epi8(is('\n')));
+    const unsigned others = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(is('/'), is('\\')), _mm_or_si128(is('"'), is('\'')))));
+    const unsigned before = newlines ? (newlines & (0u - newlines)) - 1 : 0xFFFFu;
+    if (others & before) return nullptr;
+    if (newlines) {
+      const char* const newline = p + __builtin_ctz(newlines);
+      return newline < limit ? newline : nullptr;
+    }
+  }
+  return nullptr;
+#else
+  for (const char* p = from; p < limit; ++p) {
+    if (*p == '\n') return p;
+    if (*p == '/' || *p == '\\' || *p == '"' || *p == '\'') return nullptr;
+  }
+  return nullptr;
+#endif
+}
+
+}  // namespace directivewalk
+
+/// Passes over the preprocessor line under way in `tokenizer` up to the newline token that ends
+/// it, which is left to be read; `continued` is the finder's state, before and after: whether the
+/// last token ends with a backslash. Comments must come as tokens.
+inline void skipDirective(Tokenizer& tokenizer, bool& continued) {
+  using detail::TokenizerAccess;
+  const detail::Waiting waiting = TokenizerAccess::waiting(tokenizer);
+  for (std::size_t i = 0; i < waiting.count; ++i) {
+    const char* const token = waiting.base + waiting.offset[i];
+    const std::size_t length = waiting.length[i];
+    if (*token == '\n') {
+      if (!continued) {
+        TokenizerAccess::takeWaiting(tokenizer, i);
+        return;
+      }
+      continued = false;
+    } else if (!tokenrules::isComment(std::string_view(token, length))) {
+      continued = token[length - 1] == '\\';
+    }
+  }
+  TokenizerAccess::takeWaiting(tokenizer, waiting.count);
+  detail::Ahead ahead;
+  if (!TokenizerAccess::readAhead(tokenizer, 1, ahead) || !ahead.returnComments) return;
+  // Most lines end plainly, at their first newline; the last token before it, if any, is no
+  // backslash.
+  if (!continued) {
+    if (const char* const end = directivewalk::plainLineEnd(ahead.from, ahead.limit)) {
+      TokenizerAccess::resumeAt(tokenizer, end);
+      return;
+    }
+  }
+  constexpr std::size_t walkable = 2 * charscan::window + 1;
+  if (static_cast<std::size_t>(ahead.limit - ahead.from) < walkable) {
+    TokenizerAccess::resumeAt(tokenizer, ahead.from);
+    return;
+  }
+  DirectiveWalk walk{nullptr, nullptr, continued};
+#if FUNCSCAN_HAVE_AVX2
+  static const bool avx2 = charscan::windowsTakeAvx2();
+  const char* const end = avx2 ? directivewalk::walkDirectiveAvx2(ahead.from, ahead, walk)
+                               : directivewalk::walkDirectiveBaseline(ahead.from, ahead, walk);
+#else
+  const char* const end = directivewalk::walkDirectiveBaseline(ahead.from, ahead, walk);
+#endif
+  TokenizerAccess::resumeAt(tokenizer, end);
+  continued = walk.continued;
+}
+
+}  // namespace list
+}  // namespace funcscan
