@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -43,8 +44,10 @@ class OutputBuffer::Hold {
 };
 
 OutputBuffer::OutputBuffer(int fd, std::size_t size) : fd(fd), storage(nullptr), size(size) {
+  // malloc, not a nothrow new: that one throws and catches inside, and where memory is so short
+  // that the runtime could not set aside room for exceptions at start, a throw ends the program.
   while (this->size > fallbackSize) {
-    storage = new (std::nothrow) char[this->size];
+    storage = static_cast<char*>(std::malloc(this->size));
     if (storage != nullptr) break;
     this->size /= 2;
   }
@@ -57,7 +60,7 @@ OutputBuffer::OutputBuffer(int fd, std::size_t size) : fd(fd), storage(nullptr),
 
 OutputBuffer::~OutputBuffer() {
   drain();
-  if (storage != fallback) delete[] storage;
+  if (storage != fallback) std::free(storage);
 }
 
 bool OutputBuffer::writeAll(const char* data, std::size_t length, bool stored) {

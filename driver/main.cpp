@@ -9,6 +9,7 @@
 #include <exception>
 #include <iostream>
 
+#include "driver/MemoryReserve.h"
 #include "driver/OutputBuffer.h"
 #include "driver/SignalExit.h"
 #include "rules/FunctionDefinition.h"
@@ -91,6 +92,7 @@ int run(int argc, char** argv, std::ostream& out, OutputBuffer& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const MemoryReserve reserve;
   OutputBuffer output(STDOUT_FILENO, 1 << 20);
   SignalExit signals(output);
   std::streambuf* standard = std::cout.rdbuf(&output);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Version.h"
+#include "driver/MemoryReserve.h"
 #include "driver/OutputBuffer.h"
 #include "driver/SignalExit.h"
 #include "list/Options.h"
@@ -152,6 +153,7 @@ int run(int argc, char** argv, std::ostream& out, OutputBuffer& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const MemoryReserve reserve;
   OutputBuffer output(STDOUT_FILENO, 1 << 20);
   SignalExit signals(output);
   std::ostream out(&output);
