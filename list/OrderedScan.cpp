@@ -17,7 +17,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -93,13 +96,13 @@ class Ring {
       ++added;
       if (idleWorkers > 0) {
         workReady.notify_one();
-      } else if (workers.size() < jobs) {
+      } else if (workers.size() < jobs && !noMoreWorkers) {
         // A thread more only when every one is busy: a few inputs need no more threads.
         lock.unlock();
-        const ProcessSignalsBlocked inWorkers;  // signals to the program go to this thread
-        workers.emplace_back([this] { work(); });
+        noMoreWorkers = !startWorker();
         lock.lock();
       }
+      if (workers.empty()) takeOne(lock);  // no thread could be had: the caller scans
     }
     walkEnded = true;
     callerWake.wait(lock, [this] { return stopping || handedOver() == added; });
@@ -110,6 +113,20 @@ class Ring {
  private:
   std::uint64_t handedOver() const { return handed.load(std::memory_order_acquire); }
 
+  /// False where the system has no thread to give (memory or a limit on threads): the threads
+  /// started so far go on with the work, or the caller alone.
+  bool startWorker() {
+    try {
+      const ProcessSignalsBlocked inWorkers;  // signals to the program go to this thread
+      workers.emplace_back([this] { work(); });
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
   void work() {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
@@ -119,15 +136,21 @@ class Ring {
         --idleWorkers;
       }
       if (stopping) return;
-      Slot& slot = slots[taken++ % slots.size()];
-      if (slot.input.kind != Input::failure) {
-        lock.unlock();
-        scan(slot.input, slot.outcome);
-        lock.lock();
-      }
-      slot.done = true;
-      handOverDone(lock);
+      takeOne(lock);
     }
+  }
+
+  /// Scans the next input put in and hands over what is finished in turn; called with the lock
+  /// held and at least one input not taken.
+  void takeOne(std::unique_lock<std::mutex>& lock) {
+    Slot& slot = slots[taken++ % slots.size()];
+    if (slot.input.kind != Input::failure) {
+      lock.unlock();
+      scan(slot.input, slot.outcome);
+      lock.lock();
+    }
+    slot.done = true;
+    handOverDone(lock);
   }
 
   /// Hands over the finished inputs at the head of the ring, unless another thread does it now
@@ -181,23 +204,33 @@ class Ring {
   bool callerWaits = false;
   bool walkEnded = false;
   bool stopping = false;
+  bool noMoreWorkers = false;        // starting a thread failed once: none is tried again
   std::exception_ptr failure;        // what a hand-over raised
   std::vector<std::thread> workers;  // started as the inputs come; only the caller touches it
 };
 
+/// The inputs one after another on the calling thread.
+bool scanInTurn(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
+                const DeliverOutcome& deliver) {
+  Input input;
+  while (walker.next(input)) {
+    Outcome outcome;
+    if (input.kind != Input::failure) scan(input, outcome);
+    if (!handOver(walker, jobs, scan, deliver, input, outcome)) return false;
+  }
+  return true;
+}
+
 bool scanAll(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
              const DeliverOutcome& deliver) {
-  if (jobs <= 1) {
-    Input input;
-    while (walker.next(input)) {
-      Outcome outcome;
-      if (input.kind != Input::failure) scan(input, outcome);
-      if (!handOver(walker, jobs, scan, deliver, input, outcome)) return false;
-    }
-    return true;
+  if (jobs <= 1) return scanInTurn(walker, jobs, scan, deliver);
+  std::unique_ptr<Ring> ring;
+  try {
+    ring = std::make_unique<Ring>(walker, jobs, scan, deliver);
+  } catch (const std::bad_alloc&) {
+    return scanInTurn(walker, jobs, scan, deliver);  // no room for the ring: one thread does
   }
-  Ring ring(walker, jobs, scan, deliver);
-  return ring.run();
+  return ring->run();
 }
 
 }  // namespace
