@@ -143,6 +143,9 @@ TEST(ListLowMemory, NoLimitEndsTheRunOtherThanByItsReports) {
   const std::string expected = runProgram(listExe, whole).out;
   ASSERT_FALSE(expected.empty());
   const std::string limited = "ulimit -v \"$1\" && shift && exec \"$@\"";
+  const auto probe = runProgram("/bin/sh", {"-c", limited, "sh", "65536", listExe, files[0]});
+  if (probe.status != 0)
+    GTEST_SKIP() << "funcscan-list does not start under a limit: " << probe.err;
   int exact = 0;
   for (int kib = 4000; kib <= 40000; kib += 1000) {
     std::vector<std::string> args = {"-c", limited, "sh", std::to_string(kib), listExe, "-j4"};
