@@ -3,12 +3,13 @@
 // machine acts on in a body (list/DefinitionFinder.h): braces and semicolons, a "#" that starts a
 // line, and the class keys that may open a local class, with a "{" after them. Comments and
 // literals are passed over whole, by the tokenizer's rules of where they close
-// (tokenizer/WindowRules.h). A brace that opens or closes a block is handed to the machine at
-// once; the walk stops before the brace that ends a function body, before a preprocessor line,
-// before a class key that a "{" follows, and where only the character rules can tell the tokens
-// (a line continuation, a word right before a quote), and the tokenizer goes on from there token
-// by token. The line ends passed are left to the tokenizer to count when a position is next
-// asked. Not installed.
+// (tokenizer/WindowRules.h). Most windows hold none of the bytes that open those, splice lines or
+// start a preprocessor line (list/BodyWindows.h): they are settled on their braces and words alone.
+// A brace that opens or closes a block is handed to the machine at once; the walk stops before the
+// brace that ends a function body, before a preprocessor line, before a class key that a "{"
+// follows, and where only the character rules can tell the tokens (a line continuation, a word
+// right before a quote), and the tokenizer goes on from there token by token. The line ends passed
+// are left to the tokenizer to count when a position is next asked. Not installed.
 #pragma once
 
 #include <cstddef>
