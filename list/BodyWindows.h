@@ -41,7 +41,8 @@ inline BodyMasks classifyBodyPlain(const char* p) {
   return b;
 }
 
-/// The baseline: every class at once, by the tokenizer's classifier.
+/// The baseline: the first step sixteen characters at a time, the second by the tokenizer's
+/// classifier.
 struct BaselineBodyWindows {
   BodyMasks full(const char* p) const {
     const charscan::WindowMasks m = charscan::classifyWindow(p);
@@ -58,7 +59,32 @@ struct BaselineBodyWindows {
     return BodyMasks{m, m.white & m.oneChar, curly, m.quote | m.slash | m.backslash | m.hash};
   }
   BodyMasks body(const char* p) const {
+#if defined(__SSE2__)
+    using charscan::detail::bits;
+    using charscan::detail::equal;
+    using charscan::detail::inRange;
+    BodyMasks b{};
+    std::uint64_t semicolon = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const int shift = 16 * k;
+      const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+      b.m.word |= bits(
+          _mm_or_si128(_mm_or_si128(inRange(v, '0', 9), inRange(lower, 'a', 25)), equal(v, '_')),
+          shift);
+      b.m.white |= bits(_mm_or_si128(inRange(v, 9, 4), equal(v, ' ')), shift);
+      b.newline |= bits(equal(v, '\n'), shift);
+      b.curly |= bits(_mm_or_si128(equal(v, '{'), equal(v, '}')), shift);
+      semicolon |= bits(equal(v, ';'), shift);
+      const __m128i quotes = _mm_or_si128(equal(v, '\''), equal(v, '"'));
+      const __m128i slashes = _mm_or_si128(equal(v, '/'), equal(v, '\\'));
+      b.rare |= bits(_mm_or_si128(_mm_or_si128(quotes, slashes), equal(v, '#')), shift);
+    }
+    b.m.term = b.curly | semicolon;
+    return b.rare ? full(p) : b;
+#else
     return full(p);
+#endif
   }
 };
 

@@ -34,20 +34,24 @@ void expectAll(const BodyMasks& a, const BodyMasks& plain) {
   EXPECT_EQ(a.m.hash, plain.m.hash);
 }
 
+/// A classifier's first step gives every class where the window holds a rare byte; full()
+/// gives every class always.
+template <typename Classify>
+void expectStepsAsPlain(Classify classify, const char* window, const BodyMasks& plain) {
+  const BodyMasks first = classify.body(window);
+  if (plain.rare) {
+    expectAll(first, plain);
+  } else {
+    expectFirstStep(first, plain);
+  }
+  expectAll(classify.full(window), plain);
+}
+
 void expectAsPlain(const char* window) {
   const BodyMasks plain = classifyBodyPlain(window);
-  expectAll(BaselineBodyWindows{}.body(window), plain);
-  expectAll(BaselineBodyWindows{}.full(window), plain);
+  expectStepsAsPlain(BaselineBodyWindows{}, window, plain);
 #if FUNCSCAN_HAVE_AVX2
-  if (charscan::hasAvx2()) {
-    const BodyMasks first = Avx2BodyWindows{}.body(window);
-    if (plain.rare) {
-      expectAll(first, plain);
-    } else {
-      expectFirstStep(first, plain);
-    }
-    expectAll(Avx2BodyWindows{}.full(window), plain);
-  }
+  if (charscan::hasAvx2()) expectStepsAsPlain(Avx2BodyWindows{}, window, plain);
 #endif
 }
 
