@@ -3,12 +3,13 @@
 // machine acts on in a body (list/DefinitionFinder.h): braces and semicolons, a "#" that starts a
 // line, and the class keys that may open a local class, with a "{" after them. Comments and
 // literals are passed over whole, by the tokenizer's rules of where they close
-// (tokenizer/WindowRules.h). A brace that opens or closes a block is handed to the machine at
-// once; the walk stops before the brace that ends a function body, before a preprocessor line,
-// before a class key that a "{" follows, and where only the character rules can tell the tokens
-// (a line continuation, a word right before a quote), and the tokenizer goes on from there token
-// by token. The line ends passed are left to the tokenizer to count when a position is next
-// asked. Not installed.
+// (tokenizer/WindowRules.h). Most windows hold none of the bytes that open those, splice lines or
+// start a preprocessor line (list/BodyWindows.h): they are settled on their braces and words alone.
+// A brace that opens or closes a block is handed to the machine at once; the walk stops before the
+// brace that ends a function body, before a preprocessor line, before a class key that a "{"
+// follows, and where only the character rules can tell the tokens (a line continuation, a word
+// right before a quote), and the tokenizer goes on from there token by token. The line ends passed
+// are left to the tokenizer to count when a position is next asked. Not installed.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "list/BodyWindows.h"
 #include "tokenizer/CharClass.h"
 #include "tokenizer/CharScan.h"
 #include "tokenizer/Tokenizer.h"
@@ -38,10 +40,6 @@ struct BodyWalk {
   bool lineStart;      // no token but comments since the last newline token
   bool keyLineStart;   // lineStart at keyAt
 
-  static bool isClassKey(const char* w, unsigned length) {
-    return length == 5 ? std::memcmp(w, "class", 5) == 0 || std::memcmp(w, "union", 5) == 0
-                       : std::memcmp(w, "struct", 6) == 0;
-  }
   bool stop(const char* at, bool lineStartThere) {
     if (keyAt) {
       stopAt = keyAt;
@@ -69,6 +67,41 @@ inline unsigned highest(std::uint64_t bits) {
   return static_cast<unsigned>(63 - __builtin_clzll(bits));
 }
 
+/// The eight characters from `s` on as one number, to compare words by.
+inline std::uint64_t eightAt(const char* s) {
+  std::uint64_t x;
+  std::memcpy(&x, s, sizeof x);
+  return x;
+}
+
+/// The class keys among the words of five or six characters that start at the bits of
+/// `candidates` (in the window at `p`, whose word ends are `wordEnds`): bit i where "class" or
+/// "union" ends at i + 4, or "struct" at i + 5. Reads up to eight characters from each.
+inline std::uint64_t classKeys(std::uint64_t candidates, std::uint64_t wordEnds, const char* p) {
+  const std::uint64_t five = eightAt("\xff\xff\xff\xff\xff\0\0");
+  const std::uint64_t six = eightAt("\xff\xff\xff\xff\xff\xff\0");
+  const std::uint64_t classKey = eightAt("class\0\0");
+  const std::uint64_t unionKey = eightAt("union\0\0");
+  const std::uint64_t structKey = eightAt("struct\0");
+  std::uint64_t keys = 0;
+  for (; candidates; candidates &= candidates - 1) {
+    const unsigned at = static_cast<unsigned>(__builtin_ctzll(candidates));
+    const std::uint64_t x = eightAt(p + at);
+    const bool key = (wordEnds >> (at + 4) & 1) ? ((x & five) == classKey || (x & five) == unionKey)
+                                                : (x & six) == structKey;
+    keys |= static_cast<std::uint64_t>(key) << at;
+  }
+  return keys;
+}
+
+/// Where words of five or six characters start in the window whose word masks are given.
+inline std::uint64_t keyCandidates(std::uint64_t w, std::uint64_t wordStarts,
+                                   std::uint64_t wordEnds) {
+  const std::uint64_t two = w & (w >> 1);
+  const std::uint64_t five = two & (two >> 2) & (w >> 4);
+  return wordStarts & five & ((wordEnds >> 4) | (wordEnds >> 5));
+}
+
 /// One window's masks as the walk reads them.
 struct BodyBits {
   std::uint64_t backslash1;  // a backslash stands right before
@@ -77,12 +110,17 @@ struct BodyBits {
   std::uint64_t tokenChars;  // all but the blanks: every character of a token, outside comments
   std::uint64_t wordStarts;
   std::uint64_t wordEnds;
-  std::uint64_t events;  // braces, semicolons, "#", and the words of five or six characters
-  std::uint64_t other;   // characters of runs of other characters
-  std::uint64_t stops;   // where the character rules must take over, by the options
-  bool wordRunsOn;       // the character after the window goes on with a word that ends it
-  bool otherRunsOn;      // the same for a run of other characters
+  std::uint64_t other;  // characters of runs of other characters
+  std::uint64_t stops;  // where the character rules must take over, by the options
+  bool wordRunsOn;      // the character after the window goes on with a word that ends it
+  bool otherRunsOn;     // the same for a run of other characters
 };
+
+/// Whether the character after the window, of class `afterClass`, goes on with a word that ends
+/// it: with C++'s literals, a word that a quote follows may join it, and the next window sees both.
+inline bool wordRunsOn(char after, std::uint8_t afterClass, const detail::Ahead& ahead) {
+  return (afterClass & charclass::word) || (ahead.cxxLiterals && (after == '\'' || after == '"'));
+}
 
 inline BodyBits bodyBits(const charscan::WindowMasks& m, const char* p,
                          const detail::Ahead& ahead) {
@@ -93,13 +131,7 @@ inline BodyBits bodyBits(const charscan::WindowMasks& m, const char* p,
       ((m.slash | m.star) >> 1) | (after == '/' || after == '*' ? lastBit : 0);
   const std::uint64_t opens = ((m.slash & slashOrStarNext) | m.quote) & ~backslash1;
   const std::uint64_t w = m.word;
-  const bool afterQuote = after == '\'' || after == '"';
-  // With C++'s literals, a word that a quote follows may join it: the next window sees both.
-  const bool wordRunsOn = (afterClass & charclass::word) || (ahead.cxxLiterals && afterQuote);
-  const std::uint64_t wordEnds = w & ~((w >> 1) | (wordRunsOn ? lastBit : 0));
-  const std::uint64_t wordStarts = w & ~(w << 1);
-  const std::uint64_t five = w & (w >> 1) & (w >> 2) & (w >> 3) & (w >> 4);
-  const std::uint64_t keys = wordStarts & five & ((wordEnds >> 4) | ((w >> 5) & (wordEnds >> 5)));
+  const bool runsOn = wordRunsOn(after, afterClass, ahead);
   std::uint64_t stops = 0;
   if (ahead.lineContinuations) {
     // A backslash that white space follows may be a line continuation.
@@ -114,18 +146,23 @@ inline BodyBits bodyBits(const charscan::WindowMasks& m, const char* p,
                   opens,
                   m.white & m.oneChar,
                   ~(m.white & ~m.oneChar),
-                  wordStarts,
-                  wordEnds,
-                  m.term | m.hash | keys,
+                  w & ~(w << 1),
+                  w & ~((w >> 1) | (runsOn ? lastBit : 0)),
                   ~(w | m.white | m.oneChar) & ~opens,
                   stops,
-                  wordRunsOn,
+                  runsOn,
                   otherRunsOn};
 }
 
+/// What the newline state is found from.
+struct LineBits {
+  std::uint64_t tokenChars;
+  std::uint64_t newline;
+};
+
 /// The newline state right before bit `at`: whether the last token character from bit `from` on
 /// before it is a newline; `lineStart`, the state at `from`, where there is none.
-inline bool lineStartBefore(const BodyBits& b, unsigned from, unsigned at, bool lineStart) {
+inline bool lineStartBefore(const LineBits& b, unsigned from, unsigned at, bool lineStart) {
   const std::uint64_t before = b.tokenChars & (all << from) & below(at);
   return before ? (b.newline >> highest(before) & 1) != 0 : lineStart;
 }
@@ -141,10 +178,10 @@ inline unsigned stopPoint(const BodyBits& b, unsigned from, std::uint64_t stops)
   return highest((starts & upTo) | (std::uint64_t{1} << from));
 }
 
-/// Hands the events of `events` (bits of the window at `p`) to the walk in order; false where
-/// the walk stops at one of them.
+/// Hands the events of `events` (bits of the window at `p`: braces, semicolons, "#" and class
+/// keys) to the walk in order; false where the walk stops at one of them.
 template <typename Body>
-inline bool passEvents(BodyWalk<Body>& walk, const BodyBits& b, const char* p, unsigned from,
+inline bool passEvents(BodyWalk<Body>& walk, const LineBits& b, const char* p, unsigned from,
                        std::uint64_t events) {
   for (; events; events &= events - 1) {
     const unsigned at = static_cast<unsigned>(__builtin_ctzll(events));
@@ -177,13 +214,45 @@ inline bool passEvents(BodyWalk<Body>& walk, const BodyBits& b, const char* p, u
         break;
     }
     if (walk.keyAt) continue;  // a class key inside a class key's statement is one of its tokens
-    const unsigned length = (b.wordEnds >> (at + 4) & 1) ? 5 : 6;
-    if (BodyWalk<Body>::isClassKey(c, length)) {
-      walk.keyAt = c;
-      walk.keyLineStart = lineStartBefore(b, from, at, walk.lineStart);
-    }
+    walk.keyAt = c;
+    walk.keyLineStart = lineStartBefore(b, from, at, walk.lineStart);
   }
   return true;
+}
+
+/// A window that holds no rare byte (BodyMasks::rare): no comment, literal, line continuation or
+/// "#" is in it, so only its braces and class keys matter, and its semicolons while a class key's
+/// statement is under way. Gives how far the walk goes on past it, where a word that runs on past
+/// the window starts (0 where the window is left to the full rules: where a run of other
+/// characters runs on, or a word fills it); the walk may have stopped at an event.
+template <typename Body>
+inline unsigned quickWindow(BodyWalk<Body>& walk, const BodyMasks& c, const char* p,
+                            const detail::Ahead& ahead) {
+  const std::uint64_t w = c.m.word;
+  const char after = p[window];
+  const std::uint8_t afterClass = charclass::of(after);
+  const bool runsOn = wordRunsOn(after, afterClass, ahead);
+  const std::uint64_t wordStarts = w & ~(w << 1);
+  unsigned next = window;
+  if (w & lastBit) {
+    if (runsOn) {
+      next = highest(wordStarts);
+      if (next == 0) return 0;
+    }
+  } else if (!(charclass::of(p[window - 1]) & (charclass::white | charclass::oneChar)) &&
+             !(afterClass & (charclass::word | charclass::white | charclass::oneChar))) {
+    return 0;
+  }
+  const std::uint64_t range = below(next);
+  const std::uint64_t wordEnds = w & ~((w >> 1) | (runsOn ? lastBit : 0));
+  const std::uint64_t candidates = keyCandidates(w, wordStarts, wordEnds) & range;
+  const std::uint64_t keys = candidates ? classKeys(candidates, wordEnds, p) : 0;
+  std::uint64_t events = c.curly;
+  if (keys || walk.keyAt) events = c.m.term | keys;
+  const LineBits lines{~(c.m.white & ~c.newline), c.newline};
+  if (!passEvents(walk, lines, p, 0, events & range)) return next;
+  walk.lineStart = lineStartBefore(lines, 0, next, walk.lineStart);
+  return next;
 }
 
 /// The walk from `p`, a token boundary, on windows classified by `classify`, while whole windows
@@ -193,8 +262,23 @@ inline const char* walkBody(Classify classify, const char* p, const detail::Ahea
                             BodyWalk<Body>& walk) {
   const char* const lastWindow = ahead.limit - (window + 1);
   while (p <= lastWindow) {
-    const charscan::WindowMasks m = classify(p);
+    BodyMasks c = classify.body(p);
+    if (!c.rare) {
+      const unsigned next = quickWindow(walk, c, p, ahead);
+      if (walk.stopAt) return p;
+      if (next > 0) {
+        p += next;
+        continue;
+      }
+      c = classify.full(p);
+    }
+    const charscan::WindowMasks& m = c.m;
     const BodyBits b = bodyBits(m, p, ahead);
+    const LineBits lines{b.tokenChars, b.newline};
+    const std::uint64_t keys =
+        classKeys(keyCandidates(m.word, b.wordStarts, b.wordEnds), b.wordEnds, p);
+    // Braces, "#" and class keys; semicolons only while a class key's statement is under way.
+    const std::uint64_t events = c.curly | m.hash | keys;
     unsigned from = 0;
     for (;;) {
       const std::uint64_t fromHere = all << from;
@@ -213,12 +297,14 @@ inline const char* walkBody(Classify classify, const char* p, const detail::Ahea
         }
       }
       const unsigned stop = stopPoint(b, from, b.stops & range);
-      if (!passEvents(walk, b, p, from, b.events & range & below(stop))) return p;
+      const std::uint64_t segment = range & below(stop);
+      const std::uint64_t here = walk.keyAt || (keys & segment) ? events | m.term : events;
+      if (!passEvents(walk, lines, p, from, here & segment)) return p;
       if (stop < window) {
-        walk.stop(p + stop, lineStartBefore(b, from, stop, walk.lineStart));
+        walk.stop(p + stop, lineStartBefore(lines, from, stop, walk.lineStart));
         return p;
       }
-      walk.lineStart = lineStartBefore(b, from, next, walk.lineStart);
+      walk.lineStart = lineStartBefore(lines, from, next, walk.lineStart);
       if (open == window) {
         if (next > 0) {
           p += next;
@@ -262,7 +348,7 @@ inline const char* walkBody(Classify classify, const char* p, const detail::Ahea
 template <typename Body>
 __attribute__((flatten)) const char* walkBodyBaseline(const char* p, const detail::Ahead& ahead,
                                                       BodyWalk<Body>& walk) {
-  return walkBody(charscan::BaselineWindows{}, p, ahead, walk);
+  return walkBody(BaselineBodyWindows{}, p, ahead, walk);
 }
 
 #if FUNCSCAN_HAVE_AVX2
@@ -270,7 +356,7 @@ template <typename Body>
 FUNCSCAN_AVX2 __attribute__((flatten)) const char* walkBodyAvx2(const char* p,
                                                                 const detail::Ahead& ahead,
                                                                 BodyWalk<Body>& walk) {
-  return walkBody(charscan::Avx2Windows{}, p, ahead, walk);
+  return walkBody(Avx2BodyWindows{}, p, ahead, walk);
 }
 #endif
 

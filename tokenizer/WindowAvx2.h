@@ -99,17 +99,29 @@ FUNCSCAN_AVX2 inline std::uint32_t bitOf(__m256i classes) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(classes, 7 - place)));
 }
 
+/// The two bytes of class bits of each of the 32 characters of `v`.
+struct ClassBytes {
+  __m256i first;
+  __m256i second;
+};
+
+FUNCSCAN_AVX2 inline ClassBytes classBytes(__m256i v, const NibbleTables& tables) {
+  // Bytes from 128 on have high halves 8 to 15, where both tables hold nothing.
+  const __m256i low = _mm256_and_si256(v, splat(0x0F));
+  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), splat(0x0F));
+  return ClassBytes{_mm256_and_si256(_mm256_shuffle_epi8(load(tables.firstLow), low),
+                                     _mm256_shuffle_epi8(load(tables.firstHigh), high)),
+                    _mm256_and_si256(_mm256_shuffle_epi8(load(tables.secondLow), low),
+                                     _mm256_shuffle_epi8(load(tables.secondHigh), high))};
+}
+
 /// Adds the classes of the 32 characters from `p` on to `m`, as bits `shift` on.
 FUNCSCAN_AVX2 inline void classifyHalf(const char* p, int shift, const NibbleTables& tables,
                                        WindowMasks& m) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  // Bytes from 128 on have high halves 8 to 15, where both tables hold nothing.
-  const __m256i low = _mm256_and_si256(v, splat(0x0F));
-  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), splat(0x0F));
-  const __m256i first = _mm256_and_si256(_mm256_shuffle_epi8(load(tables.firstLow), low),
-                                         _mm256_shuffle_epi8(load(tables.firstHigh), high));
-  const __m256i second = _mm256_and_si256(_mm256_shuffle_epi8(load(tables.secondLow), low),
-                                          _mm256_shuffle_epi8(load(tables.secondHigh), high));
+  const ClassBytes bytes = classBytes(v, tables);
+  const __m256i first = bytes.first;
+  const __m256i second = bytes.second;
   const auto at = [shift](std::uint32_t bits) { return static_cast<std::uint64_t>(bits) << shift; };
   m.word |= at(anyOf(second, digitsAndSome | lettersAToJ | lettersKToO | underscore));
   m.white |= at(anyOf(first, tabToReturn | space));

@@ -268,6 +268,52 @@ TEST(FinderFastPath, RealSourcesAsPlainPath) {
   expectSameAsPlain(bytes.str(), "list/DefinitionFinder.h");
 }
 
+// Windows of a body that hold at most one of the bytes that open comments and literals, splice
+// lines or start preprocessor lines, which the walk settles on their braces and words alone: each
+// such byte, and each class key, brace and run that a window's end may split, at every place of a
+// window among code made of none of them.
+TEST(FinderFastPath, QuickWindowShapesAsPlainPath) {
+  const std::vector<std::string> shapes = {
+      "x = 1 /* } */ ;\n",
+      "x = 1 // }\n;\n",
+      "x = '}' ;\n",
+      "x = \"}\" ;\n",
+      "x = L\"}\" ;\n",
+      "x = a \\\n} ;\n",
+      "x = a \\\n#define A }\n",
+      "x = a \\\r\n#define A }\n",
+      "x = a +\\ \n#define A }\n",
+      "x = a -\\\n> b; }\n",
+      "x = a;\n#if 0\n }\n#endif\n",
+      "x = a;\n  # if 0\n }\n#endif\n",
+      "x = a # b ;\n",
+      "struct S { int m() { return 0; } } s;\n",
+      "class C { int m() { return 0; } } c;\n",
+      "union U { int a; } u;\n",
+      "union U { int m() { return 0; } } u;\n",
+      "struct S; x = { 1 };\n",
+      "struct S x = { 1 }; y = { 2 };\n",
+      "structs { int m() { return 0; } };\n",
+      "xstruct { int m() { return 0; } };\n",
+      "classy { int m() { return 0; } };\n",
+      "unions { int m() { return 0; } };\n",
+      "struct\n S\n {\n int m() { return 0; } };\n",
+      "p->struct_S { int m() { return 0; } };\n",
+      "x->y += z == w; { a && b; }\n",
+      std::string(66, 'a') + " { b; }\n",
+      std::string(66, '+') + " { b; }\n",
+  };
+  std::string filler;
+  while (filler.size() < 300) filler += "a = b + c;\n";
+  for (const std::string& shape : shapes) {
+    for (std::size_t shift = 0; shift < 64; ++shift) {
+      const std::string source = "int f(void) {\n" + filler + std::string(shift, ' ') + shape +
+                                 filler + "}\nint g(void) { return 0; }\n" + filler;
+      expectSameAsPlain(source, "shape " + shape + " shifted by " + std::to_string(shift));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace list
 }  // namespace funcscan
