@@ -76,7 +76,17 @@ void run(Source& source, const DefinitionSink& sink) {
   finder.run();
 }
 
+// One tokenizer per thread, opened on file after file: its buffer is made once. A plain pointer,
+// not a thread_local object: the C library ends the program when it has no memory to note a
+// thread's destructor, and the threads are started where memory may be short.
+thread_local Tokenizer* threadTokenizer = nullptr;
+
 }  // namespace
+
+void releaseThreadTokenizer() {
+  delete threadTokenizer;
+  threadTokenizer = nullptr;
+}
 
 void findDefinitions(const std::string& source, const FinderOptions& options,
                      const DefinitionSink& sink) {
@@ -112,8 +122,10 @@ bool findDefinitionsInFile(const std::string& path, const FinderOptions& options
     run(tokens, sink);
     return true;
   }
-  // One tokenizer per thread, opened on file after file: its buffer is made once.
-  thread_local Tokenizer tokenizer(std::string(), false, tokenizerOptions());
+  if (threadTokenizer == nullptr) {
+    threadTokenizer = new Tokenizer(std::string(), false, tokenizerOptions());
+  }
+  Tokenizer& tokenizer = *threadTokenizer;
   if (!tokenizer.open(path, true)) return false;
   TokenizerSource tokens(tokenizer, options.plainTokens);
   try {

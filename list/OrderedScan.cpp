@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "list/Definition.h"
 #include "list/ThreadSignals.h"
 
 namespace funcscan {
@@ -135,9 +136,11 @@ class Ring {
         workReady.wait(lock, [this] { return stopping || taken != added; });
         --idleWorkers;
       }
-      if (stopping) return;
+      if (stopping) break;
       takeOne(lock);
     }
+    lock.unlock();
+    releaseThreadTokenizer();  // what the scans on this thread kept from file to file
   }
 
   /// Scans the next input put in and hands over what is finished in turn; called with the lock

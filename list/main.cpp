@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "driver/MemoryReserve.h"
 #include "driver/OutputBuffer.h"
 #include "driver/SignalExit.h"
+#include "list/Definition.h"
 #include "list/Options.h"
 #include "list/OrderedScan.h"
 #include "list/PathWalker.h"
@@ -157,5 +159,15 @@ int main(int argc, char** argv) {
   OutputBuffer output(STDOUT_FILENO, 1 << 20);
   SignalExit signals(output);
   std::ostream out(&output);
-  return run(argc, argv, out, output);
+  int status = 2;
+  try {
+    status = run(argc, argv, out, output);
+  } catch (const std::exception& error) {
+    // Memory ran out outside the scan of any one file (sorting the tags, taking records in):
+    // the records written stay whole, and the run says it failed.
+    out.flush();
+    std::cerr << program << ": " << error.what() << "\n";
+  }
+  releaseThreadTokenizer();
+  return status;
 }

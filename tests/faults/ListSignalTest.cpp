@@ -138,34 +138,38 @@ TEST(ListLowMemory, NoLimitEndsTheRunOtherThanByItsReports) {
   // memory running out is a file's error report. Never a signal, never a record lost before it.
   const std::vector<std::string> files = {fixtures + "/rules.cpp", fixtures + "/blank_lines.c",
                                           fixtures + "/comment_lines.c"};
-  std::vector<std::string> whole = {"-j1"};
-  whole.insert(whole.end(), files.begin(), files.end());
-  const std::string expected = runProgram(listExe, whole).out;
-  ASSERT_FALSE(expected.empty());
   const std::string limited = "ulimit -v \"$1\" && shift && exec \"$@\"";
   const auto probe = runProgram("/bin/sh", {"-c", limited, "sh", "65536", listExe, files[0]});
   if (probe.status != 0)
     GTEST_SKIP() << "funcscan-list does not start under a limit: " << probe.err;
-  int exact = 0;
-  for (int kib = 4000; kib <= 40000; kib += 1000) {
-    std::vector<std::string> args = {"-c", limited, "sh", std::to_string(kib), listExe, "-j4"};
-    args.insert(args.end(), files.begin(), files.end());
-    const auto result = runProgram("/bin/sh", args);
-    if (result.status == 127) continue;  // the program could not even be loaded
-    SCOPED_TRACE("ulimit -v " + std::to_string(kib));
-    EXPECT_EQ(result.signal, 0) << result.err;
-    if (result.status == 0) {
-      EXPECT_EQ(result.out, expected);
-      EXPECT_EQ(result.err, "");
-      ++exact;
-      continue;
+  for (const std::string format : {"--format=text", "--format=ctags"}) {
+    SCOPED_TRACE(format);
+    std::vector<std::string> whole = {"-j1", format};
+    whole.insert(whole.end(), files.begin(), files.end());
+    const std::string expected = runProgram(listExe, whole).out;
+    ASSERT_FALSE(expected.empty());
+    int exact = 0;
+    for (int kib = 4000; kib <= 40000; kib += 250) {
+      std::vector<std::string> args = {"-c",    limited, "sh",  std::to_string(kib),
+                                       listExe, "-j4",   format};
+      args.insert(args.end(), files.begin(), files.end());
+      const auto result = runProgram("/bin/sh", args);
+      if (result.status == 127) continue;  // the program could not even be loaded
+      SCOPED_TRACE("ulimit -v " + std::to_string(kib));
+      EXPECT_EQ(result.signal, 0) << result.err;
+      if (result.status == 0) {
+        EXPECT_EQ(result.out, expected);
+        EXPECT_EQ(result.err, "");
+        ++exact;
+        continue;
+      }
+      EXPECT_EQ(result.status, 2);
+      // What failed says why; what is written is whole records of the files in their order.
+      EXPECT_NE(result.err.find(": std::bad_alloc\n"), std::string::npos) << result.err;
+      EXPECT_TRUE(result.out.empty() || result.out.back() == '\n');
     }
-    EXPECT_EQ(result.status, 2);
-    // Each failed file says why; what is written is whole records of the files in their order.
-    EXPECT_NE(result.err.find(": std::bad_alloc\n"), std::string::npos) << result.err;
-    EXPECT_TRUE(result.out.empty() || result.out.back() == '\n');
+    EXPECT_GT(exact, 0);
   }
-  EXPECT_GT(exact, 0);
 }
 
 /// A file of `count` small functions, whose records fill far more than a pipe and the output
