@@ -35,6 +35,20 @@ namespace {
 bool scanAll(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
              const DeliverOutcome& deliver);
 
+/// Scans `input`; what the scan raises (memory running out, mostly) is that input's outcome,
+/// since on a worker thread it would end the program.
+void scanOne(const ScanInput& scan, const Input& input, Outcome& outcome) {
+  try {
+    scan(input, outcome);
+  } catch (const std::exception& error) {
+    try {
+      outcome.exception = error.what();
+    } catch (const std::bad_alloc&) {
+      outcome.error = ENOMEM;  // not even room for the message
+    }
+  }
+}
+
 /// Whether `input` is a PATH taken for a file that is a folder after all (see
 /// Input::mayBeFolder); the scan failed on it, and it is searched in its place.
 bool isFolder(const Input& input, const Outcome& outcome) {
@@ -149,7 +163,7 @@ class Ring {
     Slot& slot = slots[taken++ % slots.size()];
     if (slot.input.kind != Input::failure) {
       lock.unlock();
-      scan(slot.input, slot.outcome);
+      scanOne(scan, slot.input, slot.outcome);
       lock.lock();
     }
     slot.done = true;
@@ -218,7 +232,7 @@ bool scanInTurn(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
   Input input;
   while (walker.next(input)) {
     Outcome outcome;
-    if (input.kind != Input::failure) scan(input, outcome);
+    if (input.kind != Input::failure) scanOne(scan, input, outcome);
     if (!handOver(walker, jobs, scan, deliver, input, outcome)) return false;
   }
   return true;
