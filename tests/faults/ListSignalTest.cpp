@@ -23,8 +23,10 @@ namespace funcscan {
 namespace {
 
 using testing_support::Ending;
+using testing_support::openWriterOnceRead;
 using testing_support::readFile;
 using testing_support::runProgram;
+using testing_support::runUnderLimit;
 using testing_support::Scratch;
 using testing_support::start;
 using testing_support::waitAtMost10s;
@@ -69,15 +71,8 @@ TEST(ListSignals, RecordsBeforeAFifoThatNeverEndsAreWrittenOutAndTheSignalEndsTh
           const pid_t child = startList({jobs, "--format=" + std::string(format), finished, fifo},
                                         outPath, errPath);
           ASSERT_GT(child, 0);
-          int writer = -1;
-          if (opened) {
-            // Opening without waiting succeeds once the program has the FIFO open for reading.
-            for (int i = 0; i < 10000 && writer < 0; ++i) {
-              writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-              if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            EXPECT_GE(writer, 0);
-          }
+          const int writer = opened ? openWriterOnceRead(fifo) : -1;
+          EXPECT_TRUE(!opened || writer >= 0);
           EXPECT_TRUE(opened ? waitUntilAllBlocked(child, {"pipe_read", "pipe_wait"})
                              : waitUntilAllBlocked(child, {"fifo", "partner"}));
           kill(child, sig);
@@ -138,8 +133,7 @@ TEST(ListLowMemory, NoLimitEndsTheRunOtherThanByItsReports) {
   // memory running out is a file's error report. Never a signal, never a record lost before it.
   const std::vector<std::string> files = {fixtures + "/rules.cpp", fixtures + "/blank_lines.c",
                                           fixtures + "/comment_lines.c"};
-  const std::string limited = "ulimit -v \"$1\" && shift && exec \"$@\"";
-  const auto probe = runProgram("/bin/sh", {"-c", limited, "sh", "65536", listExe, files[0]});
+  const auto probe = runUnderLimit(65536, listExe, {files[0]});
   if (probe.status != 0)
     GTEST_SKIP() << "funcscan-list does not start under a limit: " << probe.err;
   for (const std::string format : {"--format=text", "--format=ctags"}) {
@@ -150,10 +144,9 @@ TEST(ListLowMemory, NoLimitEndsTheRunOtherThanByItsReports) {
     ASSERT_FALSE(expected.empty());
     int exact = 0;
     for (int kib = 4000; kib <= 40000; kib += 250) {
-      std::vector<std::string> args = {"-c",    limited, "sh",  std::to_string(kib),
-                                       listExe, "-j4",   format};
+      std::vector<std::string> args = {"-j4", format};
       args.insert(args.end(), files.begin(), files.end());
-      const auto result = runProgram("/bin/sh", args);
+      const auto result = runUnderLimit(kib, listExe, args);
       if (result.status == 127) continue;  // the program could not even be loaded
       SCOPED_TRACE("ulimit -v " + std::to_string(kib));
       EXPECT_EQ(result.signal, 0) << result.err;

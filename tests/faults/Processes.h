@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../cli/CliSupport.h"
+#include "../cli/RunProgram.h"
 
 namespace funcscan {
 namespace testing_support {
@@ -155,6 +156,26 @@ inline Ending waitAtMost10s(pid_t pid) {
   }
   kill(pid, SIGKILL);
   return waitFor(pid);
+}
+
+/// Opens `fifo` for writing, without waiting, once the program has it open for reading (ten
+/// seconds at most); -1 where it never did.
+inline int openWriterOnceRead(const std::string& fifo) {
+  for (int i = 0; i < 10000; ++i) {
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) return writer;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return -1;
+}
+
+/// `exe` on `args` with its address space limited to `kib` KiB (ulimit -v); status 127 where it
+/// could not even be loaded.
+inline Result runUnderLimit(int kib, const std::string& exe, const std::vector<std::string>& args) {
+  std::vector<std::string> shell = {"-c", "ulimit -v \"$1\" && shift && exec \"$@\"", "sh",
+                                    std::to_string(kib), exe};
+  shell.insert(shell.end(), args.begin(), args.end());
+  return runProgram("/bin/sh", shell);
 }
 
 }  // namespace testing_support

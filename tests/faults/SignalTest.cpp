@@ -30,9 +30,11 @@ using testing_support::compareWithErrorReports;
 using testing_support::Corpus;
 using testing_support::Ending;
 using testing_support::makeCorpus;
+using testing_support::openWriterOnceRead;
 using testing_support::readFile;
 using testing_support::Result;
 using testing_support::runProgram;
+using testing_support::runUnderLimit;
 using testing_support::Scratch;
 using testing_support::start;
 using testing_support::startToFile;
@@ -57,15 +59,8 @@ TEST(Signals, FinishedFileIsWrittenOutWhenARunBlockedOnAFifoIsEnded) {
       const std::string outPath = scratch.dir + "/out";
       const pid_t child = startToFile({finished, fifo}, outPath);
       ASSERT_GT(child, 0);
-      int writer = -1;
-      if (opened) {
-        // Opening without waiting succeeds once the program has the FIFO open for reading.
-        for (int i = 0; i < 10000 && writer < 0; ++i) {
-          writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-          if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_GE(writer, 0);
-      }
+      const int writer = opened ? openWriterOnceRead(fifo) : -1;
+      EXPECT_TRUE(!opened || writer >= 0);
       EXPECT_TRUE(opened ? waitUntilBlocked(child, {"pipe_read", "pipe_wait"})
                          : waitUntilBlocked(child, {"fifo", "partner"}));
       kill(child, sig);
@@ -171,14 +166,11 @@ TEST(LowMemory, NoLimitEndsTheProgramOtherThanByAReport) {
   // run gives either the exact output or reports of memory running out, each in place of the
   // rest of a file, with the whole reports before it.
   const Corpus corpus = makeCorpus({fixtures + "/rules.cpp", fixtures + "/blank_lines.c"});
-  const std::string limited = "ulimit -v \"$1\" && shift && exec \"$@\"";
-  Result probe = runProgram("/bin/sh", {"-c", limited, "sh", "65536", exe, corpus.files[0]});
+  Result probe = runUnderLimit(65536, exe, {corpus.files[0]});
   if (probe.status != 0) GTEST_SKIP() << "funcscan does not start under a limit: " << probe.err;
   int exact = 0;
   for (int kib = 4000; kib <= 16000; kib += 250) {
-    std::vector<std::string> args = {"-c", limited, "sh", std::to_string(kib), exe};
-    args.insert(args.end(), corpus.files.begin(), corpus.files.end());
-    Result result = runProgram("/bin/sh", args);
+    Result result = runUnderLimit(kib, exe, corpus.files);
     if (result.status == 127) continue;  // the program could not even be loaded
     SCOPED_TRACE("ulimit -v " + std::to_string(kib));
     int ended = 0;
