@@ -147,16 +147,21 @@ TEST(ListClient, VimTagOpensANameWithABackslashAsWritten) {
   EXPECT_EQ(readFile(scratch.dir + "/landed"), "back\\slash.c\n3\n");
 }
 
+/// The entries that vim's quickfix reads from the records in `file`, one a line:
+/// "BUFFER|LINE|COLUMN|VALID|TEXT".
+std::string quickfixOf(const Scratch& scratch, const std::string& file) {
+  shell("vim -u NONE -i NONE -N -es -c 'cfile " + file +
+            "' -c 'call writefile(map(getqflist(), {_, e -> bufname(e.bufnr) . \"|\" . e.lnum . "
+            "\"|\" . e.col . \"|\" . e.valid . \"|\" . e.text}), \"list\")' -c 'qa!'",
+        scratch.dir);
+  return readFile(scratch.dir + "/list");
+}
+
 TEST(ListClient, VimQuickfixReadsTheTextRecords) {
   if (!haveProgram("vim")) GTEST_SKIP() << "vim is not installed";
   Scratch scratch;
   prepare(scratch, "text", "defs.txt");
-  shell(
-      "vim -u NONE -i NONE -N -es -c 'cfile defs.txt' -c 'call writefile(map(getqflist(), "
-      "{_, e -> bufname(e.bufnr) . \"|\" . e.lnum . \"|\" . e.col . \"|\" . e.valid . \"|\" "
-      ". e.text}), \"list\")' -c 'qa!'",
-      scratch.dir);
-  EXPECT_EQ(readFile(scratch.dir + "/list"),
+  EXPECT_EQ(quickfixOf(scratch, "defs.txt"),
             "geo.cpp|11|9|1| geo::Point::operator+ Point operator+(const Point& other) const\n"
             "geo.cpp|16|15|1| geo::Point::norm double Point::norm() const\n"
             "geo.cpp|22|3|1| geo::Widget::~Widget ~Widget()\n"
@@ -176,12 +181,7 @@ TEST(ListClient, VimQuickfixSplitsRecordsOfEscapedFileNamesAtTheLine) {
   Result records = runList({"d:3:4: e.c", "tab\there.c"}, scratch.dir);
   ASSERT_EQ(records.status, 0);
   scratch.write("defs.txt", records.out);
-  shell(
-      "vim -u NONE -i NONE -N -es -c 'cfile defs.txt' -c 'call writefile(map(getqflist(), "
-      "{_, e -> bufname(e.bufnr) . \"|\" . e.lnum . \"|\" . e.col . \"|\" . e.valid . \"|\" "
-      ". e.text}), \"list\")' -c 'qa!'",
-      scratch.dir);
-  EXPECT_EQ(readFile(scratch.dir + "/list"),
+  EXPECT_EQ(quickfixOf(scratch, "defs.txt"),
             "d\\x3A3\\x3A4: e.c|2|5|1| f int f(void)\n"
             "tab\\there.c|1|5|1| g int g(void)\n");
 }
