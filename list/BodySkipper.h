@@ -29,9 +29,7 @@ namespace list {
 
 /// `Body` has: void openBlock(); bool closeBlock() (false where the "}" ends a function body, which
 /// is then left to the token path; true once it closed a block); bool inBody() (after a close);
-/// void endRecording() (a class key's statement ended without a "{"); and static bool
-/// passToken(token, atLineStart) (true where a token cut ahead changes nothing but the newline
-/// state, which it sets; false where the machine must read it).
+/// and void endRecording() (a class key's statement ended without a "{").
 template <typename Body>
 struct BodyWalk {
   Body* body;
@@ -362,23 +360,13 @@ FUNCSCAN_AVX2 __attribute__((flatten)) const char* walkBodyAvx2(const char* p,
 
 }  // namespace bodywalk
 
-/// Passes over the body under way in `tokenizer`, its tokens cut ahead first, as far as the walk
-/// can read it; `atLineStart` is the finder's newline state, before and after.
-/// False where it went nowhere. Comments must come as tokens: a dropped one would take the line
-/// ends after it along.
+/// Passes over the body under way in `tokenizer` from the end of the last token handed out, as far
+/// as the walk can read it; `atLineStart` is the finder's newline state, before and after. The
+/// tokens cut ahead are dropped: walking their text again costs less than reading them one by
+/// one. False where it went nowhere. Comments must come as tokens: a dropped one would take the
+/// line ends after it along.
 template <typename Body>
 bool skipBody(Tokenizer& tokenizer, Body& body, bool& atLineStart) {
-  // The tokens cut ahead first, up to one that the machine must read.
-  const detail::Waiting waiting = detail::TokenizerAccess::waiting(tokenizer);
-  std::size_t taken = 0;
-  while (
-      taken < waiting.count &&
-      Body::passToken(std::string_view(waiting.base + waiting.offset[taken], waiting.length[taken]),
-                      atLineStart)) {
-    ++taken;
-  }
-  detail::TokenizerAccess::takeWaiting(tokenizer, taken);
-  if (taken < waiting.count) return taken > 0;
   detail::Ahead ahead;
   if (!detail::TokenizerAccess::readAhead(tokenizer, 2 * charscan::window + 1, ahead) ||
       !ahead.returnComments) {

@@ -2,8 +2,7 @@
 // end of each body, reads preprocessor lines as the preprocessor does (to their true end, never
 // as code), and hands each head that a "{" ends at namespace or class level to the shape rules.
 // Inside a function body only braces, semicolons and class keys matter: a source may pass over
-// the rest without cutting it (list/BodySkipper.h), and the tokens it does give there cost a
-// switch on their first byte.
+// the rest without cutting it (list/BodySkipper.h).
 //
 // Conditional branches: each branch of an #if starts from the braces open at the #if, and the
 // code after #endif goes on from the end of the first branch that is compiled at all (an "#if
@@ -18,7 +17,6 @@
 // or do nothing.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -40,20 +38,16 @@ class DefinitionFinder {
 
   void run() {
     for (;;) {
-      // Inside a body, a source may pass over what changes nothing (source.skipBody); the
-      // blocks it opens and closes may end the body, and nothing else that `quick` asks.
-      bool quick = !inDirective && !skipping && !recording && !inStatements();
-      if (quick) {
+      if (!inDirective && !skipping && !recording && !inStatements()) {
+        // Inside a body, a source may pass over what changes nothing.
         BodyHooks hooks{*this};
         source.skipBody(hooks, atLineStart);
-        quick = !inStatements();
       } else if (inDirective && directiveSettled()) {
         // So may it over the rest of a preprocessor line that its tokens change no more.
         source.skipDirective(continued);
       }
       const std::string_view t = source.next();
       if (t.empty()) break;
-      if (quick && quickBodyToken(t, atLineStart)) continue;
       token(t);
     }
     const std::uint64_t last = source.lastLine();
@@ -82,9 +76,6 @@ class DefinitionFinder {
       return true;
     }
     bool inBody() const { return !finder.inStatements(); }
-    static bool passToken(std::string_view t, bool& atLineStart) {
-      return quickBodyToken(t, atLineStart);
-    }
     void endRecording() { finder.clearHead(); }
   };
 
@@ -117,39 +108,6 @@ class DefinitionFinder {
     bool done;
   };
   static constexpr std::size_t noDefinition = static_cast<std::size_t>(-1);
-
-  // What a token's first byte says of it on the quick path through bodies.
-  static constexpr std::uint8_t plain = 0;
-  static constexpr std::uint8_t special = 1;    // a brace, a semicolon, a comment or a "#"
-  static constexpr std::uint8_t lineEnd = 2;    // the newline token
-  static constexpr std::uint8_t keyLetter = 3;  // "class", "struct" or "union" may start so
-  static std::uint8_t firstByteKind(char c) {
-    static constexpr auto table = [] {
-      std::array<std::uint8_t, 256> t{};
-      for (char s : {'/', '#', '{', '}', ';'}) t[static_cast<unsigned char>(s)] = special;
-      t[static_cast<unsigned char>('\n')] = lineEnd;
-      for (char s : {'c', 's', 'u'}) t[static_cast<unsigned char>(s)] = keyLetter;
-      return t;
-    }();
-    return table[static_cast<unsigned char>(c)];
-  }
-
-  /// The bulk of a source: inside a body, a token that is no brace, semicolon, comment, "#" or
-  /// class key changes nothing but the start of the line, and a line end only that. True where
-  /// `t` is such a token, whose newline state is then set; false where the machine reads it.
-  static bool quickBodyToken(std::string_view t, bool& atLineStart) {
-    const std::uint8_t kind = firstByteKind(t[0]);
-    if (kind == special) return false;
-    if (kind == lineEnd) {
-      atLineStart = true;
-      return true;
-    }
-    if (kind == plain || (t.size() != 5 && t.size() != 6)) {
-      atLineStart = false;
-      return true;
-    }
-    return false;
-  }
 
   // Bounds on what hostile input can make the finder hold: braces nested deeper are counted
   // only (what lies inside them is body text), conditionals nested deeper are read as
