@@ -10,7 +10,10 @@
 // each, and a branch that opens a brace its sibling opens too does not count it twice.
 //
 // `Source` gives tokens: next() (the empty text at the end), position(line, column) of the last
-// token given, and lastLine(); skipBody(hooks, atLineStart), which may pass over tokens of a
+// token given, place() of the last token given (its line may be left to settle(place), which
+// finds it, asked in the order of the text), watchRefills(finder) (which has the finder settle
+// the places it holds before they can no longer be settled), and lastLine(); skipBody(hooks,
+// atLineStart), which may pass over tokens of a
 // body that change nothing but the newline state, handing its blocks' braces to the hooks (see
 // list/BodySkipper.h), or do nothing; and skipDirective(continued), which may pass over the
 // tokens of a preprocessor line up to the newline token that ends it (list/DirectiveSkipper.h),
@@ -37,6 +40,7 @@ class DefinitionFinder {
   DefinitionFinder(Source& source, Sink& sink) : source(source), sink(sink) {}
 
   void run() {
+    source.watchRefills(this);
     for (;;) {
       if (!inDirective && !skipping && !recording && !inStatements()) {
         // Inside a body, a source may pass over what changes nothing.
@@ -58,6 +62,15 @@ class DefinitionFinder {
       }
     }
     emitDone();
+  }
+
+  /// The places of the heads held are settled: the source is about to drop the text they lie in.
+  static void beforeRefill(void* holder) {
+    DefinitionFinder& finder = *static_cast<DefinitionFinder*>(holder);
+    auto settle = [&finder](TokenPlace& place) { finder.source.settle(place); };
+    // A K&R C head lies before the head under way.
+    if (finder.knrPending) finder.knrHead.settle(settle);
+    finder.head.settle(settle);
   }
 
  private:
@@ -377,7 +390,8 @@ class DefinitionFinder {
       return;
     }
     Definition d;
-    const HeadToken& name = h.at(shape.nameToken);
+    TokenPlace name = h.at(shape.nameToken).place;
+    if (name.line == 0) source.settle(name);
     d.line = name.line;
     d.column = name.column + shape.nameByte;
     d.name = shape.name;
@@ -416,13 +430,10 @@ class DefinitionFinder {
       return;
     }
     if (catchOf != noDefinition && head.empty() && t != "catch") finishCatch();
-    std::uint64_t line = 0;
-    std::uint64_t column = 0;
     switch (t[0]) {
       case '{':
         if (headDepth > 0 || headBraces > 0) {
-          source.position(line, column);
-          head.add(t, line, column);
+          head.add(t, source.place());
           ++headBraces;
           return;
         }
@@ -430,8 +441,7 @@ class DefinitionFinder {
         return;
       case '}':
         if (headBraces > 0) {
-          source.position(line, column);
-          head.add(t, line, column);
+          head.add(t, source.place());
           --headBraces;
           return;
         }
@@ -441,8 +451,7 @@ class DefinitionFinder {
         return;
       case ';':
         if (headBraces > 0) {
-          source.position(line, column);
-          head.add(t, line, column);
+          head.add(t, source.place());
           return;
         }
         endDeclaration();
@@ -465,8 +474,7 @@ class DefinitionFinder {
       default:
         break;
     }
-    source.position(line, column);
-    head.add(t, line, column);
+    head.add(t, source.place());
   }
 
   bool isAccessSpecifier() const {
@@ -509,12 +517,7 @@ class DefinitionFinder {
     addSemicolon(knrHead);
   }
 
-  void addSemicolon(Head& to) {
-    std::uint64_t line = 0;
-    std::uint64_t column = 0;
-    source.position(line, column);
-    to.add(";", line, column);
-  }
+  void addSemicolon(Head& to) { to.add(";", source.place()); }
 
   /// A "{" at namespace or class level.
   void open() {
@@ -551,10 +554,7 @@ class DefinitionFinder {
         break;
       case HeadKind::function:
         if (opensMemberInitializer(head, shape)) {
-          std::uint64_t line = 0;
-          std::uint64_t column = 0;
-          source.position(line, column);
-          head.add("{", line, column);
+          head.add("{", source.place());
           headBraces = 1;
           return;
         }
@@ -611,7 +611,7 @@ class DefinitionFinder {
         clearHead();
         return;
       }
-      head.add(t, 0, 0);
+      head.add(t, source.place());
     }
   }
 

@@ -40,6 +40,7 @@ class TokenizerSource {
     // A body is passed over from where the tokens cut ahead end: few are cut at a time.
     detail::TokenizerAccess::setCutAhead(tokenizer, plain ? ~std::size_t{0} : cutAhead);
   }
+  ~TokenizerSource() { detail::TokenizerAccess::watchRefills(tokenizer, {nullptr, nullptr}); }
   std::string_view next() { return tokenizer.nextTokenView(); }
   template <typename Body>
   void skipBody(Body& body, bool& atLineStart) {
@@ -52,6 +53,22 @@ class TokenizerSource {
     const SourcePosition p = tokenizer.tokenPosition();
     line = p.line;
     column = p.column;
+  }
+  /// The last token's offset; its line and column too on the plain path, which keeps them as
+  /// they were always found, for the fast path to be held to.
+  TokenPlace place() {
+    if (!plain) return TokenPlace{tokenizer.tokenOffset(), 0, 0};
+    const SourcePosition p = tokenizer.tokenPosition();
+    return TokenPlace{tokenizer.tokenOffset(), p.line, p.column};
+  }
+  void settle(TokenPlace& at) {
+    const SourcePosition p = tokenizer.positionAtOffset(at.offset);
+    at.line = p.line;
+    at.column = p.column;
+  }
+  template <typename Finder>
+  void watchRefills(Finder* finder) {
+    detail::TokenizerAccess::watchRefills(tokenizer, {&Finder::beforeRefill, finder});
   }
   /// Asked at the end of input: the line of the last byte (1 for an empty input).
   std::uint64_t lastLine() {

@@ -646,48 +646,38 @@ std::string Head::folded(std::size_t from) const {
   std::string out;
   if (from >= tokens.size()) return out;
   // Written in place: a token gives at most its bytes and the space before it.
-  out.resize(used - tokens[from].offset + (tokens.size() - from));
+  out.resize(used - tokens[from].stored + (tokens.size() - from));
   char* const begin = &out[0];
   char* o = begin;
   // Most heads hold no white space inside a token (only literals may): then the tokens that
   // touch lie in the store as in the text, and each run of them goes in whole.
-  if (!holdsLowByte(store.data() + tokens[from].offset, used - tokens[from].offset)) {
-    std::size_t runFrom = tokens[from].offset;
+  if (!holdsLowByte(store.data() + tokens[from].stored, used - tokens[from].stored)) {
+    std::size_t runFrom = tokens[from].stored;
     for (std::size_t i = from + 1; i < tokens.size(); ++i) {
       const HeadToken& before = tokens[i - 1];
       const HeadToken& t = tokens[i];
-      if (t.line == before.line && t.column == std::uint64_t{before.column} + before.length)
-        continue;
-      std::memcpy(o, store.data() + runFrom, t.offset - runFrom);
-      o += t.offset - runFrom;
+      if (t.place.offset == before.place.offset + before.length) continue;
+      std::memcpy(o, store.data() + runFrom, t.stored - runFrom);
+      o += t.stored - runFrom;
       *o++ = ' ';
-      runFrom = t.offset;
+      runFrom = t.stored;
     }
     std::memcpy(o, store.data() + runFrom, used - runFrom);
     o += used - runFrom;
     out.resize(static_cast<std::size_t>(o - begin));
     return out;
   }
-  std::uint64_t endLine = 0;
-  std::uint64_t endColumn = 0;
   for (std::size_t i = from; i < tokens.size(); ++i) {
     const HeadToken& t = tokens[i];
     const std::string_view s = text(i);
-    if (i > from && !(t.line == endLine && t.column == endColumn)) *o++ = ' ';
+    if (i > from && t.place.offset != tokens[i - 1].place.offset + tokens[i - 1].length) {
+      *o++ = ' ';
+    }
     // As appendFolded: each run of white space one space.
-    std::size_t k = 0;
-    while (k < s.size() && !isBlank(s[k])) *o++ = s[k++];
     bool blank = false;
-    std::uint64_t newlines = 0;
-    std::size_t afterLf = 0;
-    for (; k < s.size(); ++k) {
-      const char c = s[k];
+    for (const char c : s) {
       if (isBlank(c)) {
         blank = true;
-        if (c == '\n') {
-          ++newlines;
-          afterLf = k + 1;
-        }
         continue;
       }
       if (blank) *o++ = ' ';
@@ -695,8 +685,6 @@ std::string Head::folded(std::size_t from) const {
       *o++ = c;
     }
     if (blank) *o++ = ' ';
-    endLine = t.line + newlines;
-    endColumn = newlines == 0 ? t.column + s.size() : s.size() - afterLf + 1;
   }
   out.resize(static_cast<std::size_t>(o - begin));
   return out;

@@ -17,12 +17,19 @@
 namespace funcscan {
 namespace list {
 
-/// One token of a head: its text, kept in the head's own store, and where it lies.
-struct HeadToken {
-  std::uint32_t offset = 0;  // in the store
-  std::uint32_t length = 0;
+/// Where a token of a head lies: its offset in what the tokenizer read (Tokenizer::tokenOffset),
+/// and its line and column, or a line of 0 where those are still to be found from the offset.
+struct TokenPlace {
+  std::uint64_t offset = 0;
   std::uint64_t line = 0;
   std::uint32_t column = 0;  // as the tokenizer gives it, which never passes 2^32 - 1
+};
+
+/// One token of a head: its text, kept in the head's own store, and where it lies.
+struct HeadToken {
+  std::uint32_t stored = 0;  // where the text starts in the store
+  std::uint32_t length = 0;
+  TokenPlace place;
 };
 
 /// The tokens of one head, in order; comments and line ends are not among them. Their texts lie
@@ -32,26 +39,28 @@ class Head {
   void clear() {
     tokens.clear();
     used = 0;
+    settled = 0;
   }
   /// Keeps the first `count` tokens.
   void truncate(std::size_t count) {
     if (count >= tokens.size()) return;
     tokens.resize(count);
-    used = count == 0 ? 0 : tokens.back().offset + tokens.back().length;
+    used = count == 0 ? 0 : tokens.back().stored + tokens.back().length;
+    if (settled > count) settled = count;
   }
   bool empty() const { return tokens.empty(); }
   std::size_t size() const { return tokens.size(); }
-  /// Adds a token; `column` is one the tokenizer gave (at most 2^32 - 1).
-  void add(std::string_view text, std::uint64_t line, std::uint64_t column) {
+  void add(std::string_view text, const TokenPlace& place) {
     if (store.size() - used < text.size()) grow(text.size());
     // Each field written in place: a token built whole and copied in would be read back before
     // its parts are stored.
     tokens.emplace_back();
     HeadToken& t = tokens.back();
-    t.offset = static_cast<std::uint32_t>(used);
+    t.stored = static_cast<std::uint32_t>(used);
     t.length = static_cast<std::uint32_t>(text.size());
-    t.line = line;
-    t.column = static_cast<std::uint32_t>(column);
+    t.place.offset = place.offset;
+    t.place.line = place.line;
+    t.place.column = place.column;
     char* const to = store.data() + used;
     // Most tokens are short: a loop costs less than a call.
     if (text.size() <= 16) {
@@ -61,14 +70,22 @@ class Head {
     }
     used += text.size();
   }
+  /// Finds, by `find(TokenPlace&)`, the line and column of every token that has none yet, in
+  /// the order of the text.
+  template <typename Find>
+  void settle(Find&& find) {
+    for (; settled < tokens.size(); ++settled) {
+      if (tokens[settled].place.line == 0) find(tokens[settled].place);
+    }
+  }
   /// Appends the tokens of `other` from `from` to `to`.
   void append(const Head& other, std::size_t from = 0,
               std::size_t to = static_cast<std::size_t>(-1)) {
     for (std::size_t i = from; i < other.size() && i < to; ++i)
-      add(other.text(i), other.tokens[i].line, other.tokens[i].column);
+      add(other.text(i), other.tokens[i].place);
   }
   std::string_view text(std::size_t i) const {
-    return std::string_view(store.data() + tokens[i].offset, tokens[i].length);
+    return std::string_view(store.data() + tokens[i].stored, tokens[i].length);
   }
   const HeadToken& at(std::size_t i) const { return tokens[i]; }
   /// The tokens from `from` on as written, with one space where white space or a comment
@@ -81,6 +98,7 @@ class Head {
   std::vector<HeadToken> tokens;
   std::vector<char> store;  // the tokens' text; the first `used` bytes are in use
   std::size_t used = 0;
+  std::size_t settled = 0;  // the tokens before this one have their lines
 };
 
 enum class HeadKind : std::uint8_t {

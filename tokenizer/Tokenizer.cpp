@@ -68,6 +68,8 @@ bool Tokenizer::open(const std::string& text, bool isFile) {
   lastStart = nullptr;
   lastPosition = SourcePosition{1, 1};
   underwayResolved = false;
+  origin = 0 - static_cast<std::uint64_t>(lookBack);
+  lastOffset = underwayOffset = 0;
   fresh = true;
   sourceEnded = true;
   if (isFile) {
@@ -95,7 +97,11 @@ bool Tokenizer::refill(std::size_t count) {
   // Only an empty queue lets a refill happen; what it held points into the old buffer.
   recall();
   const char* keepFrom = pos - lookBack;
-  if (options.positions) carryPositions(keepFrom);
+  if (options.positions) {
+    if (refillWatch.beforeRefill) refillWatch.beforeRefill(refillWatch.holder);
+    carryPositions(keepFrom);
+    origin = offsetOf(keepFrom);
+  }
   queueHead = queueTail = 0;
   if (tokenStart) spill.append(tokenStart, pos - tokenStart);
   std::size_t keep = limit - keepFrom;
@@ -376,9 +382,14 @@ std::string_view Tokenizer::finishToken() {
   const char* start = tokenStart;
   tokenStart = nullptr;
   if (options.positions) {
-    lastStart = underwayResolved ? nullptr : start;
-    lastPosition = underwayPosition;
-    underwayResolved = false;
+    if (underwayResolved) {
+      lastStart = nullptr;
+      lastPosition = underwayPosition;
+      lastOffset = underwayOffset;
+      underwayResolved = false;
+    } else {
+      lastStart = start;
+    }
   }
   if (spill.empty()) return std::string_view(start, pos - start);
   spill.append(start, pos - start);
@@ -451,10 +462,12 @@ void Tokenizer::carryPositions(const char* keepFrom) {
   if (queueHead > 0) lastStart = queueBase + queueOffset[queueHead - 1];
   if (lastStart) {
     lastPosition = tokenAt(lastStart);
+    lastOffset = offsetOf(lastStart);
     lastStart = nullptr;
   }
   if (tokenStart && !underwayResolved) {
     underwayPosition = tokenAt(tokenStart);
+    underwayOffset = offsetOf(tokenStart);
     underwayResolved = true;
   }
   positionAt(keepFrom);

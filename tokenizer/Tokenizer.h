@@ -29,6 +29,12 @@ enum class Closing;  // tokenizer/TokenRules.h
 namespace detail {
 struct TokenizerAccess;  // tokenizer/TokenizerAccess.h
 struct TokenMarks;
+/// Who is told, with options.positions, right before a refill drops the text read so far, so
+/// that it can still ask positionAtOffset for the tokens of that text it holds.
+struct RefillWatch {
+  void (*beforeRefill)(void* holder);
+  void* holder;
+};
 /// Who reads the tokenizer's text in place, told by `giveBack(holder)` to let go before the
 /// tokenizer next cuts, reads or goes away.
 struct Borrower {
@@ -124,6 +130,28 @@ class Tokenizer {
   /// or open, atEnd calls in between included. Tokens that a SemiExp takes have no position here.
   SourcePosition tokenPosition();
 
+  /// Where the token last handed out starts, as a count of the bytes that the tokenizer read
+  /// before it (for a file, a CR dropped before LF is no byte here); for the empty text at the
+  /// end of input, the count of all. Needs options.positions (else 0). Costs no count of lines:
+  /// the position of such an offset is found later by positionAtOffset.
+  std::uint64_t tokenOffset() const {
+    if (queueHead > 0) return offsetOf(queueBase + queueOffset[queueHead - 1]);
+    return lastStart ? offsetOf(lastStart) : lastOffset;
+  }
+
+  /// The position of `offset`, that tokenOffset gave for a token handed out since the text was
+  /// last refilled (a RefillWatch is told before: see TokenizerAccess::watchRefills), or for the
+  /// one handed out last before, and no earlier than any position asked since. Positions are
+  /// counted on from the place last asked, as tokenPosition counts them, and both may be asked
+  /// in turn.
+  SourcePosition positionAtOffset(std::uint64_t offset) {
+    // The tokens that can start before the buffer are the one handed out last before the refill
+    // and the one that it found under way: the refill kept the position of the one of them
+    // handed out last.
+    if (offset == lastOffset) return lastPosition;
+    return tokenAt(buffer.get() + static_cast<std::size_t>(offset - origin));
+  }
+
  private:
   // The library's own readers (semi/) go further than tokens: they read the waiting tokens in
   // bulk, read ahead by the window rules and borrow the text.
@@ -204,6 +232,10 @@ class Tokenizer {
   void countLinesTo(const char* p);
   /// positionAt for `p`, where a token starts.
   SourcePosition tokenAt(const char* p);
+  /// The offset of `p` in what the source has delivered.
+  std::uint64_t offsetOf(const char* p) const {
+    return origin + static_cast<std::uint64_t>(p - buffer.get());
+  }
   /// Before a refill drops what lies before `keepFrom`: settles the positions of the last token
   /// handed out and of the token under way, and moves `checkAt` to `keepFrom` at least.
   void carryPositions(const char* keepFrom);
@@ -226,6 +258,7 @@ class Tokenizer {
   std::size_t queueRoom = queueCapacity;           // what a reader lets the window rules cut ahead
   const detail::TokenMarks* tokenMarks = nullptr;  // none: every mark 0
   detail::Borrower borrower{nullptr, nullptr};
+  detail::RefillWatch refillWatch{nullptr, nullptr};
   bool sourceEnded = true;
   bool fresh = true;  // nothing taken yet: white space before the first token yields nothing
   bool returnComments = false;
@@ -241,6 +274,13 @@ class Tokenizer {
   SourcePosition lastPosition{1, 1};
   SourcePosition underwayPosition{1, 1};
   bool underwayResolved = false;
+  // Offsets: the first byte of the buffer is at offset `origin` (which wraps below 0 before the
+  // first refill, for the look-back). lastOffset and lastPosition are the place of one token:
+  // the last handed out before the last refill, or the one under way at it once handed out;
+  // underwayOffset goes with underwayPosition.
+  std::uint64_t origin = 0;
+  std::uint64_t lastOffset = 0;
+  std::uint64_t underwayOffset = 0;
 };
 
 }  // namespace funcscan

@@ -110,6 +110,9 @@ struct TokenizerAccess {
   /// starts.
   static void resumeAt(Tokenizer& t, const char* at) { t.pos = at; }
 
+  /// Makes `watch` the one told before each refill, from now on (a watch of null: none).
+  static void watchRefills(Tokenizer& t, RefillWatch watch) { t.refillWatch = watch; }
+
   /// Makes `reader` the one borrower, first telling the one before, if any, to give back.
   static void lend(Tokenizer& t, Borrower reader) {
     if (t.borrower.holder != reader.holder) t.recall();

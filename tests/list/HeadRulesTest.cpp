@@ -21,39 +21,27 @@ namespace funcscan {
 namespace list {
 namespace {
 
+/// A token and its offset in the text.
 struct Placed {
   std::string text;
-  std::uint64_t line;
-  std::uint64_t column;
+  std::uint64_t offset;
 };
 
 /// The rule: each token folded, and a space before it wherever it does not start where the
 /// token before it ends.
 std::string foldedByRule(const std::vector<Placed>& tokens, std::size_t from) {
   std::string out;
-  std::uint64_t endLine = 0;
-  std::uint64_t endColumn = 0;
   for (std::size_t i = from; i < tokens.size(); ++i) {
     const Placed& t = tokens[i];
-    if (i > from && !(t.line == endLine && t.column == endColumn)) out += ' ';
+    if (i > from && t.offset != tokens[i - 1].offset + tokens[i - 1].text.size()) out += ' ';
     appendFolded(t.text, out);
-    endLine = t.line;
-    endColumn = t.column;
-    for (char c : t.text) {
-      if (c == '\n') {
-        ++endLine;
-        endColumn = 1;
-      } else {
-        ++endColumn;
-      }
-    }
   }
   return out;
 }
 
 Head headOf(const std::vector<Placed>& tokens) {
   Head head;
-  for (const Placed& t : tokens) head.add(t.text, t.line, t.column);
+  for (const Placed& t : tokens) head.add(t.text, TokenPlace{t.offset, 1, 1});
   return head;
 }
 
@@ -63,18 +51,16 @@ TEST(HeadFolded, Table) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {{{"int", 1, 1}, {"f", 1, 5}, {"(", 1, 6}, {"void", 1, 7}, {")", 1, 11}}, "int f(void)"},
-      // Across lines, and apart on one line.
-      {{{"static", 3, 1}, {"int", 4, 1}, {"g", 4, 9}, {"(", 4, 10}, {")", 4, 11}},
-       "static int g()"},
-      // A literal with white space inside: each run one space, and its end on a later line.
-      {{{"f", 1, 1}, {"(", 1, 2}, {"\"a \t\n  b\"", 1, 3}, {")", 2, 5}}, "f(\"a b\")"},
-      {{{"f", 1, 1}, {"(", 1, 2}, {"R\"(x\n)\"", 1, 3}, {",", 2, 3}}, "f(R\"(x )\","},
+      {{{"int", 0}, {"f", 4}, {"(", 5}, {"void", 6}, {")", 10}}, "int f(void)"},
+      // Apart.
+      {{{"static", 0}, {"int", 7}, {"g", 15}, {"(", 16}, {")", 17}}, "static int g()"},
+      // A literal with white space inside: each run one space; the token after it touches it.
+      {{{"f", 0}, {"(", 1}, {"\"a \t\n  b\"", 2}, {")", 11}}, "f(\"a b\")"},
+      {{{"f", 0}, {"(", 1}, {"R\"(x\n)\"", 2}, {",", 9}}, "f(R\"(x )\","},
       // A byte below '!' that is no white space stays.
-      {{{"f", 1, 1}, {"\"\x01\"", 1, 3}}, "f \"\x01\""},
+      {{{"f", 0}, {"\"\x01\"", 2}}, "f \"\x01\""},
       // Only a late token holds white space; the ones before go in as they are.
-      {{{"aaaaaaaaaaaaaaaaaaaa", 1, 1}, {"=", 1, 22}, {"' '", 1, 24}},
-       "aaaaaaaaaaaaaaaaaaaa = ' '"},
+      {{{"aaaaaaaaaaaaaaaaaaaa", 0}, {"=", 21}, {"' '", 23}}, "aaaaaaaaaaaaaaaaaaaa = ' '"},
   };
   for (const Case& c : cases) {
     const Head head = headOf(c.tokens);
@@ -100,33 +86,15 @@ TEST(HeadFolded, RandomHeadsAsTheRule) {
   std::mt19937 random(7);
   for (int round = 0; round < 2000; ++round) {
     std::vector<Placed> tokens;
-    std::uint64_t line = 1 + random() % 3;
-    std::uint64_t column = 1 + random() % 5;
+    std::uint64_t offset = random() % 5;
     const std::size_t count = random() % 12;
     const bool plainOnly = round % 2 == 0;
     for (std::size_t i = 0; i < count; ++i) {
       std::string text = texts[random() % texts.size()];
       if (plainOnly && text.find_first_of(" \t\n\r\x01\x1f") != std::string::npos) text = "w";
-      tokens.push_back(Placed{text, line, column});
-      for (char c : text) {
-        if (c == '\n') {
-          ++line;
-          column = 1;
-        } else {
-          ++column;
-        }
-      }
-      switch (random() % 3) {
-        case 0:
-          break;  // the next token touches
-        case 1:
-          column += 1 + random() % 3;
-          break;
-        default:
-          line += 1 + random() % 2;
-          column = 1 + random() % 4;
-          break;
-      }
+      tokens.push_back(Placed{text, offset});
+      // The next token touches it, or white space stands between.
+      offset += text.size() + (random() % 2 == 0 ? 0 : 1 + random() % 3);
     }
     const Head head = headOf(tokens);
     for (std::size_t from = 0; from <= tokens.size(); ++from)
@@ -141,22 +109,23 @@ TEST(HeadStore, TruncateAppendAndGrowth) {
   std::vector<std::string> texts;
   for (int i = 0; i < 300; ++i) {
     texts.emplace_back(static_cast<std::size_t>(i % 40 + 1), static_cast<char>('a' + i % 26));
-    head.add(texts.back(), 1, static_cast<std::uint64_t>(i) + 1);
+    head.add(texts.back(), TokenPlace{static_cast<std::uint64_t>(i), 1, 1});
   }
   for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(head.text(i), texts[i]);
   head.truncate(100);
   ASSERT_EQ(head.size(), 100u);
-  head.add("tail", 9, 9);
+  head.add("tail", TokenPlace{900, 9, 9});
   EXPECT_EQ(head.text(99), texts[99]);
   EXPECT_EQ(head.text(100), "tail");
   Head copy;
   copy.append(head, 98);
   ASSERT_EQ(copy.size(), 3u);
   EXPECT_EQ(copy.text(0), texts[98]);
-  EXPECT_EQ(copy.at(2).line, 9u);
+  EXPECT_EQ(copy.at(2).place.line, 9u);
+  EXPECT_EQ(copy.at(2).place.offset, 900u);
   head.clear();
   EXPECT_TRUE(head.empty());
-  head.add("x", 1, 1);
+  head.add("x", TokenPlace{0, 1, 1});
   EXPECT_EQ(head.folded(0), "x");
 }
 
@@ -274,7 +243,7 @@ std::string spelled(const Head& head) {
 
 Head headOfWords(const std::vector<std::string>& words) {
   Head head;
-  for (std::size_t i = 0; i < words.size(); ++i) head.add(words[i], 1, 2 * i + 1);
+  for (std::size_t i = 0; i < words.size(); ++i) head.add(words[i], TokenPlace{2 * i, 1, 1});
   return head;
 }
 
@@ -462,7 +431,7 @@ TEST(QuickHead, StatementsOfRealSourcesAsTheRules) {
         ++heads;
         continue;
       }
-      head.add(t, 1, 1);
+      head.add(t, TokenPlace{0, 1, 1});
     }
     EXPECT_GT(heads, 30u) << path;
   }

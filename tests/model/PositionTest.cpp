@@ -1,7 +1,8 @@
 // Holds Tokenizer::tokenPosition to a plain count over the text: the line and column of every
 // token's first byte, as the literal model says where each token starts, for files and texts, at
 // block sizes that put every token, comment, literal and CR LF across a block boundary, asking for
-// every token or only for some (the count then runs over the tokens not asked for).
+// every token or only for some (the count then runs over the tokens not asked for), or finding
+// each token's position later from its offset.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "tests/support/Shrink.h"
 #include "tests/support/Traces.h"
 #include "tokenizer/Tokenizer.h"
+#include "tokenizer/TokenizerAccess.h"
 
 namespace funcscan {
 std::ostream& operator<<(std::ostream& os, const SourcePosition& at) {
@@ -108,6 +110,22 @@ struct Config {
   std::size_t blockSize;
   std::size_t every;
   Dialect dialect = Dialect{};
+  /// Each token's offset kept, and its position found from it later: before the next refill,
+  /// or at the end (with `every` 1).
+  bool byOffsets = false;
+};
+
+/// Positions found from offsets as late as they can be: all those kept, just before a refill
+/// drops their text, and the rest at the end.
+struct LateSettler {
+  Tokenizer& tokenizer;
+  std::vector<std::uint64_t> offsets;  // of the tokens that have no position yet
+  std::vector<SourcePosition> positions;
+  static void beforeRefill(void* holder) { static_cast<LateSettler*>(holder)->settle(); }
+  void settle() {
+    for (std::uint64_t offset : offsets) positions.push_back(tokenizer.positionAtOffset(offset));
+    offsets.clear();
+  }
 };
 
 std::string describe(const Config& c) {
@@ -115,7 +133,8 @@ std::string describe(const Config& c) {
          " source, returnComments=" + (c.returnComments ? "true" : "false") +
          ", blockSize=" + std::to_string(c.blockSize) + ", asking every " +
          std::to_string(c.every) + ". token" + (c.dialect.cxxLiterals ? ", C++ literals" : "") +
-         (c.dialect.lineContinuations ? ", line continuations" : "");
+         (c.dialect.lineContinuations ? ", line continuations" : "") +
+         (c.byOffsets ? ", by offsets" : "");
 }
 
 class PositionTest : public testing::Test {
@@ -130,7 +149,19 @@ class PositionTest : public testing::Test {
     options.lineContinuations = c.dialect.lineContinuations;
     Tokenizer t(c.file ? scratch.path() : raw, c.file, options, c.blockSize);
     t.setReturnComments(c.returnComments);
-    return placedTrace(t, c.every, raw.size() + 2, [](Tokenizer& t) { return t.tokenPosition(); });
+    if (!c.byOffsets) {
+      return placedTrace(t, c.every, raw.size() + 2,
+                         [](Tokenizer& t) { return t.tokenPosition(); });
+    }
+    LateSettler late{t, {}, {}};
+    detail::TokenizerAccess::watchRefills(t, {&LateSettler::beforeRefill, &late});
+    PlacedTrace trace = placedTrace(t, 1, raw.size() + 2, [&late](Tokenizer& t) {
+      late.offsets.push_back(t.tokenOffset());
+      return SourcePosition{0, 0};
+    });
+    late.settle();
+    for (std::size_t i = 0; i < trace.size(); ++i) trace[i].position = late.positions[i];
+    return trace;
   }
 
   static PlacedTrace expected(const std::string& raw, const Config& c) {
@@ -166,11 +197,14 @@ class PositionTest : public testing::Test {
     for (bool file : {false, true}) {
       for (bool returnComments : {true, false}) {
         for (std::size_t blockSize : sizes) {
-          for (std::size_t every : {1, 3}) {
+          for (std::size_t every : {1, 3, 0}) {
             // Funcscan's token rules, and those of the options, whose tokens span lines more.
             for (const Dialect dialect : {Dialect{false, false}, Dialect{true, true}}) {
-              const testing::AssertionResult result =
-                  matches(raw, Config{file, returnComments, blockSize, every, dialect});
+              // 0: every token's position found later from its offset.
+              const Config c = every == 0
+                                   ? Config{file, returnComments, blockSize, 1, dialect, true}
+                                   : Config{file, returnComments, blockSize, every, dialect};
+              const testing::AssertionResult result = matches(raw, c);
               if (!result) return result;
             }
           }
