@@ -13,11 +13,10 @@
 // token given, place() of the last token given (its line may be left to settle(place), which
 // finds it, asked in the order of the text), watchRefills(finder) (which has the finder settle
 // the places it holds before they can no longer be settled), and lastLine(); skipBody(hooks,
-// atLineStart), which may pass over tokens of a
-// body that change nothing but the newline state, handing its blocks' braces to the hooks (see
-// list/BodySkipper.h), or do nothing; and skipDirective(continued), which may pass over the
-// tokens of a preprocessor line up to the newline token that ends it (list/DirectiveSkipper.h),
-// or do nothing.
+// atLineStart), which may pass over tokens of a body that change nothing but the newline state,
+// handing its blocks' braces to the hooks (see list/BodySkipper.h), or do nothing; and
+// skipDirective(continued), which may pass over the tokens of a preprocessor line up to the
+// newline token that ends it (list/DirectiveSkipper.h), or do nothing.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The finder's entry points: the machine of list/DefinitionFinder.h on the tokens of a file,
 // streamed through the tokenizer's file source in blocks (a text in memory is made such a file).
-// The tokenizer gives each token's place, asked only for the tokens of heads and the braces that
-// end bodies.
+// The tokenizer gives each token's offset, and the line and column only of the names of
+// definitions and the braces that end their bodies.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -37,7 +37,8 @@ class TokenizerSource {
   // end after it along, and a preprocessor line after it would start no line.
   TokenizerSource(Tokenizer& tokenizer, bool plain) : tokenizer(tokenizer), plain(plain) {
     tokenizer.setReturnComments(true);
-    // A body is passed over from where the tokens cut ahead end: few are cut at a time.
+    // A body is walked from the last token handed out, and the tokens cut past it are dropped:
+    // few are cut at a time.
     detail::TokenizerAccess::setCutAhead(tokenizer, plain ? ~std::size_t{0} : cutAhead);
   }
   ~TokenizerSource() { detail::TokenizerAccess::watchRefills(tokenizer, {nullptr, nullptr}); }
