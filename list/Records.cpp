@@ -14,15 +14,32 @@ namespace {
 // Each record is measured first and then written in place: the output grows once per record,
 // and the parts are copied with no call per part.
 
-/// The decimal digits of a number, written from the last: a division by 10 per digit costs
-/// less than std::to_chars's measuring of the length first.
+/// The two digits of each number below 100, "00" to "99".
+struct DigitPairs {
+  constexpr DigitPairs() : text() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+  char text[200];
+};
+constexpr DigitPairs digitPairs;
+
+/// The decimal digits of a number, written from the last two at a time: a division per two
+/// digits costs less than std::to_chars's measuring of the length first.
 class Digits {
  public:
   explicit Digits(std::uint64_t value) {
-    do {
-      *--first = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
+    while (value >= 100) {
+      putPair(value % 100);
+      value /= 100;
+    }
+    if (value >= 10) {
+      putPair(value);
+    } else {
+      *--first = static_cast<char>('0' + value);
+    }
   }
   Digits(const Digits&) = delete;
   Digits& operator=(const Digits&) = delete;
@@ -30,6 +47,11 @@ class Digits {
   std::string_view view() const { return std::string_view(first, size()); }
 
  private:
+  void putPair(std::uint64_t pair) {
+    first -= 2;
+    first[0] = digitPairs.text[2 * pair];
+    first[1] = digitPairs.text[2 * pair + 1];
+  }
   char text[20];  // the digits of 2^64 - 1
   char* first = text + sizeof text;
 };
