@@ -346,8 +346,8 @@ class DefinitionFinder {
 
   // Definitions, handed over in the order of their names once their bodies have ended. They
   // wait in a ring of slots that keep their strings' room from one definition to the next: most
-  // bodies end before the next definition starts, so one slot serves most of a file, and a name
-  // or a scope costs no allocation.
+  // bodies end before the next definition starts, so the few first slots serve a whole file, and
+  // a name or a scope costs no allocation.
 
   Pending& at(std::size_t id) { return pending[id & (pending.size() - 1)]; }
 

@@ -12,7 +12,7 @@ namespace list {
 namespace {
 
 // Each record is measured first and then written in place: the output grows once per record,
-// and the parts are copied with no call per part.
+// and its short parts are copied with no call.
 
 /// The two digits of each number below 100, "00" to "99".
 struct DigitPairs {
