@@ -52,7 +52,7 @@ class Digits {
     first[0] = digitPairs.text[2 * pair];
     first[1] = digitPairs.text[2 * pair + 1];
   }
-  char text[20];  // the digits of 2^64 - 1
+  char text[20] = {};  // room for the digits of 2^64 - 1
   char* first = text + sizeof text;
 };
 
