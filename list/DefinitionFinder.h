@@ -21,7 +21,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,7 +53,8 @@ class DefinitionFinder {
       token(t);
     }
     const std::uint64_t last = source.lastLine();
-    for (Pending& p : pending) {
+    for (std::size_t id = emitted; id < defined; ++id) {
+      Pending& p = at(id);
       if (!p.done) {
         p.definition.endLine = last;
         p.done = true;
@@ -117,7 +117,7 @@ class DefinitionFinder {
   };
   struct Pending {
     Definition definition;
-    bool done;
+    bool done = false;
   };
   static constexpr std::size_t noDefinition = static_cast<std::size_t>(-1);
 
@@ -356,9 +356,24 @@ class DefinitionFinder {
     }
   }
 
-  // Definitions, handed over in the order of their names once their bodies have ended.
+  // Definitions, handed over in the order of their names once their bodies have ended. They
+  // wait in a ring of slots that keep their strings' room from one definition to the next: most
+  // bodies end before the next definition starts, so the few first slots serve a whole file, and
+  // a name or a scope costs no allocation.
 
-  Pending& at(std::size_t id) { return pending[id - emitted]; }
+  Pending& at(std::size_t id) { return pending[id & (pending.size() - 1)]; }
+
+  /// The slot of the definition that comes next, the ring grown if every slot waits.
+  Pending& nextSlot() {
+    if (defined - emitted == pending.size()) {
+      std::vector<Pending> larger(pending.empty() ? 4 : 2 * pending.size());
+      for (std::size_t id = emitted; id < defined; ++id) {
+        larger[id & (larger.size() - 1)] = std::move(at(id));
+      }
+      pending.swap(larger);
+    }
+    return at(defined);
+  }
 
   void finish(std::size_t id, std::uint64_t endLine) {
     if (id < emitted) return;
@@ -369,9 +384,8 @@ class DefinitionFinder {
   }
 
   void emitDone() {
-    while (!pending.empty() && pending.front().done) {
-      sink(pending.front().definition);
-      pending.pop_front();
+    while (emitted < defined && at(emitted).done) {
+      sink(at(emitted).definition);
       ++emitted;
     }
   }
@@ -388,19 +402,21 @@ class DefinitionFinder {
       ++excessBraces;
       return;
     }
-    Definition d;
+    Pending& p = nextSlot();
+    Definition& d = p.definition;
     TokenPlace name = h.at(shape.nameToken).place;
     if (name.line == 0) source.settle(name);
     d.line = name.line;
     d.column = name.column + shape.nameByte;
+    d.endLine = 0;
     d.name = shape.name;
     const std::size_t length = extendScope(shape.scope);
     d.scope = scope;
     d.scopeKind = !shape.scope.empty() ? ScopeKind::classScope : scopeKind();
-    d.head = h.folded(0);
-    pending.push_back(Pending{std::move(d), false});
-    frames.push_back(Frame{FrameKind::functionBody, ScopeKind::none, length,
-                           emitted + pending.size() - 1, shape.tryBlock});
+    h.foldInto(0, d.head);
+    p.done = false;
+    frames.push_back(
+        Frame{FrameKind::functionBody, ScopeKind::none, length, defined++, shape.tryBlock});
   }
 
   // Tokens at namespace and class level.
@@ -623,12 +639,13 @@ class DefinitionFinder {
   // K&R C: a head with an identifier list, ended by ";", and its parameter declarations.
   Head knrHead;
   HeadShape knrShape;
-  std::deque<Pending> pending;
+  std::vector<Pending> pending;  // the ring: a power of two of slots, or none
   std::vector<std::pair<std::size_t, std::size_t>> orphans;  // (frame index, definition id)
   std::vector<Condition> conditions;
   std::size_t headGeneration = 0;      // how often the head was cleared
   std::size_t catchOf = noDefinition;  // a function-try-block whose handlers may follow
-  std::size_t emitted = 0;             // definitions handed over: the id of pending.front()
+  std::size_t emitted = 0;             // definitions handed over: the id of the first that waits
+  std::size_t defined = 0;             // definitions found: the id of the next
   std::size_t directiveTokens = 0;
   std::size_t excessBraces = 0;      // open past maxFrames
   std::size_t excessConditions = 0;  // open past maxConditions

@@ -644,7 +644,13 @@ void Head::grow(std::size_t more) {
 
 std::string Head::folded(std::size_t from) const {
   std::string out;
-  if (from >= tokens.size()) return out;
+  foldInto(from, out);
+  return out;
+}
+
+void Head::foldInto(std::size_t from, std::string& out) const {
+  out.clear();
+  if (from >= tokens.size()) return;
   // Written in place: a token gives at most its bytes and the space before it.
   out.resize(used - tokens[from].stored + (tokens.size() - from));
   char* const begin = &out[0];
@@ -665,7 +671,7 @@ std::string Head::folded(std::size_t from) const {
     std::memcpy(o, store.data() + runFrom, used - runFrom);
     o += used - runFrom;
     out.resize(static_cast<std::size_t>(o - begin));
-    return out;
+    return;
   }
   for (std::size_t i = from; i < tokens.size(); ++i) {
     const HeadToken& t = tokens[i];
@@ -687,7 +693,6 @@ std::string Head::folded(std::size_t from) const {
     if (blank) *o++ = ' ';
   }
   out.resize(static_cast<std::size_t>(o - begin));
-  return out;
 }
 
 HeadShape classifyHead(const Head& head) {

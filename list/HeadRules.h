@@ -91,6 +91,8 @@ class Head {
   /// The tokens from `from` on as written, with one space where white space or a comment
   /// stood between two of them, and each run of white space inside a token made one space.
   std::string folded(std::size_t from) const;
+  /// The same, written into `out`, whose room is kept.
+  void foldInto(std::size_t from, std::string& out) const;
 
  private:
   void grow(std::size_t more);

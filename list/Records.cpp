@@ -2,18 +2,90 @@
 #include "list/Records.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 namespace funcscan {
 namespace list {
 namespace {
 
-void appendNumber(std::uint64_t value, std::string& out) {
-  char digits[24];
-  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, static_cast<std::size_t>(end - digits));
-}
+// Each record is measured first and then written in place: the output grows once per record,
+// and its short parts are copied with no call.
+
+/// The two digits of each number below 100, "00" to "99".
+struct DigitPairs {
+  constexpr DigitPairs() : text() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+  char text[200];
+};
+constexpr DigitPairs digitPairs;
+
+/// The decimal digits of a number, written from the last two at a time: a division per two
+/// digits costs less than std::to_chars's measuring of the length first.
+class Digits {
+ public:
+  explicit Digits(std::uint64_t value) {
+    while (value >= 100) {
+      putPair(value % 100);
+      value /= 100;
+    }
+    if (value >= 10) {
+      putPair(value);
+    } else {
+      *--first = static_cast<char>('0' + value);
+    }
+  }
+  Digits(const Digits&) = delete;
+  Digits& operator=(const Digits&) = delete;
+  std::size_t size() const { return static_cast<std::size_t>(text + sizeof text - first); }
+  std::string_view view() const { return std::string_view(first, size()); }
+
+ private:
+  void putPair(std::uint64_t pair) {
+    first -= 2;
+    first[0] = digitPairs.text[2 * pair];
+    first[1] = digitPairs.text[2 * pair + 1];
+  }
+  char text[20] = {};  // room for the digits of 2^64 - 1
+  char* first = text + sizeof text;
+};
+
+/// Writes one record of a size known before into the room it made at the end of the output.
+class RecordWriter {
+ public:
+  RecordWriter(std::string& out, std::size_t size) {
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    to = &out[at];
+  }
+  void put(std::string_view part) {
+    const char* const from = part.data();
+    const std::size_t n = part.size();
+    // Most parts are short: two word copies that may overlap cost less than a call.
+    if (n >= 8 && n <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+      for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+      std::memcpy(to, from, n);
+    }
+    to += n;
+  }
+  void put(char c) { *to++ = c; }
+
+ private:
+  char* to;
+};
 
 std::string_view scopeKindName(ScopeKind kind) {
   switch (kind) {
@@ -32,49 +104,94 @@ std::string_view scopeKindName(ScopeKind kind) {
 }
 
 void appendText(std::string_view file, const Definition& d, std::string& out) {
-  out += file;
-  out += ':';
-  appendNumber(d.line, out);
-  out += ':';
-  appendNumber(d.column, out);
-  out += ": ";
-  if (!d.scope.empty()) {
-    out += d.scope;
-    out += "::";
+  const Digits line(d.line);
+  const Digits column(d.column);
+  const bool scoped = !d.scope.empty();
+  constexpr std::size_t separators = 6;  // ':' ':' ": " ' ' '\n'
+  RecordWriter w(out, file.size() + line.size() + column.size() +
+                          (scoped ? d.scope.size() + 2 : 0) + d.name.size() + d.head.size() +
+                          separators);
+  w.put(file);
+  w.put(':');
+  w.put(line.view());
+  w.put(':');
+  w.put(column.view());
+  w.put(": ");
+  if (scoped) {
+    w.put(d.scope);
+    w.put("::");
   }
-  out += d.name;
-  out += ' ';
-  out += d.head;
-  out += '\n';
+  w.put(d.name);
+  w.put(' ');
+  w.put(d.head);
+  w.put('\n');
 }
 
-void appendJsonField(std::string_view key, std::string_view value, std::string& out) {
-  out += ",\"";
-  out += key;
-  out += "\":\"";
-  appendJsonString(value, out);
-  out += '"';
+/// Whether a JSON string holds `bytes` as they are: no byte of them needs an escape.
+bool jsonPlain(std::string_view bytes) {
+  for (const char b : bytes) {
+    const auto c = static_cast<unsigned char>(b);
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+  }
+  return true;
 }
 
-void appendJsonNumber(std::string_view key, std::uint64_t value, std::string& out) {
-  out += ",\"";
-  out += key;
-  out += "\":";
-  appendNumber(value, out);
-}
+/// The body of a JSON string for `bytes`: they themselves, or else their escaped form, made here.
+class JsonText {
+ public:
+  explicit JsonText(std::string_view bytes) : text(bytes) {
+    if (jsonPlain(bytes)) return;
+    appendJsonString(bytes, escaped);
+    text = escaped;
+  }
+  JsonText(const JsonText&) = delete;
+  JsonText& operator=(const JsonText&) = delete;
+  std::string_view text;
+
+ private:
+  std::string escaped;
+};
 
 void appendJson(std::string_view file, const Definition& d, std::string& out) {
-  out += "{\"file\":\"";
-  appendJsonString(file, out);
-  out += '"';
-  appendJsonNumber("line", d.line, out);
-  appendJsonNumber("column", d.column, out);
-  appendJsonNumber("end_line", d.endLine, out);
-  appendJsonField("name", d.name, out);
-  appendJsonField("scope", d.scope, out);
-  appendJsonField("scope_kind", scopeKindName(d.scopeKind), out);
-  appendJsonField("head", d.head, out);
-  out += "}\n";
+  constexpr std::string_view fileKey = "{\"file\":\"";
+  constexpr std::string_view lineKey = "\",\"line\":";
+  constexpr std::string_view columnKey = ",\"column\":";
+  constexpr std::string_view endLineKey = ",\"end_line\":";
+  constexpr std::string_view nameKey = ",\"name\":\"";
+  constexpr std::string_view scopeKey = "\",\"scope\":\"";
+  constexpr std::string_view kindKey = "\",\"scope_kind\":\"";
+  constexpr std::string_view headKey = "\",\"head\":\"";
+  constexpr std::string_view end = "\"}\n";
+  const JsonText fileText(file);
+  const Digits line(d.line);
+  const Digits column(d.column);
+  const Digits endLine(d.endLine);
+  const JsonText name(d.name);
+  const JsonText scope(d.scope);
+  const std::string_view kind = scopeKindName(d.scopeKind);
+  const JsonText head(d.head);
+  RecordWriter w(out, fileKey.size() + fileText.text.size() + lineKey.size() + line.size() +
+                          columnKey.size() + column.size() + endLineKey.size() + endLine.size() +
+                          nameKey.size() + name.text.size() + scopeKey.size() + scope.text.size() +
+                          kindKey.size() + kind.size() + headKey.size() + head.text.size() +
+                          end.size());
+  w.put(fileKey);
+  w.put(fileText.text);
+  w.put(lineKey);
+  w.put(line.view());
+  w.put(columnKey);
+  w.put(column.view());
+  w.put(endLineKey);
+  w.put(endLine.view());
+  w.put(nameKey);
+  w.put(name.text);
+  w.put(scopeKey);
+  w.put(scope.text);
+  w.put(kindKey);
+  w.put(kind);
+  w.put(headKey);
+  w.put(head.text);
+  w.put(end);
 }
 
 /// The text of line `line` (1-based) of `source`, without its line end; the search for it goes
@@ -93,27 +210,48 @@ std::string_view lineText(std::string_view source, std::uint64_t line, std::size
   return source.substr(from, end - from);
 }
 
+/// Whether the search pattern of a tag escapes `c`, which would end it or start an escape.
+bool escapedInPattern(char c) {
+  return c == '\\' || c == '/';
+}
+
 void appendTag(std::string_view file, std::string_view lineBytes, const Definition& d,
                std::string& out) {
-  out += d.name;
-  out += '\t';
-  out += file;
-  out += "\t/^";
-  for (char c : lineBytes) {
-    if (c == '\\' || c == '/') out += '\\';
-    out += c;
+  constexpr std::string_view patternStart = "\t/^";
+  constexpr std::string_view lineKey = "$/;\"\tf\tline:";
+  constexpr std::string_view endKey = "\tend:";
+  std::size_t escapes = 0;
+  for (const char c : lineBytes) escapes += escapedInPattern(c) ? 1 : 0;
+  const Digits line(d.line);
+  const Digits endLine(d.endLine);
+  const bool scoped = !d.scope.empty();
+  const std::string_view kind = scopeKindName(d.scopeKind);
+  RecordWriter w(out, d.name.size() + 1 + file.size() + patternStart.size() + lineBytes.size() +
+                          escapes + lineKey.size() + line.size() + endKey.size() + endLine.size() +
+                          (scoped ? kind.size() + d.scope.size() + 2 : 0) + 1);
+  w.put(d.name);
+  w.put('\t');
+  w.put(file);
+  w.put(patternStart);
+  if (escapes == 0) {
+    w.put(lineBytes);
+  } else {
+    for (const char c : lineBytes) {
+      if (escapedInPattern(c)) w.put('\\');
+      w.put(c);
+    }
   }
-  out += "$/;\"\tf\tline:";
-  appendNumber(d.line, out);
-  out += "\tend:";
-  appendNumber(d.endLine, out);
-  if (!d.scope.empty()) {
-    out += '\t';
-    out += scopeKindName(d.scopeKind);
-    out += ':';
-    out += d.scope;
+  w.put(lineKey);
+  w.put(line.view());
+  w.put(endKey);
+  w.put(endLine.view());
+  if (scoped) {
+    w.put('\t');
+    w.put(kind);
+    w.put(':');
+    w.put(d.scope);
   }
-  out += '\n';
+  w.put('\n');
 }
 
 /// Whether byte `i` of `name` could be taken for a separator of the records of `format`: a

@@ -1,7 +1,7 @@
 // The finder on the shapes of code where a lexical reader goes wrong: each case a few lines of
 // source and the definitions it holds, rendered as "LINE:COLUMN-END_LINE SCOPE::NAME | HEAD".
-// Every case is read twice, as a text in memory and as a file streamed in blocks, which must
-// agree.
+// Every case is read three times, as a text in memory, as a file streamed in blocks, and into a
+// list that takes each definition over (the finder's slot is then filled anew), which must agree.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,6 +34,12 @@ std::string fromFile(const std::string& source) {
   return out;
 }
 
+std::string intoList(const std::string& source) {
+  std::string out;
+  for (const Definition& d : findDefinitions(source, FinderOptions{})) out += render(d);
+  return out;
+}
+
 struct Case {
   const char* what;
   std::string source;
@@ -44,6 +50,7 @@ void check(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     EXPECT_EQ(fromText(c.source), c.definitions) << c.what;
     EXPECT_EQ(fromFile(c.source), c.definitions) << c.what << " (as a file)";
+    EXPECT_EQ(intoList(c.source), c.definitions) << c.what << " (into a list)";
   }
 }
 
@@ -133,6 +140,20 @@ TEST(FinderCases, DefinitionsOfEveryKind) {
       {"a member function of a class local to a function, after the function",
        "void outer() {\n  struct Local {\n    int get() { return 1; }\n  };\n}\n",
        "1:6-5 outer | void outer()\n3:9-3 Local::get | int get()\n"},
+      {"definitions that wait for the body around them, more than a few, after others",
+       "int a(void) { return 0; }\nint b(void) { return 0; }\nint c(void) { return 0; }\n"
+       "void outer() {\n  struct L {\n    int f1() { return 1; }\n    int f2() { return 2; }\n"
+       "    int f3() { return 3; }\n    int f4() { return 4; }\n    int f5() { return 5; }\n"
+       "    int f6() { return 6; }\n  };\n}\nint after(void) { return 0; }\n",
+       "1:5-1 a | int a(void)\n2:5-2 b | int b(void)\n3:5-3 c | int c(void)\n"
+       "4:6-13 outer | void outer()\n6:9-6 L::f1 | int f1()\n7:9-7 L::f2 | int f2()\n"
+       "8:9-8 L::f3 | int f3()\n9:9-9 L::f4 | int f4()\n10:9-10 L::f5 | int f5()\n"
+       "11:9-11 L::f6 | int f6()\n14:5-14 after | int after(void)\n"},
+      {"a body that the text leaves open ends at its last line, the definitions inside it too",
+       "int done(void) { return 0; }\nvoid open() {\n  struct L {\n    int f() { return 1; }\n"
+       "    int g() {\n",
+       "1:5-1 done | int done(void)\n2:6-5 open | void open()\n4:9-4 L::f | int f()\n"
+       "5:9-5 L::g | int g()\n"},
       {"macros before a head and after its parameters",
        "G_DEFINE_TYPE(Foo, foo, G_TYPE_OBJECT)\nstatic void foo_init(Foo *self) __acquires(x) "
        "{\n}\n"
