@@ -223,9 +223,9 @@ inline bool passEvents(BodyWalk<Body>& walk, const LineBits& b, const char* p, u
 /// statement is under way. Gives how far the walk goes on past it, where a word that runs on past
 /// the window starts (0 where the window is left to the full rules: where a run of other
 /// characters runs on, or a word fills it); the walk may have stopped at an event.
-template <typename Body>
-inline unsigned quickWindow(BodyWalk<Body>& walk, const BodyMasks& c, const char* p,
-                            const detail::Ahead& ahead) {
+template <typename Classify, typename Body>
+inline unsigned quickWindow(const Classify& classify, BodyWalk<Body>& walk, const BodyMasks& c,
+                            const char* p, const detail::Ahead& ahead) {
   const std::uint64_t w = c.m.word;
   const char after = p[window];
   const std::uint8_t afterClass = charclass::of(after);
@@ -243,7 +243,8 @@ inline unsigned quickWindow(BodyWalk<Body>& walk, const BodyMasks& c, const char
   }
   const std::uint64_t range = below(next);
   const std::uint64_t wordEnds = w & ~((w >> 1) | (runsOn ? lastBit : 0));
-  const std::uint64_t candidates = keyCandidates(w, wordStarts, wordEnds) & range;
+  std::uint64_t candidates = keyCandidates(w, wordStarts, wordEnds) & range;
+  if (candidates) candidates &= classify.keyStarts(p);
   const std::uint64_t keys = candidates ? classKeys(candidates, wordEnds, p) : 0;
   std::uint64_t events = c.curly;
   if (keys || walk.keyAt) events = c.m.term | keys;
@@ -262,7 +263,7 @@ inline const char* walkBody(Classify classify, const char* p, const detail::Ahea
   while (p <= lastWindow) {
     BodyMasks c = classify.body(p);
     if (!c.rare) {
-      const unsigned next = quickWindow(walk, c, p, ahead);
+      const unsigned next = quickWindow(classify, walk, c, p, ahead);
       if (walk.stopAt) return p;
       if (next > 0) {
         p += next;
@@ -273,8 +274,9 @@ inline const char* walkBody(Classify classify, const char* p, const detail::Ahea
     const charscan::WindowMasks& m = c.m;
     const BodyBits b = bodyBits(m, p, ahead);
     const LineBits lines{b.tokenChars, b.newline};
-    const std::uint64_t keys =
-        classKeys(keyCandidates(m.word, b.wordStarts, b.wordEnds), b.wordEnds, p);
+    std::uint64_t candidates = keyCandidates(m.word, b.wordStarts, b.wordEnds);
+    if (candidates) candidates &= classify.keyStarts(p);
+    const std::uint64_t keys = candidates ? classKeys(candidates, b.wordEnds, p) : 0;
     // Braces, "#" and class keys; semicolons only while a class key's statement is under way.
     const std::uint64_t events = c.curly | m.hash | keys;
     unsigned from = 0;

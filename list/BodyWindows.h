@@ -41,6 +41,19 @@ inline BodyMasks classifyBodyPlain(const char* p) {
   return b;
 }
 
+/// Where a class key may start in the window at `p`: bit i where p[i] p[i + 1] is "cl", "st" or
+/// "un". Reads one character past the window.
+inline std::uint64_t keyStartsPlain(const char* p) {
+  std::uint64_t starts = 0;
+  for (unsigned i = 0; i < charscan::window; ++i) {
+    const char a = p[i];
+    const char b = p[i + 1];
+    if ((a == 'c' && b == 'l') || (a == 's' && b == 't') || (a == 'u' && b == 'n'))
+      starts |= std::uint64_t{1} << i;
+  }
+  return starts;
+}
+
 /// The baseline: the first step sixteen characters at a time, the second by the tokenizer's
 /// classifier.
 struct BaselineBodyWindows {
@@ -86,6 +99,28 @@ struct BaselineBodyWindows {
     return full(p);
 #endif
   }
+  std::uint64_t keyStarts(const char* p) const {
+#if defined(__SSE2__)
+    using charscan::detail::bits;
+    using charscan::detail::equal;
+    std::uint64_t firsts[3] = {};
+    std::uint64_t seconds[3] = {};
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
+      const int shift = 16 * k;
+      firsts[0] |= bits(equal(v, 'c'), shift);
+      firsts[1] |= bits(equal(v, 's'), shift);
+      firsts[2] |= bits(equal(v, 'u'), shift);
+      seconds[0] |= bits(equal(next, 'l'), shift);
+      seconds[1] |= bits(equal(next, 't'), shift);
+      seconds[2] |= bits(equal(next, 'n'), shift);
+    }
+    return (firsts[0] & seconds[0]) | (firsts[1] & seconds[1]) | (firsts[2] & seconds[2]);
+#else
+    return keyStartsPlain(p);
+#endif
+  }
 };
 
 #if FUNCSCAN_HAVE_AVX2
@@ -124,6 +159,23 @@ struct Avx2BodyWindows {
     BodyMasks b = body(p);
     if (!b.rare) b.m = charscan::Avx2Windows{}(p);
     return b;
+  }
+  FUNCSCAN_AVX2 std::uint64_t keyStarts(const char* p) const {
+    std::uint64_t starts = 0;
+    for (int k = 0; k < 2; ++k) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+      const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k + 1));
+      const __m256i cl = _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('c')),
+                                          _mm256_cmpeq_epi8(next, _mm256_set1_epi8('l')));
+      const __m256i st = _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('s')),
+                                          _mm256_cmpeq_epi8(next, _mm256_set1_epi8('t')));
+      const __m256i un = _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('u')),
+                                          _mm256_cmpeq_epi8(next, _mm256_set1_epi8('n')));
+      const __m256i any = _mm256_or_si256(_mm256_or_si256(cl, st), un);
+      starts |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(any)))
+                << (32 * k);
+    }
+    return starts;
   }
 };
 #endif

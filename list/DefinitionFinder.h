@@ -10,13 +10,14 @@
 // each, and a branch that opens a brace its sibling opens too does not count it twice.
 //
 // `Source` gives tokens: next() (the empty text at the end), position(line, column) of the last
-// token given, place() of the last token given (its line may be left to settle(place), which
-// finds it, asked in the order of the text), watchRefills(finder) (which has the finder settle
-// the places it holds before they can no longer be settled), and lastLine(); skipBody(hooks,
-// atLineStart), which may pass over tokens of a body that change nothing but the newline state,
-// handing its blocks' braces to the hooks (see list/BodySkipper.h), or do nothing; and
-// skipDirective(continued), which may pass over the tokens of a preprocessor line up to the
-// newline token that ends it (list/DirectiveSkipper.h), or do nothing.
+// token given, readable16(token) (whether sixteen bytes can be read from its start), place() of
+// the last token given (its line may be left to settle(place), which finds it, asked in the
+// order of the text), watchRefills(finder) (which has the finder settle the places it holds
+// before they can no longer be settled), and lastLine(); skipBody(hooks, atLineStart), which may
+// pass over tokens of a body that change nothing but the newline state, handing its blocks'
+// braces to the hooks (see list/BodySkipper.h), or do nothing; and skipDirective(continued),
+// which may pass over the tokens of a preprocessor line up to the newline token that ends it
+// (list/DirectiveSkipper.h), or do nothing.
 #pragma once
 
 #include <cstddef>
@@ -448,7 +449,7 @@ class DefinitionFinder {
     switch (t[0]) {
       case '{':
         if (headDepth > 0 || headBraces > 0) {
-          head.add(t, source.place());
+          addToHead(t);
           ++headBraces;
           return;
         }
@@ -456,7 +457,7 @@ class DefinitionFinder {
         return;
       case '}':
         if (headBraces > 0) {
-          head.add(t, source.place());
+          addToHead(t);
           --headBraces;
           return;
         }
@@ -466,7 +467,7 @@ class DefinitionFinder {
         return;
       case ';':
         if (headBraces > 0) {
-          head.add(t, source.place());
+          addToHead(t);
           return;
         }
         endDeclaration();
@@ -489,7 +490,7 @@ class DefinitionFinder {
       default:
         break;
     }
-    head.add(t, source.place());
+    addToHead(t);
   }
 
   bool isAccessSpecifier() const {
@@ -533,6 +534,8 @@ class DefinitionFinder {
   }
 
   void addSemicolon(Head& to) { to.add(";", source.place()); }
+
+  void addToHead(std::string_view t) { head.add(t, source.place(), source.readable16(t)); }
 
   /// A "{" at namespace or class level.
   void open() {
@@ -626,7 +629,7 @@ class DefinitionFinder {
         clearHead();
         return;
       }
-      head.add(t, source.place());
+      addToHead(t);
     }
   }
 

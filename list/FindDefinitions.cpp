@@ -62,6 +62,8 @@ class TokenizerSource {
     const SourcePosition p = tokenizer.tokenPosition();
     return TokenPlace{tokenizer.tokenOffset(), p.line, p.column};
   }
+  /// Whether sixteen bytes can be read from the start of `token`, one that next() gave: always.
+  static constexpr bool readable16(std::string_view) { return detail::readableAfterToken >= 16; }
   void settle(TokenPlace& at) {
     const SourcePosition p = tokenizer.positionAtOffset(at.offset);
     at.line = p.line;

@@ -50,8 +50,11 @@ class Head {
   }
   bool empty() const { return tokens.empty(); }
   std::size_t size() const { return tokens.size(); }
-  void add(std::string_view text, const TokenPlace& place) {
-    if (store.size() - used < text.size()) grow(text.size());
+  /// Adds a token. Where `readable16`, sixteen bytes can be read from the start of `text`: a
+  /// short token is then copied as sixteen bytes at once, with no loop whose end is hard to
+  /// foretell.
+  void add(std::string_view text, const TokenPlace& place, bool readable16 = false) {
+    if (store.size() - used < text.size() + 16) grow(text.size() + 16);
     // Each field written in place: a token built whole and copied in would be read back before
     // its parts are stored.
     tokens.emplace_back();
@@ -63,7 +66,9 @@ class Head {
     t.place.column = place.column;
     char* const to = store.data() + used;
     // Most tokens are short: a loop costs less than a call.
-    if (text.size() <= 16) {
+    if (readable16 && text.size() <= 16) {
+      std::memcpy(to, text.data(), 16);
+    } else if (text.size() <= 16) {
       for (std::size_t i = 0; i < text.size(); ++i) to[i] = text[i];
     } else {
       std::memcpy(to, text.data(), text.size());
@@ -98,7 +103,7 @@ class Head {
   void grow(std::size_t more);
 
   std::vector<HeadToken> tokens;
-  std::vector<char> store;  // the tokens' text; the first `used` bytes are in use
+  std::vector<char> store;  // the tokens' text; the first `used` bytes are in use, 16 more room
   std::size_t used = 0;
   std::size_t settled = 0;  // the tokens before this one have their lines
 };

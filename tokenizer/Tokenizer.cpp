@@ -393,7 +393,10 @@ std::string_view Tokenizer::finishToken() {
   }
   if (spill.empty()) return std::string_view(start, pos - start);
   spill.append(start, pos - start);
-  return spill;
+  // As a token in the buffer, it has bytes after it that may be read.
+  const std::size_t length = spill.size();
+  spill.append(detail::readableAfterToken, '\0');
+  return std::string_view(spill.data(), length);
 }
 
 std::string_view Tokenizer::endOfInput() {

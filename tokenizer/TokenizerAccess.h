@@ -38,6 +38,11 @@ struct Waiting {
 /// ahead.
 constexpr std::size_t readableAfterWaiting = 64;
 
+/// Bytes that may be read from the start of any token handed out (but the empty one at the end):
+/// those of the buffer's padding, or of the room after a token that a refill split.
+constexpr std::size_t readableAfterToken = 16;
+static_assert(readableAfterToken <= readableAfterWaiting, "a token in the buffer has them");
+
 /// Reading ahead with the window rules: they run from `from` while they find whole windows before
 /// `limit`, dropping comments unless `returnComments`, by the token rules of the options.
 struct Ahead {

@@ -1,6 +1,7 @@
-// The body walk's window classes (list/BodyWindows.h), baseline and AVX2, against their plain
-// rule: on random bytes, on windows of the bytes a body is mostly made of, where the first step
-// alone decides, and on such windows with one rare byte planted at every place.
+// The body walk's window classes (list/BodyWindows.h), baseline and AVX2, and where they find that
+// a class key may start, against their plain rules: on random bytes, on windows of the bytes a
+// body is mostly made of, where the first step alone decides, and on such windows with one rare
+// byte planted at every place.
 #include "list/BodyWindows.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@ void expectStepsAsPlain(Classify classify, const char* window, const BodyMasks& 
     expectFirstStep(first, plain);
   }
   expectAll(classify.full(window), plain);
+  EXPECT_EQ(classify.keyStarts(window), keyStartsPlain(window));
 }
 
 void expectAsPlain(const char* window) {
@@ -59,7 +61,7 @@ TEST(BodyWindows, ClassifiersAgreeWithThePlainRule) {
   std::mt19937 random(29);
   std::uniform_int_distribution<int> byte(0, 255);
   // Every byte but the rare ones, with the characters of code more often.
-  std::string common = " \t\n\r\v\f{};()[].,=+-*<>&|!~%^?:_azAZ09csu";
+  std::string common = " \t\n\r\v\f{};()[].,=+-*<>&|!~%^?:_azAZ09csultn";
   for (int c = 0; c < 256; ++c) {
     if (std::string("'\"/\\#").find(static_cast<char>(c)) == std::string::npos && c != 0) {
       common += static_cast<char>(c);

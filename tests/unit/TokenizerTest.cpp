@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "tests/support/ScratchFile.h"
 #include "tokenizer/Error.h"
+#include "tokenizer/TokenizerAccess.h"
 
 namespace funcscan {
 namespace {
@@ -168,6 +170,33 @@ TEST(Tokenizer, LongTokensSurviveManyBlocks) {
   std::string run(10000, '+');
   std::string text = word + " " + comment + " " + run + "\n";
   EXPECT_EQ(scan(text, true, 7), (Tokens{word, comment, run, "\n"}));
+}
+
+TEST(Tokenizer, EveryTokenHasBytesAfterItThatMayBeRead) {
+  // A reader may copy a token in one load of readableAfterToken bytes: a token in the buffer has
+  // its padding after it, and one that a refill split has room of its own (the sanitizers tell
+  // a read past either).
+  const std::string text = "int " + std::string(300, 'w') + "(\"" + std::string(200, 's') +
+                           "\" R\"x(" + std::string(100, 'r') + ")x\" // c\n;";
+  TokenizerOptions dialect;
+  dialect.cxxLiterals = true;
+  dialect.lineContinuations = true;
+  for (const TokenizerOptions& options : {TokenizerOptions{}, dialect}) {
+    for (std::size_t blockSize : {2, 3, 7, 64, 4096}) {
+      Tokenizer tokenizer(text, false, options, blockSize);
+      tokenizer.setReturnComments(true);
+      std::string joined;
+      for (std::string_view t = tokenizer.nextTokenView(); !t.empty();
+           t = tokenizer.nextTokenView()) {
+        char bytes[detail::readableAfterToken];
+        std::memcpy(bytes, t.data(), sizeof bytes);
+        joined += std::string(bytes, t.size() < sizeof bytes ? t.size() : sizeof bytes);
+        if (t.size() > sizeof bytes) joined += t.substr(sizeof bytes);
+        joined += ' ';
+      }
+      EXPECT_NE(joined.find(std::string(300, 'w') + " ( "), std::string::npos) << blockSize;
+    }
+  }
 }
 
 TEST(Tokenizer, ReopenStartsAgain) {
