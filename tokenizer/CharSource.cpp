@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "tokenizer/Error.h"
@@ -25,6 +26,10 @@ FileSource::FileSource(const std::string& name) : name(name) {
     fd = -1;
     return;
   }
+  // A regular file is read whole once its size at the open has been read, which spares the read
+  // that would find its end. A size of 0 may be no size at all (the files of /proc), and other
+  // kinds of file have none: those are read until a read finds nothing.
+  if (S_ISREG(info.st_mode) && info.st_size > 0) unread = static_cast<std::uint64_t>(info.st_size);
 }
 
 FileSource::~FileSource() {
@@ -57,14 +62,20 @@ std::size_t FileSource::read(char* dst, std::size_t capacity) {
     std::size_t held = heldCarriageReturn ? 1 : 0;
     if (heldCarriageReturn) dst[0] = '\r';
     heldCarriageReturn = false;
+    std::size_t room = capacity - held;
+    if (unread != 0 && unread < room) room = static_cast<std::size_t>(unread);
     ssize_t got;
     do {
-      got = ::read(fd, dst + held, capacity - held);
+      got = ::read(fd, dst + held, room);
     } while (got < 0 && errno == EINTR);
     if (got < 0) throw Error("can't read " + name);
     if (got == 0) {
-      ended = true;
-      return held;  // a held CR that nothing followed is a lone CR
+      ended = true;  // the end, or a file that has shrunk since the open
+      return held;   // a held CR that nothing followed is a lone CR
+    }
+    if (unread != 0) {
+      unread -= static_cast<std::uint64_t>(got);
+      if (unread == 0) ended = true;
     }
     std::size_t n = held + static_cast<std::size_t>(got);
     if (const void* stop = std::memchr(dst + held, 0x1A, got)) {

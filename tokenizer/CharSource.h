@@ -5,6 +5,7 @@
 #include "NeedsCxx17.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -20,7 +21,9 @@ class CharSource {
 };
 
 /// A named file in text mode: CR LF arrives as LF, a lone CR as it is, and a byte 0x1A ends the
-/// input. Reads straight into the caller's buffer and translates there.
+/// input. Reads straight into the caller's buffer and translates there. A regular file is read
+/// as far as its size when it was opened (what it grows by later is not read); anything else,
+/// and a file whose size is 0, until a read finds its end.
 class FileSource : public CharSource {
  public:
   explicit FileSource(const std::string& name);
@@ -41,6 +44,7 @@ class FileSource : public CharSource {
   int fd = -1;
   bool heldCarriageReturn = false;  // a CR ended the last block; the next byte decides its fate
   bool ended = false;               // the file's end or a 0x1A byte has been met
+  std::uint64_t unread = 0;         // of a regular file's size at the open; 0 where it has none
 };
 
 /// A text held in memory, delivered unchanged up to its first NUL byte.
