@@ -41,6 +41,8 @@ class Head {
   }
   bool empty() const { return tokens.empty(); }
   std::size_t size() const { return tokens.size(); }
+  /// The memory that the head holds, in bytes.
+  std::size_t heldBytes() const { return tokens.capacity() * sizeof(HeadToken) + store.capacity(); }
   /// Adds a token; `column` is one the tokenizer gave (at most 2^32 - 1).
   void add(std::string_view text, std::uint64_t line, std::uint64_t column) {
     if (store.size() - used < text.size()) grow(text.size());

@@ -154,7 +154,7 @@ class Ring {
       takeOne(lock);
     }
     lock.unlock();
-    releaseThreadTokenizer();  // what the scans on this thread kept from file to file
+    releaseThreadScanner();  // what the scans on this thread kept from file to file
   }
 
   /// Scans the next input put in and hands over what is finished in turn; called with the lock

@@ -168,6 +168,6 @@ int main(int argc, char** argv) {
     out.flush();
     std::cerr << program << ": " << error.what() << "\n";
   }
-  releaseThreadTokenizer();
+  releaseThreadScanner();
   return status;
 }
