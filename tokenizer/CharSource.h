@@ -26,12 +26,20 @@ class CharSource {
 /// and a file whose size is 0, until a read finds its end.
 class FileSource : public CharSource {
  public:
-  explicit FileSource(const std::string& name);
-  ~FileSource() override;
+  /// A source of nothing until open() is called.
+  FileSource() = default;
+  explicit FileSource(const std::string& name) { open(name); }
+  ~FileSource() override { close(); }
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
-  /// Whether the file was opened for reading; a directory never is.
+  /// Lets go of the file held and opens the one named `name`, to be read from its start; false
+  /// where it cannot be opened for reading, as a directory never is. The memory of the source
+  /// stays from file to file.
+  bool open(const std::string& name);
+  /// Lets go of the file held: the source gives nothing more.
+  void close();
+  /// Whether a file is open for reading.
   bool good() const { return fd >= 0; }
   std::size_t read(char* dst, std::size_t capacity) override;
 
@@ -50,7 +58,10 @@ class FileSource : public CharSource {
 /// A text held in memory, delivered unchanged up to its first NUL byte.
 class StringSource : public CharSource {
  public:
-  explicit StringSource(const std::string& text);
+  StringSource() = default;
+  explicit StringSource(const std::string& text) { open(text); }
+  /// Takes `text` in place of the text held, to be read from its start.
+  void open(const std::string& text);
   std::size_t read(char* dst, std::size_t capacity) override;
 
  private:

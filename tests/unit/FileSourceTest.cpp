@@ -97,6 +97,24 @@ TEST(FileSource, FileIsReadAsItWasAtTheOpen) {
   }
 }
 
+TEST(FileSource, ReopenedSourceReadsTheNewFileFromItsStart) {
+  const test::ScratchFile first("a\x1a b");
+  const test::ScratchFile second("c\r\nd");
+  const test::ScratchFile third("x\ry");
+  FileSource source(first.path());
+  EXPECT_EQ(readAll(source, 4096), "a");  // ended by the 0x1A
+  ASSERT_TRUE(source.open(third.path()));
+  char two[2];
+  EXPECT_EQ(source.read(two, 2), 1u);  // left with a byte unread and a CR held
+  ASSERT_TRUE(source.open(second.path()));
+  EXPECT_EQ(readAll(source, 2), "c\nd");
+  EXPECT_FALSE(source.open(testing::TempDir()));
+  EXPECT_FALSE(source.good());
+  EXPECT_EQ(readAll(source, 4096), "");
+  ASSERT_TRUE(source.open(first.path()));
+  EXPECT_EQ(readAll(source, 4096), "a");
+}
+
 TEST(FileSource, FileOfSizeZeroIsReadToItsEnd) {
   // /proc gives its files the size 0 and their bytes to whoever reads them.
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
