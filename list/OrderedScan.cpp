@@ -230,8 +230,9 @@ class Ring {
 bool scanInTurn(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
                 const DeliverOutcome& deliver) {
   Input input;
+  Outcome outcome;  // one for all, so that the records of each file go to the same memory
   while (walker.next(input)) {
-    Outcome outcome;
+    outcome.clear();
     if (input.kind != Input::failure) scanOne(scan, input, outcome);
     if (!handOver(walker, jobs, scan, deliver, input, outcome)) return false;
   }
