@@ -55,8 +55,7 @@ TEST(FileSource, RegularFileReadsAsAPipeDoes) {
       "\r",
       "\r\r",
       "/*\r*/\r\x1a\n",
-      "a b\x1a"
-      "c d\n",
+      std::string("a b\x1a") + "c d\n",
       "\x1a",
       std::string("a\0b\xff\n", 5),
       "int f() { return 0; }\n",
