@@ -82,6 +82,9 @@ void scanInput(const Input& input, std::string_view name, Format format, Outcome
     }
     outcome.error = taker.linesError;
   } catch (const std::exception& error) {
+    // Memory ran out, most likely while a record was written: every record is one line, and
+    // the one cut short is dropped, so that what is written out is whole records.
+    outcome.records.resize(outcome.records.rfind('\n') + 1);
     outcome.exception = error.what();
   }
 }
