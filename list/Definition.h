@@ -51,9 +51,9 @@ void findDefinitions(const std::string& source, const FinderOptions& options,
 bool findDefinitionsInFile(const std::string& path, const FinderOptions& options,
                            const DefinitionSink& sink);
 
-/// Lets go of the tokenizer that findDefinitionsInFile keeps for the calling thread, file after
-/// file; each thread that called it calls this before it ends.
-void releaseThreadTokenizer();
+/// Lets go of what findDefinitionsInFile keeps for the calling thread from file to file (a
+/// tokenizer, the finder's memory); each thread that called it calls this before it ends.
+void releaseThreadScanner();
 
 /// The definitions of `source`, the bytes of one file, in the order of their names in the text.
 /// Any byte may occur. Raises std::bad_alloc when memory runs out and funcscan::Error on a fault

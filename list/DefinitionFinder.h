@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "list/Definition.h"
+#include "list/FinderStore.h"
 #include "list/HeadRules.h"
 
 namespace funcscan {
@@ -36,7 +37,15 @@ namespace list {
 template <typename Source, typename Sink>
 class DefinitionFinder {
  public:
-  DefinitionFinder(Source& source, Sink& sink) : source(source), sink(sink) {}
+  /// Reads with the memory of `store`, which it empties first and holds until it goes.
+  DefinitionFinder(Source& source, Sink& sink, FinderStore& store)
+      : source(source), sink(sink), store(store) {
+    store.clear();
+    swapStore();
+  }
+  ~DefinitionFinder() { swapStore(); }
+  DefinitionFinder(const DefinitionFinder&) = delete;
+  DefinitionFinder& operator=(const DefinitionFinder&) = delete;
 
   void run() {
     source.watchRefills(this);
@@ -92,34 +101,22 @@ class DefinitionFinder {
     void endRecording() { finder.clearHead(); }
   };
 
-  enum class FrameKind : std::uint8_t { namespaceBody, linkage, classBody, functionBody, block };
-  struct Frame {
-    FrameKind kind;
-    ScopeKind scopeKind;
-    std::size_t scopeLength;  // of the scope text inside this frame
-    std::size_t definition;   // of a function body: the id of its definition
-    bool tryBlock;
-  };
-  struct Condition {
-    std::size_t depth;  // frames open at the #if
-    bool parentSkipped;
-    bool skipped;        // the branch under way is read as nothing
-    bool firstLiveDone;  // a compiled branch has ended
-    bool tailSaved;
-    std::vector<Frame> tail;  // the frames that the first compiled branch left open
-    std::string tailScope;
-    // A head that goes on from the first compiled branch through the end of the conditional
-    // keeps the tokens of that branch only.
-    std::size_t headGeneration;
-    bool headMarked = false;
-    std::size_t headEnd = 0;
-    int headDepthEnd = 0;
-    int headBracesEnd = 0;
-  };
-  struct Pending {
-    Definition definition;
-    bool done = false;
-  };
+  using FrameKind = FinderStore::FrameKind;
+  using Frame = FinderStore::Frame;
+  using Condition = FinderStore::Condition;
+  using Pending = FinderStore::Pending;
+
+  /// Takes the store's containers for the finder's own, or gives them back. Those that each
+  /// token reads are the finder's members, so that no reference stands in the way to them.
+  void swapStore() {
+    std::swap(frames, store.frames);
+    std::swap(scope, store.scope);
+    std::swap(head, store.head);
+    std::swap(knrHead, store.knrHead);
+    std::swap(orphans, store.orphans);
+    std::swap(conditions, store.conditions);
+    std::swap(pending, store.pending);
+  }
   static constexpr std::size_t noDefinition = static_cast<std::size_t>(-1);
 
   // Bounds on what hostile input can make the finder hold: braces nested deeper are counted
@@ -636,6 +633,8 @@ class DefinitionFinder {
   // Objects first, then counters, then flags: the order that packs them.
   Source& source;
   Sink& sink;
+  FinderStore& store;
+  // Taken from the store while the finder reads (see list/FinderStore.h).
   std::vector<Frame> frames;
   std::string scope;  // the scope text of the innermost frame, and room for the next
   Head head;

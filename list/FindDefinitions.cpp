@@ -14,6 +14,7 @@
 #include "list/Definition.h"
 #include "list/DefinitionFinder.h"
 #include "list/DirectiveSkipper.h"
+#include "list/FinderStore.h"
 #include "tokenizer/Tokenizer.h"
 #include "tokenizer/TokenizerAccess.h"
 
@@ -90,22 +91,28 @@ struct Forward {
 };
 
 template <typename Source>
-void run(Source& source, const DefinitionSink& sink) {
+void run(Source& source, const DefinitionSink& sink, FinderStore& store) {
   Forward forward{sink};
-  DefinitionFinder<Source, Forward> finder(source, forward);
+  DefinitionFinder<Source, Forward> finder(source, forward, store);
   finder.run();
 }
 
-// One tokenizer per thread, opened on file after file: its buffer is made once. A plain pointer,
-// not a thread_local object: the C library ends the program when it has no memory to note a
-// thread's destructor, and the threads are started where memory may be short.
-thread_local Tokenizer* threadTokenizer = nullptr;
+/// What a thread keeps from file to file: a tokenizer, opened on each in turn, and the finder's
+/// store, so that their memory is had once.
+struct ThreadScanner {
+  Tokenizer tokenizer{std::string(), false, tokenizerOptions()};
+  FinderStore store;
+};
+
+// A plain pointer, not a thread_local object: the C library ends the program when it has no
+// memory to note a thread's destructor, and the threads are started where memory may be short.
+thread_local ThreadScanner* threadScanner = nullptr;
 
 }  // namespace
 
-void releaseThreadTokenizer() {
-  delete threadTokenizer;
-  threadTokenizer = nullptr;
+void releaseThreadScanner() {
+  delete threadScanner;
+  threadScanner = nullptr;
 }
 
 void findDefinitions(const std::string& source, const FinderOptions& options,
@@ -139,17 +146,16 @@ bool findDefinitionsInFile(const std::string& path, const FinderOptions& options
   if (options.blockSize != 0) {
     Tokenizer tokenizer(path, true, tokenizerOptions(), options.blockSize);
     TokenizerSource tokens(tokenizer, options.plainTokens);
-    run(tokens, sink);
+    FinderStore store;
+    run(tokens, sink, store);
     return true;
   }
-  if (threadTokenizer == nullptr) {
-    threadTokenizer = new Tokenizer(std::string(), false, tokenizerOptions());
-  }
-  Tokenizer& tokenizer = *threadTokenizer;
+  if (threadScanner == nullptr) threadScanner = new ThreadScanner;
+  Tokenizer& tokenizer = threadScanner->tokenizer;
   if (!tokenizer.open(path, true)) return false;
   TokenizerSource tokens(tokenizer, options.plainTokens);
   try {
-    run(tokens, sink);
+    run(tokens, sink, threadScanner->store);
   } catch (...) {
     tokenizer.open(std::string(), false);  // lets go of the file
     throw;

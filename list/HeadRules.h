@@ -50,6 +50,8 @@ class Head {
   }
   bool empty() const { return tokens.empty(); }
   std::size_t size() const { return tokens.size(); }
+  /// The memory that the head holds, in bytes.
+  std::size_t heldBytes() const { return tokens.capacity() * sizeof(HeadToken) + store.capacity(); }
   /// Adds a token. Where `readable16`, sixteen bytes can be read from the start of `text`: a
   /// short token is then copied as sixteen bytes at once, with no loop whose end is hard to
   /// foretell.

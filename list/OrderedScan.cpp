@@ -154,7 +154,7 @@ class Ring {
       takeOne(lock);
     }
     lock.unlock();
-    releaseThreadTokenizer();  // what the scans on this thread kept from file to file
+    releaseThreadScanner();  // what the scans on this thread kept from file to file
   }
 
   /// Scans the next input put in and hands over what is finished in turn; called with the lock
@@ -230,8 +230,9 @@ class Ring {
 bool scanInTurn(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
                 const DeliverOutcome& deliver) {
   Input input;
+  Outcome outcome;  // one for all, so that the records of each file go to the same memory
   while (walker.next(input)) {
-    Outcome outcome;
+    outcome.clear();
     if (input.kind != Input::failure) scanOne(scan, input, outcome);
     if (!handOver(walker, jobs, scan, deliver, input, outcome)) return false;
   }

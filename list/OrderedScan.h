@@ -20,6 +20,13 @@ struct Outcome {
   int error = 0;          // the errno of a failed read, or 0
   std::string exception;  // the message of an error raised by the scan, or empty
   bool failed() const { return error != 0 || !exception.empty(); }
+  /// Makes the outcome one of no scan yet, with the memory of its records kept for the next.
+  void clear() {
+    records.clear();
+    mayWriteNow = nullptr;
+    error = 0;
+    exception.clear();
+  }
 };
 
 using ScanInput = std::function<void(const Input& input, Outcome& outcome)>;

@@ -263,16 +263,31 @@ bool separatorLike(Format format, std::string_view name, std::size_t i) {
          name[i + 1] <= '9';
 }
 
+struct ByteTable {
+  bool marked[256];
+  bool operator[](unsigned char c) const { return marked[c]; }
+};
+
+/// The bytes that separatorLike may take for a separator: the control bytes, DEL and ':'.
+constexpr ByteTable mayBeSeparator = [] {
+  ByteTable table{};
+  for (int c = 0; c < 256; ++c) table.marked[c] = c < 0x20 || c == 0x7F || c == ':';
+  return table;
+}();
+
 }  // namespace
 
-std::string fileNameInRecords(Format format, std::string_view name) {
-  if (format == Format::json) return std::string(name);
+std::string_view fileNameInRecords(Format format, std::string_view name, std::string& out) {
+  if (format == Format::json) return name;
+  // Most names hold none of the bytes that separatorLike may find, which a table picks out.
   std::size_t first = 0;
-  while (first < name.size() && !separatorLike(format, name, first)) ++first;
-  if (first == name.size()) return std::string(name);
+  while (first < name.size() && !(mayBeSeparator[static_cast<unsigned char>(name[first])] &&
+                                  separatorLike(format, name, first)))
+    ++first;
+  if (first == name.size()) return name;
   // Escaped in full, the backslashes too, so that the escapes read back.
   static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out;
+  out.clear();
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
     if (c != '\\' && !separatorLike(format, name, i)) {

@@ -30,7 +30,8 @@ void appendRecords(Format format, std::string_view file, std::string_view source
 /// upper-case hex digits, 0x7F included), and in text each ':' before a digit as "\x3A", so that
 /// the first ":DIGIT" of a record ends the name. Every other name is written as it is, a '\' in
 /// it too (vim opens such names as written). JSON: `name` as it is (the JSON string escapes it).
-std::string fileNameInRecords(Format format, std::string_view name);
+/// Gives `name` itself where it is written as it is, else the escaped name, written in `out`.
+std::string_view fileNameInRecords(Format format, std::string_view name, std::string& out);
 
 /// The header lines of a tags file, which sort before every tag line.
 std::string tagsHeader(std::string_view version);

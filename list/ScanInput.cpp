@@ -3,7 +3,9 @@
 #include "list/ScanInput.h"
 
 #include <exception>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,7 +16,47 @@
 namespace funcscan {
 namespace list {
 
-void scanInput(const Input& input, const std::string& name, Format format, Outcome& outcome,
+namespace {
+
+/// Takes the definitions of a file's scan into its records, with their lines for a tags file.
+/// Handed to the finder by reference, so that no copy of it is made for each file.
+struct RecordTaker {
+  static constexpr std::size_t block = 64 * 1024;
+
+  RecordTaker(const Input& input, std::string_view name, Format format, Outcome& outcome,
+              const RecordSink* sink)
+      : input(input), name(name), format(format), outcome(outcome), sink(sink) {}
+
+  const Input& input;
+  std::string_view name;
+  Format format;
+  Outcome& outcome;
+  const RecordSink* sink;
+  LineReader lines;  // for a tags file: the line of each definition, read as the scan goes
+  bool linesOpen = false;
+  std::string lineText;
+  int linesError = 0;
+
+  void operator()(Definition& d) {
+    if (format == Format::ctags && linesError == 0) {
+      if (!linesOpen) {
+        linesError = lines.open(input.path.c_str());
+        linesOpen = true;
+      }
+      if (linesError == 0) linesError = lines.read(d.line, lineText);
+    }
+    if (linesError != 0) return;
+    appendRecord(format, name, d, lineText, outcome.records);
+    if (sink != nullptr && outcome.records.size() >= block &&
+        (!outcome.mayWriteNow || outcome.mayWriteNow())) {
+      (*sink)(outcome.records);
+    }
+  }
+};
+
+}  // namespace
+
+void scanInput(const Input& input, std::string_view name, Format format, Outcome& outcome,
                const RecordSink* sink) {
   try {
     if (input.kind == Input::standardInput) {
@@ -25,28 +67,10 @@ void scanInput(const Input& input, const std::string& name, Format format, Outco
       appendRecords(format, name, bytes, definitions, outcome.records);
       return;
     }
-    constexpr std::size_t block = 64 * 1024;
-    LineReader lines;  // for a tags file: the line of each definition, read as the scan goes
-    bool linesOpen = false;
-    std::string lineText;
-    int linesError = 0;
+    RecordTaker taker{input, name, format, outcome, sink};
     bool scanned = false;
     try {
-      scanned = findDefinitionsInFile(input.path, FinderOptions{}, [&](Definition& d) {
-        if (format == Format::ctags && linesError == 0) {
-          if (!linesOpen) {
-            linesError = lines.open(input.path.c_str());
-            linesOpen = true;
-          }
-          if (linesError == 0) linesError = lines.read(d.line, lineText);
-        }
-        if (linesError != 0) return;
-        appendRecord(format, name, d, lineText, outcome.records);
-        if (sink != nullptr && outcome.records.size() >= block &&
-            (!outcome.mayWriteNow || outcome.mayWriteNow())) {
-          (*sink)(outcome.records);
-        }
-      });
+      scanned = findDefinitionsInFile(input.path, FinderOptions{}, std::ref(taker));
     } catch (const Error&) {
       // The tokenizer says that it could not read; the system says why.
       outcome.error = readFailure(input.path.c_str());
@@ -56,8 +80,11 @@ void scanInput(const Input& input, const std::string& name, Format format, Outco
       outcome.error = readFailure(input.path.c_str());
       return;
     }
-    outcome.error = linesError;
+    outcome.error = taker.linesError;
   } catch (const std::exception& error) {
+    // Memory ran out, most likely while a record was written: every record is one line, and
+    // the one cut short is dropped, so that what is written out is whole records.
+    outcome.records.resize(outcome.records.rfind('\n') + 1);
     outcome.exception = error.what();
   }
 }

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "list/OrderedScan.h"
 #include "list/PathWalker.h"
@@ -18,7 +19,7 @@ using RecordSink = std::function<void(std::string& records)>;
 /// Scans `input`, named `name` in its records, into `outcome` in `format`. With `sink`, the
 /// records go to it as they come, in blocks, whenever outcome.mayWriteNow allows (every input
 /// before this one has been handed over), so that a large file's records are never all held.
-void scanInput(const Input& input, const std::string& name, Format format, Outcome& outcome,
+void scanInput(const Input& input, std::string_view name, Format format, Outcome& outcome,
                const RecordSink* sink);
 
 }  // namespace list

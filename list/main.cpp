@@ -111,7 +111,9 @@ int run(int argc, char** argv, std::ostream& out, OutputBuffer& output) {
     scanInOrder(
         walker, jobs,
         [format, &sink](const Input& input, Outcome& outcome) {
-          scanInput(input, fileNameInRecords(format, displayName(input)), format, outcome, &sink);
+          std::string escaped;
+          scanInput(input, fileNameInRecords(format, displayName(input), escaped), format, outcome,
+                    &sink);
         },
         [&](const Input& input, Outcome& outcome) {
           if (format == Format::ctags) {
@@ -168,6 +170,6 @@ int main(int argc, char** argv) {
     out.flush();
     std::cerr << program << ": " << error.what() << "\n";
   }
-  releaseThreadTokenizer();
+  releaseThreadScanner();
   return status;
 }

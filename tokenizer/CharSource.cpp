@@ -7,28 +7,39 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "tokenizer/Error.h"
 
 namespace funcscan {
 
-FileSource::FileSource(const std::string& name) : name(name) {
+bool FileSource::open(const std::string& name) {
+  close();
+  this->name = name;
+  heldCarriageReturn = false;
+  ended = false;
+  unread = 0;
   // A signal that interrupts the open is no reason to call the file unopenable.
   do {
     fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   struct stat info;
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    fd = -1;
-    return;
+    close();
+    return false;
   }
+  // A regular file is read whole once its size at the open has been read, which spares the read
+  // that would find its end. A size of 0 may be no size at all (the files of /proc), and other
+  // kinds of file have none: those are read until a read finds nothing.
+  if (S_ISREG(info.st_mode) && info.st_size > 0) unread = static_cast<std::uint64_t>(info.st_size);
+  return true;
 }
 
-FileSource::~FileSource() {
+void FileSource::close() {
   if (fd >= 0) ::close(fd);
+  fd = -1;
 }
 
 std::size_t FileSource::joinLineEnds(char* dst, std::size_t n) {
@@ -57,14 +68,20 @@ std::size_t FileSource::read(char* dst, std::size_t capacity) {
     std::size_t held = heldCarriageReturn ? 1 : 0;
     if (heldCarriageReturn) dst[0] = '\r';
     heldCarriageReturn = false;
+    std::size_t room = capacity - held;
+    if (unread != 0 && unread < room) room = static_cast<std::size_t>(unread);
     ssize_t got;
     do {
-      got = ::read(fd, dst + held, capacity - held);
+      got = ::read(fd, dst + held, room);
     } while (got < 0 && errno == EINTR);
     if (got < 0) throw Error("can't read " + name);
     if (got == 0) {
-      ended = true;
-      return held;  // a held CR that nothing followed is a lone CR
+      ended = true;  // the end, or a file that has shrunk since the open
+      return held;   // a held CR that nothing followed is a lone CR
+    }
+    if (unread != 0) {
+      unread -= static_cast<std::uint64_t>(got);
+      if (unread == 0) ended = true;
     }
     std::size_t n = held + static_cast<std::size_t>(got);
     if (const void* stop = std::memchr(dst + held, 0x1A, got)) {
@@ -77,7 +94,11 @@ std::size_t FileSource::read(char* dst, std::size_t capacity) {
   return 0;
 }
 
-StringSource::StringSource(const std::string& text) : text(text.c_str()) {}
+void StringSource::open(const std::string& text) {
+  // A new string, not the old one's memory: a long text read before is let go.
+  this->text = std::string(text.c_str());
+  pos = 0;
+}
 
 std::size_t StringSource::read(char* dst, std::size_t capacity) {
   std::size_t n = std::min(capacity, text.size() - pos);

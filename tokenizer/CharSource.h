@@ -5,6 +5,7 @@
 #include "NeedsCxx17.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -20,15 +21,25 @@ class CharSource {
 };
 
 /// A named file in text mode: CR LF arrives as LF, a lone CR as it is, and a byte 0x1A ends the
-/// input. Reads straight into the caller's buffer and translates there.
+/// input. Reads straight into the caller's buffer and translates there. A regular file is read
+/// as far as its size when it was opened (what it grows by later is not read); anything else,
+/// and a file whose size is 0, until a read finds its end.
 class FileSource : public CharSource {
  public:
-  explicit FileSource(const std::string& name);
-  ~FileSource() override;
+  /// A source of nothing until open() is called.
+  FileSource() = default;
+  explicit FileSource(const std::string& name) { open(name); }
+  ~FileSource() override { close(); }
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
-  /// Whether the file was opened for reading; a directory never is.
+  /// Lets go of the file held and opens the one named `name`, to be read from its start; false
+  /// where it cannot be opened for reading, as a directory never is. The memory of the source
+  /// stays from file to file.
+  bool open(const std::string& name);
+  /// Lets go of the file held: the source gives nothing more.
+  void close();
+  /// Whether a file is open for reading.
   bool good() const { return fd >= 0; }
   std::size_t read(char* dst, std::size_t capacity) override;
 
@@ -41,12 +52,16 @@ class FileSource : public CharSource {
   int fd = -1;
   bool heldCarriageReturn = false;  // a CR ended the last block; the next byte decides its fate
   bool ended = false;               // the file's end or a 0x1A byte has been met
+  std::uint64_t unread = 0;         // of a regular file's size at the open; 0 where it has none
 };
 
 /// A text held in memory, delivered unchanged up to its first NUL byte.
 class StringSource : public CharSource {
  public:
-  explicit StringSource(const std::string& text);
+  StringSource() = default;
+  explicit StringSource(const std::string& text) { open(text); }
+  /// Takes `text` in place of the text held, to be read from its start.
+  void open(const std::string& text);
   std::size_t read(char* dst, std::size_t capacity) override;
 
  private:

@@ -55,7 +55,8 @@ Tokenizer::Tokenizer(const std::string& text, bool isFile, const TokenizerOption
 
 bool Tokenizer::open(const std::string& text, bool isFile) {
   recall();
-  stream.reset();
+  stream = nullptr;
+  fileInput.close();
   buffer[0] = buffer[1] = '\0';
   pos = limit = buffer.get() + lookBack;
   *limit = '\n';
@@ -73,12 +74,11 @@ bool Tokenizer::open(const std::string& text, bool isFile) {
   fresh = true;
   sourceEnded = true;
   if (isFile) {
-    if (text.empty()) return false;
-    auto file = std::make_unique<FileSource>(text);
-    if (!file->good()) return false;
-    stream = std::move(file);
+    if (text.empty() || !fileInput.open(text)) return false;
+    stream = &fileInput;
   } else {
-    stream = std::make_unique<StringSource>(text);
+    textInput.open(text);
+    stream = &textInput;
   }
   textSource = !isFile;
   sourceEnded = false;

@@ -240,7 +240,11 @@ class Tokenizer {
   /// handed out and of the token under way, and moves `checkAt` to `keepFrom` at least.
   void carryPositions(const char* keepFrom);
 
-  std::unique_ptr<CharSource> stream;
+  // The sources, kept from open to open (a file's name and all); `stream` is the one in use, or
+  // null.
+  FileSource fileInput;
+  StringSource textInput;
+  CharSource* stream = nullptr;
   TokenizerOptions options;
   std::size_t blockSize;
   std::unique_ptr<char[]> buffer;    // two characters of look-back, then the block, then a sentinel

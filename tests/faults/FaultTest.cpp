@@ -37,6 +37,7 @@ using testing_support::waitFor;
 using testing_support::waitUntilBlocked;
 
 const std::string exe = FUNCSCAN_EXE;
+const std::string listExe = FUNCSCAN_LIST_EXE;
 const std::string library = FAULT_LIBRARY;
 const std::string fixtures = FIXTURES_DIR;
 
@@ -92,13 +93,13 @@ std::vector<std::string> environmentFor(const Fault& fault, const std::string& r
   return environment;
 }
 
-FaultRun runWith(const std::vector<std::string>& args, const Fault& fault,
-                 RunOptions options = {}) {
+FaultRun runWith(const std::vector<std::string>& args, const Fault& fault, RunOptions options = {},
+                 const std::string& program = exe) {
   Scratch scratch;
   const std::string report = scratch.dir + "/counts";
   options.environment = environmentFor(fault, report);
   FaultRun run;
-  run.result = runProgram(exe, args, options);
+  run.result = runProgram(program, args, options);
   std::istringstream counts(readFile(report));
   std::string name;
   counts >> name >> run.counts.malloc >> name >> run.counts.read >> name >> run.counts.write >>
@@ -183,6 +184,36 @@ TEST(FaultInjection, EveryAllocationFailedInTurn) {
       if (at <= allocations) {
         EXPECT_GE(run.counts.faults, 1u);
       }
+    }
+  }
+}
+
+TEST(FaultInjection, ListerWritesWholeRecordsWhateverAllocationFails) {
+  // Memory short from each allocation on: the records written are whole lines of the full run's
+  // output, in its order; the run ends with status 2 or, where it needed no more, 0.
+  const Corpus& corpus = smallCorpus();
+  for (const char* format : {"--format=text", "--format=json"}) {
+    SCOPED_TRACE(format);
+    std::vector<std::string> args = {"-j1", format};
+    args.insert(args.end(), corpus.files.begin(), corpus.files.end());
+    const FaultRun full = runWith(args, {}, {}, listExe);
+    ASSERT_EQ(full.result.status, 0);
+    for (unsigned long at = 1; at <= full.counts.malloc; ++at) {
+      const Fault fault{"malloc", "null", at, allCalls};
+      SCOPED_TRACE(fault.describe());
+      const Result result = runWith(args, fault, {}, listExe).result;
+      EXPECT_EQ(result.signal, 0);
+      EXPECT_TRUE(result.status == 0 || result.status == 2) << result.status;
+      std::istringstream lines(result.out);
+      std::size_t from = 0;
+      for (std::string line; std::getline(lines, line);) {
+        const std::size_t found = full.result.out.find(line + "\n", from);
+        ASSERT_TRUE(found != std::string::npos &&
+                    (found == 0 || full.result.out[found - 1] == '\n'))
+            << "not a whole record in turn: " << line;
+        from = found + line.size() + 1;
+      }
+      EXPECT_TRUE(result.out.empty() || result.out.back() == '\n') << result.out;
     }
   }
 }

@@ -167,6 +167,26 @@ TEST(FinderCases, DefinitionsOfEveryKind) {
   });
 }
 
+TEST(FinderCases, FileReadsAsAloneAfterOneThatLeftEverythingOpen) {
+  // The thread's finder keeps its memory from file to file, and none of what it held.
+  const std::string next =
+      "namespace n {\nint f() { return 0; }\n}\n#if 0\nint g() {}\n#endif\n"
+      "int h(a) int a; { return a; }\nstruct S { int m() { return 1; } };\n";
+  const std::string alone = fromFile(next);
+  ASSERT_EQ(alone, "2:5-2 n::f | int f()\n7:5-7 h | int h(a) int a;\n8:16-8 S::m | int m()\n");
+  for (const std::string before : {
+           "namespace a { class B { void m() { struct L { int k() {\n",
+           "#if X\nnamespace q {\nint f() {\n#else\nnamespace r {\n",
+           "#if 0\n",
+           "int old(a, b)\nint a;\n",
+           "int f(x, y, z\n",
+           "void f() { try { } catch (...) { }\n",
+       }) {
+    fromFile(before);
+    EXPECT_EQ(fromFile(next), alone) << "after: " << before;
+  }
+}
+
 }  // namespace
 }  // namespace list
 }  // namespace funcscan

@@ -71,6 +71,41 @@ TEST(OrderedScan, OutcomesComeInOrderWithinTheWindow) {
   }
 }
 
+TEST(OrderedScan, EachScanStartsFromAnOutcomeOfNoScan) {
+  // Outcomes are kept from input to input for their memory: none of what one held is left.
+  Scratch scratch;
+  const std::vector<std::string> paths = makeFiles(scratch, 40);
+  for (std::size_t jobs : {1u, 3u}) {
+    PathWalker walker({scratch.dir}, {".c"});
+    std::atomic<int> notFresh{0};
+    std::vector<std::string> delivered;
+    scanInOrder(
+        walker, jobs,
+        [&](const Input& input, Outcome& outcome) {
+          if (!outcome.records.empty() || outcome.error != 0 || !outcome.exception.empty() ||
+              (jobs == 1 && outcome.mayWriteNow))
+            ++notFresh;
+          outcome.records += input.path;
+          const int n = std::stoi(input.path.substr(input.path.size() - 5, 3));
+          if (n % 3 == 1) outcome.error = 5;
+          if (n % 3 == 2) outcome.exception = "raised";
+        },
+        [&](const Input&, Outcome& outcome) {
+          delivered.push_back(outcome.records + " " + std::to_string(outcome.error) + " " +
+                              outcome.exception);
+          return true;
+        });
+    EXPECT_EQ(notFresh, 0) << jobs;
+    ASSERT_EQ(delivered.size(), paths.size()) << jobs;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      EXPECT_EQ(delivered[i], paths[i] + (i % 3 == 0   ? " 0 "
+                                          : i % 3 == 1 ? " 5 "
+                                                       : " 0 raised"))
+          << jobs;
+    }
+  }
+}
+
 // A thread is started only when an input finds every thread busy: one input, one thread.
 TEST(OrderedScan, ThreadsStartAsInputsNeedThem) {
   Scratch scratch;

@@ -41,12 +41,13 @@ std::string unescape(const std::string& written) {
 TEST(RecordName, EscapedNamesHoldNoSeparatorAndGiveTheNameBack) {
   const std::string alphabet = "ab.:09\\/ x\t\n\r\a\x01\x1b\x7f\xff";
   std::mt19937 random(13);
+  std::string escaped;  // one for all the names, as a program may keep it
   for (int round = 0; round < 20000; ++round) {
     std::string name;
     const int length = 1 + static_cast<int>(random() % 12);
     for (int i = 0; i < length; ++i) name += alphabet[random() % alphabet.size()];
     for (Format format : {Format::text, Format::ctags}) {
-      const std::string written = fileNameInRecords(format, name);
+      const std::string written(fileNameInRecords(format, name, escaped));
       SCOPED_TRACE(written);
       for (std::size_t i = 0; i < written.size(); ++i) {
         const auto c = static_cast<unsigned char>(written[i]);
@@ -64,7 +65,7 @@ TEST(RecordName, EscapedNamesHoldNoSeparatorAndGiveTheNameBack) {
       }
       ASSERT_EQ(separatorLike ? unescape(written) : written, name);
     }
-    ASSERT_EQ(fileNameInRecords(Format::json, name), name);
+    ASSERT_EQ(fileNameInRecords(Format::json, name, escaped), name);
   }
 }
 

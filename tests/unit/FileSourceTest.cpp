@@ -1,0 +1,128 @@
+// The file source's reads: a regular file read as far as its size at the open, held to what the
+// same bytes give through a pipe, which is read until a read finds its end; files that grow or
+// shrink meanwhile, and files whose size says nothing (those of /proc).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/ScratchFile.h"
+#include "tokenizer/CharSource.h"
+
+namespace funcscan {
+namespace {
+
+/// All that `source` delivers, read `capacity` bytes at a time.
+std::string readAll(FileSource& source, std::size_t capacity) {
+  std::string out;
+  std::vector<char> block(capacity);
+  for (;;) {
+    const std::size_t got = source.read(block.data(), capacity);
+    if (got == 0) return out;
+    out.append(block.data(), got);
+  }
+}
+
+/// What the file source delivers of `bytes` read from a pipe: no size, read to its end.
+std::string readThroughPipe(const std::string& bytes, std::size_t capacity) {
+  int ends[2];
+  if (pipe(ends) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return {};
+  }
+  // The bytes are few, so that the pipe holds them all before anyone reads.
+  const bool written =
+      ::write(ends[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ::close(ends[1]);
+  EXPECT_TRUE(written);
+  FileSource source("/proc/self/fd/" + std::to_string(ends[0]));
+  ::close(ends[0]);  // the source has opened the pipe again
+  EXPECT_TRUE(source.good());
+  return readAll(source, capacity);
+}
+
+TEST(FileSource, RegularFileReadsAsAPipeDoes) {
+  const std::vector<std::string> texts = {
+      "a\r\nb\r\n",
+      "a\r\r\nb",
+      "\"x\ry\"\r",
+      "a\r",
+      "\r",
+      "\r\r",
+      "/*\r*/\r\x1a\n",
+      std::string("a b\x1a") + "c d\n",
+      "\x1a",
+      std::string("a\0b\xff\n", 5),
+      "int f() { return 0; }\n",
+      std::string(5000, 'w') + "\r\n" + std::string(3000, 'x') + "\r"};
+  for (const std::string& text : texts) {
+    for (std::size_t capacity : {2, 3, 7, 4096, 65536}) {
+      SCOPED_TRACE(testing::Message() << "capacity " << capacity << ", text of " << text.size()
+                                      << " bytes: " << text.substr(0, 20));
+      const test::ScratchFile file(text);
+      FileSource source(file.path());
+      ASSERT_TRUE(source.good());
+      EXPECT_EQ(readAll(source, capacity), readThroughPipe(text, capacity));
+    }
+  }
+}
+
+TEST(FileSource, FileIsReadAsItWasAtTheOpen) {
+  // Grown after the open: the bytes added are not read.
+  {
+    const test::ScratchFile file("int a;\n");
+    FileSource source(file.path());
+    std::ofstream(file.path(), std::ios::app) << "int b;\n";
+    EXPECT_EQ(readAll(source, 4096), "int a;\n");
+  }
+  // Shrunk after the open: what is left is read, and the read that finds nothing ends it.
+  {
+    const test::ScratchFile file("int a;\nint b;\n");
+    FileSource source(file.path());
+    ASSERT_EQ(truncate(file.path().c_str(), 7), 0);
+    EXPECT_EQ(readAll(source, 4096), "int a;\n");
+  }
+  // Empty at the open: no size to go by, so what comes before the read is read.
+  {
+    const test::ScratchFile file("");
+    FileSource source(file.path());
+    std::ofstream(file.path(), std::ios::app) << "int b;\n";
+    EXPECT_EQ(readAll(source, 4096), "int b;\n");
+  }
+}
+
+TEST(FileSource, ReopenedSourceReadsTheNewFileFromItsStart) {
+  const test::ScratchFile first("a\x1a b");
+  const test::ScratchFile second("c\r\nd");
+  const test::ScratchFile third("x\ry");
+  FileSource source(first.path());
+  EXPECT_EQ(readAll(source, 4096), "a");  // ended by the 0x1A
+  ASSERT_TRUE(source.open(third.path()));
+  char two[2];
+  EXPECT_EQ(source.read(two, 2), 1u);  // left with a byte unread and a CR held
+  ASSERT_TRUE(source.open(second.path()));
+  EXPECT_EQ(readAll(source, 2), "c\nd");
+  EXPECT_FALSE(source.open(testing::TempDir()));
+  EXPECT_FALSE(source.good());
+  EXPECT_EQ(readAll(source, 4096), "");
+  ASSERT_TRUE(source.open(first.path()));
+  EXPECT_EQ(readAll(source, 4096), "a");
+}
+
+TEST(FileSource, FileOfSizeZeroIsReadToItsEnd) {
+  // /proc gives its files the size 0 and their bytes to whoever reads them.
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(expected.empty());
+  FileSource source("/proc/self/cmdline");
+  ASSERT_TRUE(source.good());
+  EXPECT_EQ(readAll(source, 7), expected);
+}
+
+}  // namespace
+}  // namespace funcscan
