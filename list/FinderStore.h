@@ -1,6 +1,7 @@
 // What the finder's machine (list/DefinitionFinder.h) holds while it reads one file: its frames,
-// heads, conditionals and the ring of definitions that wait for their bodies to end. A thread keeps one
-// store from file to file, so that their memory is had once, not again for each small file.
+// heads, conditionals and the ring of definitions that wait for their bodies to end. A thread
+// keeps one store from file to file, so that their memory is had once, not again for each small
+// file.
 #pragma once
 
 #include <cstddef>
