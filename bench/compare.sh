@@ -13,8 +13,9 @@
 #           the list at once), against one process, outputs compared
 #   memory  peak resident memory of funcscan on the big file, the tree and Boost
 #   list    funcscan-list beside funcscan and ctags: the joined file on one thread, the tree on
-#           one thread and on all cores (-j), in the fewest batches xargs can make, the tree's
-#           folder walked (against ctags -R), and its peak resident memory on each
+#           one thread and on all cores (-j), in the fewest batches xargs can make, the two
+#           ratios of its targets timed in pairs (bench/pairs.py), the tree's folder walked
+#           (against ctags -R), and its peak resident memory on each
 #   cflow   GNU cflow on the first FUNCSCAN_CFLOW_FILES files of the tree (off unless named)
 #
 # Environment:
@@ -228,6 +229,13 @@ if has list; then
     -n list_j1 "$xlong $fl -j1 > /dev/null" \
     -n list_all "$xlong $fl -j$jobs > /dev/null" \
     -n ctags_c_and_h "$xlong ctags -x --languages=C --langmap=C:+.h --kinds-c=f > /dev/null"
+  # The two ratios of the targets again, each pair of commands timed one after the other, so
+  # that the machine's drift falls on both.
+  echo
+  echo "=== list pairs"
+  "$here/pairs.py" "$runs" "$out/list_pairs_file.json" "$fs kernel.c" "$fl -j1 kernel.c"
+  "$here/pairs.py" "$runs" "$out/list_pairs_tree.json" "$xlong $fl -j1" \
+    "$xlong ctags -x --languages=C --langmap=C:+.h --kinds-c=f"
   # The tree's folder walked by each program itself, for the same extensions, in one process.
   echo "list_dir_bytes=$(find -L linux-source-6.1 -type f -name '*.[ch]' -printf '%s\n' |
     awk '{ s += $1 } END { print s }')" >> "$out/meta.env"

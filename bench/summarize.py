@@ -137,6 +137,25 @@ if r:
           1.5, False)
     say("")
 
+def pairs(name):
+    try:
+        with open(os.path.join(out, name)) as f:
+            return json.load(f)
+    except OSError:
+        return None
+
+
+file_pairs, tree_pairs = pairs("list_pairs_file.json"), pairs("list_pairs_tree.json")
+if file_pairs and tree_pairs:
+    say("### The two ratios timed in pairs, one command right after the other")
+    say("")
+    ratio_head()
+    check("funcscan-list -j1 time / funcscan time, joined file, median of pairs",
+          file_pairs["median_ratio"], 1.5, False)
+    check("ctags (C, .h too) time / funcscan-list -j1 time, tree, median of pairs",
+          tree_pairs["median_ratio"], 10, True)
+    say("")
+
 batches = meta.get("list_tree_batches")
 r = table("list_tree", tree, f"funcscan-list on the tree: {int(meta['tree_files']):,} files, "
           f"{tree / 1e9:.2f} GB" + (f", in {batches} batches of xargs" if batches else ""))
