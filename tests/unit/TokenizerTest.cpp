@@ -172,29 +172,30 @@ TEST(Tokenizer, LongTokensSurviveManyBlocks) {
   EXPECT_EQ(scan(text, true, 7), (Tokens{word, comment, run, "\n"}));
 }
 
-TEST(Tokenizer, EveryTokenHasBytesAfterItThatMayBeRead) {
-  // A reader may copy a token in one load of readableAfterToken bytes: a token in the buffer has
-  // its padding after it, and one that a refill split has room of its own (the sanitizers tell
-  // a read past either).
+TEST(Tokenizer, TokensSplitByARefillHaveRoomAfterThem) {
+  // A reader may copy a short token in one load of readableAfterToken bytes: a token in the
+  // buffer has the buffer's padding after it, and one that a refill split lies in memory of its
+  // own with room after it, which is no part of the token.
   const std::string text = "int " + std::string(300, 'w') + "(\"" + std::string(200, 's') +
                            "\" R\"x(" + std::string(100, 'r') + ")x\" // c\n;";
   TokenizerOptions dialect;
   dialect.cxxLiterals = true;
   dialect.lineContinuations = true;
   for (const TokenizerOptions& options : {TokenizerOptions{}, dialect}) {
-    for (std::size_t blockSize : {2, 3, 7, 64, 4096}) {
+    Tokenizer whole(text, false, options);
+    whole.setReturnComments(true);
+    const Tokens expected = tokensOf(whole);
+    for (std::size_t blockSize : {2, 3, 7, 64}) {
       Tokenizer tokenizer(text, false, options, blockSize);
       tokenizer.setReturnComments(true);
-      std::string joined;
+      Tokens got;
       for (std::string_view t = tokenizer.nextTokenView(); !t.empty();
            t = tokenizer.nextTokenView()) {
         char bytes[detail::readableAfterToken];
         std::memcpy(bytes, t.data(), sizeof bytes);
-        joined += std::string(bytes, t.size() < sizeof bytes ? t.size() : sizeof bytes);
-        if (t.size() > sizeof bytes) joined += t.substr(sizeof bytes);
-        joined += ' ';
+        got.push_back(t.size() <= sizeof bytes ? std::string(bytes, t.size()) : std::string(t));
       }
-      EXPECT_NE(joined.find(std::string(300, 'w') + " ( "), std::string::npos) << blockSize;
+      EXPECT_EQ(got, expected) << "block size " << blockSize;
     }
   }
 }
