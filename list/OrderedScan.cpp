@@ -6,6 +6,9 @@
 // Threads sleep and wake as seldom as may be, since a wake-up costs more than a small file's
 // scan: a worker sleeps only when every input put in is taken, the calling thread only when the
 // ring is full (and is woken when half of it is free again), and nobody waits for a hand-over.
+// The calling thread puts the inputs in a few at a time, so that the workers that wait are woken
+// once for several (one at a time, fifteen workers slept and woke about once for every three
+// small files of a source tree).
 // A worker is started only when an input comes and every worker is busy, so that a few inputs
 // (an editor's one file, with a thread per processor by default) start no more threads.
 #include "list/OrderedScan.h"
@@ -100,24 +103,43 @@ class Ring {
         callerWake.wait(lock, [this] { return stopping || !callerWaits; });
       }
       if (stopping) break;
-      // Slot `added` is free and no worker looks at it before `added` counts it: it is filled
-      // without the lock, as the walk's stat of the next path may take a while.
-      Slot& slot = slots[added % slots.size()];
+      // The free slots from `added` on are no worker's before `added` counts them: a few are
+      // filled without the lock, as the walk's stat of the next path may take a while, and
+      // put in at once, so that idle workers are woken once for several inputs.
+      const std::size_t room = slots.size() - static_cast<std::size_t>(added - handedOver());
+      const std::size_t batch = workers.empty() ? 1 : room < fillAtOnce ? room : fillAtOnce;
+      const std::uint64_t first = added;
       lock.unlock();
-      const bool more = walker.next(slot.input);
+      std::size_t filled = 0;
+      bool more = true;
+      while (filled < batch && (more = walker.next(slots[(first + filled) % slots.size()].input)))
+        ++filled;
       lock.lock();
-      if (!more) break;
-      slot.outcome.mayWriteNow = [this, turn = added] { return handedOver() == turn; };
-      ++added;
-      if (idleWorkers > 0) {
+      for (std::size_t i = 0; i < filled; ++i) {
+        slots[added % slots.size()].outcome.mayWriteNow = [this, turn = added] {
+          return handedOver() == turn;
+        };
+        ++added;
+      }
+      if (filled == 0) break;
+      // The idle workers are woken; each input more starts a thread, while there are fewer than
+      // `jobs`: a few inputs need no more threads, and none waits while a thread could be had.
+      const std::size_t woken = idleWorkers < filled ? idleWorkers : filled;
+      if (woken == 1) {
         workReady.notify_one();
-      } else if (workers.size() < jobs && !noMoreWorkers) {
-        // A thread more only when every one is busy: a few inputs need no more threads.
+      } else if (woken > 1) {
+        workReady.notify_all();
+      }
+      for (std::size_t toStart = filled - woken;
+           toStart > 0 && workers.size() < jobs && !noMoreWorkers; --toStart) {
         lock.unlock();
         noMoreWorkers = !startWorker();
         lock.lock();
       }
-      if (workers.empty()) takeOne(lock);  // no thread could be had: the caller scans
+      if (workers.empty()) {
+        while (taken != added) takeOne(lock);  // no thread could be had: the caller scans
+      }
+      if (!more) break;
     }
     walkEnded = true;
     callerWake.wait(lock, [this] { return stopping || handedOver() == added; });
@@ -204,6 +226,8 @@ class Ring {
     }
     handing = false;
   }
+
+  static constexpr std::size_t fillAtOnce = 16;  // inputs put in at a time, where there is room
 
   PathWalker& walker;
   const std::size_t jobs;
