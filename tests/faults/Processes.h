@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <initializer_list>
@@ -156,6 +157,18 @@ inline Ending waitAtMost10s(pid_t pid) {
   }
   kill(pid, SIGKILL);
   return waitFor(pid);
+}
+
+/// Everything read from `fd` up to its end (a read fault ends it too), which it then closes.
+inline std::string readToEndAndClose(int fd) {
+  std::string out;
+  char chunk[65536];
+  for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) != 0;) {
+    if (got > 0) out.append(chunk, static_cast<std::size_t>(got));
+    if (got < 0 && errno != EINTR) break;
+  }
+  close(fd);
+  return out;
 }
 
 /// Opens `fifo` for writing, without waiting, once the program has it open for reading (ten

@@ -32,6 +32,7 @@ using testing_support::Ending;
 using testing_support::makeCorpus;
 using testing_support::openWriterOnceRead;
 using testing_support::readFile;
+using testing_support::readToEndAndClose;
 using testing_support::Result;
 using testing_support::runProgram;
 using testing_support::runUnderLimit;
@@ -96,13 +97,7 @@ TEST(Signals, ARunBlockedInWritingEndsWithWholeTexts) {
   close(pipeEnds[1]);
   EXPECT_TRUE(waitUntilBlocked(child, {"pipe_write", "pipe_wait"}));
   kill(child, SIGTERM);
-  std::string out;
-  char chunk[65536];
-  for (ssize_t got; (got = read(pipeEnds[0], chunk, sizeof chunk)) != 0;) {
-    if (got > 0) out.append(chunk, static_cast<std::size_t>(got));
-    if (got < 0 && errno != EINTR) break;
-  }
-  close(pipeEnds[0]);
+  const std::string out = readToEndAndClose(pipeEnds[0]);
   const Ending ending = waitFor(child);
   EXPECT_EQ(ending.signal, SIGTERM);
   ASSERT_LT(out.size(), whole.size());
