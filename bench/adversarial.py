@@ -50,6 +50,11 @@ SHAPES = {
     "hash_lines": ("a `#` then `x` lines, each line its own semi-expression",
                    lambda n: repeat(b"# x\n", n), None, None),
     "ff_bytes": ("only 0xFF bytes", lambda n: repeat(b"\xff", n), "bytes", lambda n: n),
+    "define_lines": ("only `#define` lines, which the lister passes over as one run",
+                     lambda n: repeat(b"#define A_MASK 0x00000001L\n", n), None, None),
+    "define_long_line": ("`#define` lines, then one as long as the input with no line end",
+                         lambda n: repeat(b"a ", n, head=b"#define A 1\n#define B 2\n#define C "),
+                         "bytes", lambda n: n),
 }
 
 

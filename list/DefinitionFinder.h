@@ -15,9 +15,10 @@
 // order of the text), watchRefills(finder) (which has the finder settle the places it holds
 // before they can no longer be settled), and lastLine(); skipBody(hooks, atLineStart), which may
 // pass over tokens of a body that change nothing but the newline state, handing its blocks'
-// braces to the hooks (see list/BodySkipper.h), or do nothing; and skipDirective(continued),
-// which may pass over the tokens of a preprocessor line up to the newline token that ends it
-// (list/DirectiveSkipper.h), or do nothing.
+// braces to the hooks (see list/BodySkipper.h), or do nothing; and skipDirective(continued,
+// ofNoKind), which may pass over the tokens of a preprocessor line up to the newline token that
+// ends it, and after a line of no kind (ofNoKind) over the lines of no kind that follow it up to
+// the newline token that ends the last (list/DirectiveSkipper.h), or do nothing.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "list/Definition.h"
+#include "list/DirectiveKind.h"
 #include "list/FinderStore.h"
 #include "list/HeadRules.h"
 
@@ -56,16 +58,18 @@ class DefinitionFinder {
         source.skipBody(hooks, atLineStart);
       } else if (inDirective && directiveSettled()) {
         // So may it over the rest of a preprocessor line that its tokens change no more.
-        source.skipDirective(continued);
+        source.skipDirective(continued, directiveKind == DirectiveKind::none);
       }
       const std::string_view t = source.next();
       if (t.empty()) break;
       token(t);
     }
-    const std::uint64_t last = source.lastLine();
+    // The bodies still open end with the input; the count of its lines is asked only for them.
+    std::uint64_t last = 0;
     for (std::size_t id = emitted; id < defined; ++id) {
       Pending& p = at(id);
       if (!p.done) {
+        if (last == 0) last = source.lastLine();
         p.definition.endLine = last;
         p.done = true;
       }
@@ -74,13 +78,7 @@ class DefinitionFinder {
   }
 
   /// The places of the heads held are settled: the source is about to drop the text they lie in.
-  static void beforeRefill(void* holder) {
-    DefinitionFinder& finder = *static_cast<DefinitionFinder*>(holder);
-    auto settle = [&finder](TokenPlace& place) { finder.source.settle(place); };
-    // A K&R C head lies before the head under way.
-    if (finder.knrPending) finder.knrHead.settle(settle);
-    finder.head.settle(settle);
-  }
+  static void beforeRefill(void* holder) { static_cast<DefinitionFinder*>(holder)->settleHeld(); }
 
  private:
   // What a source that passes over a body does to the machine, as the tokens would.
@@ -100,6 +98,16 @@ class DefinitionFinder {
     bool inBody() const { return !finder.inStatements(); }
     void endRecording() { finder.clearHead(); }
   };
+
+  /// Settles the places of the heads held, which lie before the last token given: before the
+  /// text they lie in goes, and before a later position is asked, since positions are counted
+  /// on from the place last asked.
+  void settleHeld() {
+    auto settle = [this](TokenPlace& place) { source.settle(place); };
+    // A K&R C head lies before the head under way.
+    if (knrPending) knrHead.settle(settle);
+    head.settle(settle);
+  }
 
   using FrameKind = FinderStore::FrameKind;
   using Frame = FinderStore::Frame;
@@ -164,43 +172,10 @@ class DefinitionFinder {
 
   // Preprocessor lines.
 
-  /// The conditional lines by their name; every other line is of no kind that matters here.
-  enum class DirectiveKind : std::uint8_t {
-    none,
-    ifLine,
-    ifdefLine,
-    ifndefLine,
-    elifLine,
-    elseLine,
-    elifdefLine,
-    elifndefLine,
-    endifLine
-  };
-  /// The kind of the line whose name, cut to its first eight bytes, is `name`.
-  static DirectiveKind kindOfDirective(std::string_view name) {
-    using K = DirectiveKind;
-    switch (name.size()) {
-      case 2:
-        return name == "if" ? K::ifLine : K::none;
-      case 4:
-        return name == "elif" ? K::elifLine : name == "else" ? K::elseLine : K::none;
-      case 5:
-        return name == "ifdef" ? K::ifdefLine : name == "endif" ? K::endifLine : K::none;
-      case 6:
-        return name == "ifndef" ? K::ifndefLine : K::none;
-      case 7:
-        return name == "elifdef" ? K::elifdefLine : K::none;
-      case 8:
-        return name == "elifndef" ? K::elifndefLine : K::none;
-      default:
-        return K::none;
-    }
-  }
-
   void directiveToken(std::string_view t) {
     continued = t.back() == '\\';
     if (directiveTokens == 0) {
-      directiveKind = kindOfDirective(t.substr(0, 8));
+      directiveKind = kindOfDirective(t);
     } else if (directiveTokens == 1) {
       directiveZero = t == "0";
     } else {
@@ -340,6 +315,8 @@ class DefinitionFinder {
     if (frame.kind != FrameKind::functionBody) return;
     std::uint64_t line = 0;
     std::uint64_t column = 0;
+    // A head may be under way where a branch of an #if closes a body that another opened.
+    settleHeld();
     source.position(line, column);
     const std::size_t index = frames.size();
     while (!orphans.empty() && orphans.back().first >= index) {

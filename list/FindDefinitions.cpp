@@ -48,8 +48,8 @@ class TokenizerSource {
   void skipBody(Body& body, bool& atLineStart) {
     if (!plain) list::skipBody(tokenizer, body, atLineStart);
   }
-  void skipDirective(bool& continued) {
-    if (!plain) list::skipDirective(tokenizer, continued);
+  void skipDirective(bool& continued, bool ofNoKind) {
+    if (!plain) list::skipDirective(tokenizer, continued, ofNoKind);
   }
   void position(std::uint64_t& line, std::uint64_t& column) {
     const SourcePosition p = tokenizer.tokenPosition();

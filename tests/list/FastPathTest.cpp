@@ -238,6 +238,87 @@ TEST(FinderFastPath, DirectiveShapesAsPlainPath) {
   }
 }
 
+// Runs of preprocessor lines of no kind, which the fast path passes over whole, with the lines
+// that must stop a run among them: conditionals (a function inside "#if 0" is no definition, the
+// braces of both branches count once), lines whose end only tokens tell, code. Random runs, long
+// ones among them, so that they cross the tokens cut ahead and the blocks at every place.
+TEST(FinderFastPath, RunsOfPreprocessorLinesAsPlainPath) {
+  const std::vector<std::string> lines = {
+      "#define A 1\n",
+      "#define A_MASK 0x00000001L\n",
+      "  #  define B(x) ((x) + 1)\n",
+      "\t#undef B\n",
+      "#include <linux/types.h>\n",
+      "#include <a.h> // c\n",
+      "#define C 1 / 2\n",
+      "#pragma once\r\n",
+      "#define D 2\r\n",
+      "\n",
+      "\r\n",
+      "   \n",
+      "#\n",
+      "##x\n",
+      "#!x\n",
+      "# 12 \"f.c\"\n",
+      "#include \"b.h\"\n",
+      "#define E '}'\n",
+      "#define F /* c */ 3\n",
+      "#define G /* c\n d */ 4\n",
+      "#define H 5 \\\n  + 6\n",
+      "#define I 7 \\\r\n  + 8\n",
+      "#define J \\ \n",
+      "/* c */ #define K 9\n",
+      "%:define L 10\n",
+      "#if 0\n",
+      "#if 0 // c\n",
+      "#if X\n",
+      "#ifdef X\n",
+      "#ifndef X\n",
+      "#elif 0\n",
+      "#elif X\n",
+      "#else\n",
+      "#endif\n",
+      "#endifx\n",
+      "#elifndefx\n",
+      "#if$\n",
+      "#\r\relse\n",
+      "# \fif 0\n",
+      "#\vendif\n",
+      "\r#define M 1\n",
+      "int f(void) { return 0; }\n",
+      "int g(int a) {\n",
+      "}\n",
+      "struct S { int m() { return 1; } };\n",
+      "x;\n",
+  };
+  std::mt19937 random(29);
+  std::uniform_int_distribution<std::size_t> pick(0, lines.size() - 1);
+  for (int i = 0; i < 200; ++i) {
+    std::string source;
+    const std::size_t count = 5 + random() % (i % 10 == 0 ? 400 : 60);
+    for (std::size_t n = 0; n < count; ++n) {
+      // Mostly lines of no kind, as in a header: the runs are long.
+      const std::size_t which = random() % 3 == 0 ? pick(random) : random() % 12;
+      source += lines[which];
+    }
+    if (random() % 2 == 0) source.pop_back();  // the last line without its newline
+    expectSameAsPlain(source, "run " + std::to_string(i));
+  }
+}
+
+// A head under way where a branch of an #if closes a body that another opened: the line of its
+// name is found before the line of the brace that closes the body is asked, as the plain path
+// finds them.
+TEST(FinderFastPath, HeadsHeldAcrossBranchesAsPlainPath) {
+  for (const char* source : {
+           "b(){\n#if\nclass{b()\n#else\n}{\n",
+           "int f(void) {\n#if X\nstruct S {\n\n\n  int m()\n#else\n}\n\n{ return 0; }\n",
+           "int f(a)\n#if X\n{ struct T { int g(b) int b;\n#else\n}\n\n {}\n#endif\n",
+       }) {
+    expectSameAsPlain(source, source);
+  }
+}
+
 // A line continuation at every place of a window, near the end of the input: where the walk over
 // a preprocessor line runs out of whole windows, it may not end between the backslash and the line
 // end.
