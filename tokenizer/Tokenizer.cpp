@@ -7,6 +7,7 @@
 // token at a time by the character rules (scanOne and its helpers).
 #include "tokenizer/Tokenizer.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "tokenizer/CharClass.h"
@@ -31,6 +32,17 @@ constexpr std::size_t keptRoom = 3;
 constexpr std::size_t padding = detail::readableAfterWaiting;
 // The count of line ends up to `limit` reads 63 bytes past it, the sentinel's place among them.
 static_assert(padding >= 62, "room for the block count of line ends");
+// Reads go to a place on a 64-byte boundary: the kernel copies a file out of its page cache to
+// any other place at about half the speed (seen on AMD EPYC), a third of the time of a scan of
+// many small files.
+constexpr std::size_t readAlignment = 64;
+
+/// The place in `storage`, within its first readAlignment bytes, where a buffer starts whose
+/// `before` first bytes come before an aligned place.
+char* bufferStart(char* storage, std::size_t before) {
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(storage) + before;
+  return storage + (readAlignment - at % readAlignment) % readAlignment;
+}
 
 const detail::TokenMarks noMarks{};
 
@@ -45,7 +57,7 @@ Tokenizer::Tokenizer(const std::string& text, bool isFile, const TokenizerOption
                      std::size_t blockSize)
     : options(options),
       blockSize(blockSize < 2 ? 2 : blockSize),
-      buffer(new char[lookBack + keptRoom + this->blockSize + 1 + padding]) {
+      storage(new char[readAlignment - 1 + lookBack + keptRoom + this->blockSize + 1 + padding]) {
   if (isFile || !text.empty()) {
     if (!open(text, isFile)) throw Error("can't open " + text);
   } else {
@@ -57,8 +69,9 @@ bool Tokenizer::open(const std::string& text, bool isFile) {
   recall();
   stream = nullptr;
   fileInput.close();
+  buffer = bufferStart(storage.get(), lookBack);
   buffer[0] = buffer[1] = '\0';
-  pos = limit = buffer.get() + lookBack;
+  pos = limit = buffer + lookBack;
   *limit = '\n';
   std::memset(limit + 1, 0, padding);
   tokenStart = nullptr;
@@ -105,14 +118,18 @@ bool Tokenizer::refill(std::size_t count) {
   queueHead = queueTail = 0;
   if (tokenStart) spill.append(tokenStart, pos - tokenStart);
   std::size_t keep = limit - keepFrom;
-  std::memmove(buffer.get(), keepFrom, keep);
-  pos = buffer.get() + lookBack;
-  limit = buffer.get() + keep;
-  if (options.positions) checkAt = buffer.get() + (checkAt - keepFrom);
+  buffer = bufferStart(storage.get(), keep);
+  std::memmove(buffer, keepFrom, keep);
+  pos = buffer + lookBack;
+  limit = buffer + keep;
+  if (options.positions) checkAt = buffer + (checkAt - keepFrom);
   if (tokenStart) tokenStart = pos;
-  char* bufferEnd = buffer.get() + lookBack + keptRoom + blockSize;
+  char* bufferEnd = buffer + lookBack + keptRoom + blockSize;
   while (static_cast<std::size_t>(limit - pos) < count && !sourceEnded) {
-    std::size_t got = stream->read(limit, bufferEnd - limit);
+    std::size_t room = static_cast<std::size_t>(bufferEnd - limit);
+    // Whole reads of a large block end where the next one stays aligned.
+    if (room >= 4096) room -= room % readAlignment;
+    std::size_t got = stream->read(limit, room);
     if (got == 0) sourceEnded = true;
     limit += got;
   }

@@ -149,7 +149,7 @@ class Tokenizer {
     // and the one that it found under way: the refill kept the position of the one of them
     // handed out last.
     if (offset == lastOffset) return lastPosition;
-    return tokenAt(buffer.get() + static_cast<std::size_t>(offset - origin));
+    return tokenAt(buffer + static_cast<std::size_t>(offset - origin));
   }
 
  private:
@@ -234,7 +234,7 @@ class Tokenizer {
   SourcePosition tokenAt(const char* p);
   /// The offset of `p` in what the source has delivered.
   std::uint64_t offsetOf(const char* p) const {
-    return origin + static_cast<std::uint64_t>(p - buffer.get());
+    return origin + static_cast<std::uint64_t>(p - buffer);
   }
   /// Before a refill drops what lies before `keepFrom`: settles the positions of the last token
   /// handed out and of the token under way, and moves `checkAt` to `keepFrom` at least.
@@ -247,7 +247,8 @@ class Tokenizer {
   CharSource* stream = nullptr;
   TokenizerOptions options;
   std::size_t blockSize;
-  std::unique_ptr<char[]> buffer;    // two characters of look-back, then the block, then a sentinel
+  std::unique_ptr<char[]> storage;   // the buffer, with room to start it where reads are aligned
+  char* buffer = nullptr;            // two characters of look-back, then the block, then a sentinel
   const char* pos = nullptr;         // the character ahead
   char* limit = nullptr;             // end of the characters read so far
   const char* tokenStart = nullptr;  // start of the token under way, or null

@@ -63,7 +63,8 @@ TokenizerOptions optionsOf(const Dialect& dialect) {
 // Funcscan's rules, then each option alone, then both.
 const Dialect dialects[] = {{false, false}, {true, false}, {false, true}, {true, true}};
 
-const std::size_t blockSizes[] = {1, 2, 3, 7, 64, Tokenizer::defaultBlockSize};
+// 4099: a large block that is no multiple of 64, whose reads end short of it to stay aligned.
+const std::size_t blockSizes[] = {1, 2, 3, 7, 64, 4099, Tokenizer::defaultBlockSize};
 
 class DifferentialTest : public testing::Test {
  protected:
