@@ -62,6 +62,7 @@ TokenizerOptions optionsOf(const std::string& input) {
   options.cxxLiterals = (last & 1) != 0;
   options.lineContinuations = (last & 2) != 0;
   options.positions = (last & 4) != 0;
+  options.cEscapes = (last & 8) != 0;
   return options;
 }
 
@@ -116,7 +117,7 @@ void compareAll(const std::string& delivered, const std::string& text, bool isFi
                 const std::size_t (&blockSizes)[count], const std::string& input,
                 const TokenizerOptions& options = TokenizerOptions{}) {
   const std::size_t bound = input.size() + 2;
-  const model::Dialect dialect{options.cxxLiterals, options.lineContinuations};
+  const model::Dialect dialect{options.cxxLiterals, options.lineContinuations, options.cEscapes};
   for (bool returnComments : {false, true}) {
     model::LiteralTokenizer literal(delivered, dialect);
     literal.setReturnComments(returnComments);
@@ -137,6 +138,7 @@ void compareAll(const std::string& delivered, const std::string& text, bool isFi
                  (returnComments ? "true" : "false") + ", blockSize=" + std::to_string(blockSize) +
                  ", cxxLiterals=" + (options.cxxLiterals ? "true" : "false") +
                  ", lineContinuations=" + (options.lineContinuations ? "true" : "false") +
+                 ", cEscapes=" + (options.cEscapes ? "true" : "false") +
                  ", positions=" + (options.positions ? "true" : "false") +
                  ": the tokenizer disagrees with the model\n" + "  model:\n" + describe(expected) +
                  "  tokenizer:\n" + describe(got),
@@ -185,7 +187,8 @@ void compareSwitching(const std::string& input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   const TokenizerOptions options = optionsOf(input);
-  const bool optionsChosen = options.cxxLiterals || options.lineContinuations || options.positions;
+  const bool optionsChosen =
+      options.cxxLiterals || options.lineContinuations || options.positions || options.cEscapes;
   compareAll(model::stringSourceDelivery(input), input, false, stringBlockSizes, input);
   if (optionsChosen) {
     compareAll(model::stringSourceDelivery(input), input, false, stringBlockSizes, input, options);

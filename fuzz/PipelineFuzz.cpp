@@ -117,7 +117,7 @@ void scan(const std::string& input, const Setting& setting,
                             " blockSize=" + std::to_string(setting.blockSize) +
                             " cxxLiterals=" + std::to_string(dialect.cxxLiterals) +
                             " lineContinuations=" + std::to_string(dialect.lineContinuations) +
-                            ": ";
+                            " cEscapes=" + std::to_string(dialect.cEscapes) + ": ";
   const Groups expected =
       plainGroups(input, setting.returnComments, setting.commentsTerminate, dialect);
   std::ostringstream out;
@@ -125,6 +125,7 @@ void scan(const std::string& input, const Setting& setting,
   TokenizerOptions options;
   options.cxxLiterals = dialect.cxxLiterals;
   options.lineContinuations = dialect.lineContinuations;
+  options.cEscapes = dialect.cEscapes;
   Tokenizer tokenizer(input, false, options, setting.blockSize);
   tokenizer.setReturnComments(setting.returnComments);
   SemiExp semi(&tokenizer);
@@ -171,8 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Setting& setting : settings) scan(input, setting);
   if (!input.empty()) {
     const auto last = static_cast<unsigned char>(input.back());
-    const model::Dialect dialect{(last & 1) != 0, (last & 2) != 0};
-    if (dialect.cxxLiterals || dialect.lineContinuations) {
+    const model::Dialect dialect{(last & 1) != 0, (last & 2) != 0, (last & 4) != 0};
+    if (dialect.cxxLiterals || dialect.lineContinuations || dialect.cEscapes) {
       for (const Setting& setting : settings) {
         scan(input, setting, dialect);
       }

@@ -134,8 +134,9 @@ inline const char* walkDirective(Classify classify, const char* p, const detail:
         walk.stopAt = opener;
         return opener;
       }
-      // A comment changes nothing; a literal is a token that ends with its quote.
-      if (*opener != '/') walk.continued = false;
+      // A comment changes nothing; a literal is a token that ends with its quote, or, with C's
+      // escapes, before the line end that ends it.
+      if (*opener != '/') walk.continued = end[-1] == '\\';
       const std::size_t past = static_cast<std::size_t>(end - p);
       if (past >= window) {
         p = end;

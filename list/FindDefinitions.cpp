@@ -27,6 +27,7 @@ TokenizerOptions tokenizerOptions() {
   options.positions = true;
   options.cxxLiterals = true;
   options.lineContinuations = true;
+  options.cEscapes = true;
   return options;
 }
 

@@ -203,10 +203,10 @@ void Tokenizer::scanWindows() {
   queueBase = pos;
   CutSink sink{pos, queueOffset, queueLength, queueMark, tokenMarks ? tokenMarks : &noMarks,
                0,   queueRoom};
-  pos = windowrules::runWindowRules(
-      pos,
-      detail::Ahead{pos, limit, returnComments, options.cxxLiterals, options.lineContinuations},
-      sink);
+  pos = windowrules::runWindowRules(pos,
+                                    detail::Ahead{pos, limit, returnComments, options.cxxLiterals,
+                                                  options.lineContinuations, options.cEscapes},
+                                    sink);
   queueTail = sink.count;
 }
 
@@ -280,20 +280,46 @@ bool Tokenizer::startsQuote() const {
 std::string_view Tokenizer::readClosed(tokenrules::Closing closing) {
   // Past the opening "//" or "/*", or past the opening quote.
   tokenStart = pos;
+  if (closing == tokenrules::Closing::blockComment && options.cEscapes) {
+    // The "*/" that closes must come after the "/*": in "/*/" the star is the opener's.
+    ensure(3);
+    const bool slashNext = limit - pos > 2 && pos[2] == '/';
+    return readClosedFrom(closing, *pos, pos + (slashNext ? 3 : 2));
+  }
   return readClosedFrom(closing, *pos, pos + (closing == tokenrules::Closing::quote ? 1 : 2));
 }
 
 std::string_view Tokenizer::readClosedFrom(tokenrules::Closing closing, char quote,
                                            const char* from) {
   using tokenrules::Closing;
+  if (closing == Closing::quote && options.cEscapes) return readLiteralFrom(quote, from);
   for (;;) {
-    if (const char* hit =
-            tokenrules::findClose(from, limit, closing, quote, options.lineContinuations)) {
+    if (const char* hit = tokenrules::findClose(from, limit, closing, quote,
+                                                options.lineContinuations, options.cEscapes)) {
       pos = hit + (closing == Closing::lineComment ? 0 : 1);
       return finishToken();
     }
     pos = limit;
     if (!refill(1)) return finishToken();
+    from = pos;
+  }
+}
+
+std::string_view Tokenizer::readLiteralFrom(char quote, const char* from) {
+  for (;;) {
+    const tokenrules::LiteralEnd end = tokenrules::findLiteralEnd(from, limit, quote);
+    if (end.at) {
+      // The closing quote belongs to the literal; the line end that ends it does not.
+      pos = end.at + (*end.at == quote ? 1 : 0);
+      return finishToken();
+    }
+    // A backslash whose escape the text read so far cannot settle is read again after the refill,
+    // with at least one character more.
+    pos = end.resume;
+    if (!refill(static_cast<std::size_t>(limit - pos) + 1)) {
+      pos = limit;
+      return finishToken();
+    }
     from = pos;
   }
 }

@@ -3,7 +3,8 @@
 // quoted literals. The empty text means that the input has ended.
 //
 // Each rule looks at the character ahead and at most two characters back (the escape rules, see
-// tokenizer/TokenRules.h). The text is read in blocks into one buffer, and tokens are cut there:
+// tokenizer/TokenRules.h); with C's escapes a literal is read forwards from its opening quote,
+// each backslash taking the character after it. The text is read in blocks into one buffer, and tokens are cut there:
 // mostly 64 characters at a time from bit masks of their classes, into a queue
 // (tokenizer/WindowRules.h), and one at a time by the class table where a window cannot settle a
 // token (Tokenizer.cpp). The tests hold both to a literal model of the rules, which reads one
@@ -57,6 +58,13 @@ struct TokenizerOptions {
   /// token, outside comments and literals; it carries a line comment on to the next line also
   /// before CR LF. Inside literals and block comments it stays part of their text.
   bool lineContinuations = false;
+  /// C's escapes: inside a literal a backslash escapes the one character after it, so that a run
+  /// of backslashes pairs up (`"\\\""` is one literal); an ordinary literal that no quote closes
+  /// ends right before the line end, which no backslash escapes; a block comment ends at the first
+  /// "*/" after its "/*", a backslash before it or not. Without it, a quote or "*/" counts as
+  /// escaped where one backslash stands right before it and no second before that, and a literal
+  /// runs on over line ends.
+  bool cEscapes = false;
 };
 
 /// Where a token starts in the source: the line (1-based, every line end before it counted, those
@@ -207,6 +215,8 @@ class Tokenizer {
   std::string_view readClosed(tokenrules::Closing closing);
   /// Reads on the comment or literal under way, whose body goes on at `from`, to its end.
   std::string_view readClosedFrom(tokenrules::Closing closing, char quote, const char* from);
+  /// readClosedFrom for a literal, with C's escapes.
+  std::string_view readLiteralFrom(char quote, const char* from);
   std::string_view readWord();
   /// With cxxLiterals, at the quote after the word under way: takes a digit separator (true, the
   /// word goes on), or reads the literal that a prefix joins into `tokenView` (true, the token is

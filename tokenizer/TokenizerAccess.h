@@ -51,6 +51,7 @@ struct Ahead {
   bool returnComments;
   bool cxxLiterals = false;
   bool lineContinuations = false;
+  bool cEscapes = false;
 };
 
 struct TokenizerAccess {
@@ -94,8 +95,12 @@ struct TokenizerAccess {
     t.recall();
     t.dropQueue();
     if (static_cast<std::size_t>(t.limit - t.pos) < least) return false;
-    ahead =
-        Ahead{t.pos, t.limit, t.returnComments, t.options.cxxLiterals, t.options.lineContinuations};
+    ahead = Ahead{t.pos,
+                  t.limit,
+                  t.returnComments,
+                  t.options.cxxLiterals,
+                  t.options.lineContinuations,
+                  t.options.cEscapes};
     return true;
   }
   /// Tells the tokenizer, with options.positions, that the text read ahead from `from` to `to`

@@ -100,6 +100,39 @@ struct Step {
   bool stop;
 };
 
+/// With C's escapes, the literal that opens at p[open]: where it ends (past its closing quote, or
+/// at the line end that ends it), by the masks of the window, else by the plain search on from
+/// there; null where it does not end before `limit`.
+inline const char* escapedLiteralEnd(const charscan::WindowMasks& m, const char* p, unsigned open,
+                                     const char* limit) {
+  constexpr std::uint64_t all = ~std::uint64_t{0};
+  const char quote = p[open];
+  const unsigned body = open + 1;
+  if (body < window) {
+    const std::uint64_t inBody = all << body;
+    const std::uint64_t escaped = tokenrules::escapedByRuns(m.backslash & inBody);
+    const std::uint64_t newline = m.white & m.oneChar;
+    std::uint64_t closes =
+        ((m.quote & (quote == '"' ? m.doubleQuote : ~m.doubleQuote)) | newline) & inBody & ~escaped;
+    // A backslash before CR LF escapes the LF too.
+    while (closes && (newline >> __builtin_ctzll(closes) & 1)) {
+      const unsigned at = static_cast<unsigned>(__builtin_ctzll(closes));
+      if (at == 0 || p[at - 1] != '\r' || !(escaped >> (at - 1) & 1)) break;
+      closes &= closes - 1;
+    }
+    if (closes) {
+      const unsigned at = static_cast<unsigned>(__builtin_ctzll(closes));
+      return p + at + (p[at] == quote ? 1 : 0);
+    }
+  }
+  // Past the window the escapes are read on from there, or again from the start of the body where
+  // a backslash (or one before CR) may escape what comes after the window.
+  const char* from = p + window;
+  if (p[window - 1] == '\\' || p[window - 1] == '\r') from = p + body;
+  const tokenrules::LiteralEnd end = tokenrules::findLiteralEnd(from, limit, quote);
+  return end.at ? end.at + (*end.at == quote ? 1 : 0) : nullptr;
+}
+
 /// The comment or literal that opens at p[open]: where it ends, by the masks where it closes in
 /// the window, else by the plain search on from there; null where it does not close before
 /// `limit`. `backslash1` is TokenBits::backslash1.
@@ -112,19 +145,26 @@ inline const char* closedTokenEnd(const charscan::WindowMasks& m, std::uint64_t 
   const Closing closing = *opener != '/'     ? Closing::quote
                           : opener[1] == '/' ? Closing::lineComment
                                              : Closing::blockComment;
+  if constexpr (dialect) {
+    if (ahead.cEscapes && closing == Closing::quote) return escapedLiteralEnd(m, p, open, limit);
+  }
   // The first place where the closing character can stand: past "//" or "/*" for a comment,
-  // past the opening quote for a literal.
-  const unsigned firstClose = open + (closing == Closing::quote ? 1 : 2);
+  // past the opening quote for a literal. With C's escapes the star of "*/" is not the opener's.
+  unsigned firstClose = open + (closing == Closing::quote ? 1 : 2);
+  if constexpr (dialect) {
+    if (ahead.cEscapes && closing == Closing::blockComment) ++firstClose;
+  }
   const unsigned past = closing == Closing::lineComment ? 0 : 1;
   if (firstClose < window) {
     // The masks of tokenrules::closesAt: bit i of backslash2 tells whether the character two
     // places before p[i] is a backslash.
     const std::uint64_t backslash2 =
         (m.backslash << 2) | (p[-1] == '\\' ? 2 : 0) | (p[-2] == '\\' ? 1 : 0);
+    const std::uint64_t unescapedStar = dialect && ahead.cEscapes ? ~std::uint64_t{0} : ~backslash2;
     const std::uint64_t candidates =
         closing == Closing::lineComment ? m.white & m.oneChar & ~backslash1
         : closing == Closing::blockComment
-            ? m.slash & (m.star << 1) & ~backslash2
+            ? m.slash & (m.star << 1) & unescapedStar
             : m.quote & ~tokenrules::escapedMask(backslash1, backslash2) &
                   (*opener == '"' ? m.doubleQuote : ~m.doubleQuote);
     std::uint64_t closes = candidates & (~std::uint64_t{0} << firstClose);
@@ -138,8 +178,10 @@ inline const char* closedTokenEnd(const charscan::WindowMasks& m, std::uint64_t 
     }
     if (closes) return p + __builtin_ctzll(closes) + past;
   }
-  const char* end = tokenrules::findClose(p + (firstClose > window ? firstClose : window), limit,
-                                          closing, *opener, dialect && ahead.lineContinuations);
+  const char* const from = p + (firstClose > window ? firstClose : window);
+  if (from > limit) return nullptr;
+  const char* end = tokenrules::findClose(
+      from, limit, closing, *opener, dialect && ahead.lineContinuations, dialect && ahead.cEscapes);
   return end ? end + past : nullptr;
 }
 
@@ -303,7 +345,7 @@ const char* windowRulesAvx2(const char* p, const Ahead& ahead, Sink& sink) {
 template <typename Sink>
 const char* runWindowRules(const char* p, const Ahead& ahead, Sink& sink) {
   static const bool avx2 = charscan::windowsTakeAvx2();
-  if (ahead.cxxLiterals || ahead.lineContinuations) {
+  if (ahead.cxxLiterals || ahead.lineContinuations || ahead.cEscapes) {
     return avx2 ? windowRulesAvx2<true>(p, ahead, sink) : windowRulesBaseline<true>(p, ahead, sink);
   }
   return avx2 ? windowRulesAvx2<false>(p, ahead, sink) : windowRulesBaseline<false>(p, ahead, sink);

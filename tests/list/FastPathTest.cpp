@@ -126,6 +126,16 @@ const std::vector<std::string> pieces = {
     "a\\\r\n",
     "/\\\n*",
     "str\\\nuct S {",
+    // Literals and comments that C's escapes end: odd and even runs of backslashes, a line end, a
+    // backslash before "*/".
+    "\"\\\\\"\"",
+    "'\\\\\\''",
+    "\"\\\\\\\\\"",
+    "'\\\\",
+    "\"{ \\\"\n",
+    "'\\\n}'",
+    "/* \\*/",
+    "/*/ } */",
     // Preprocessor lines with comments that span lines, continuations and literals in them.
     "\n#define X /* a \n b */ y\n",
     "\n#include <x> // c \\\n more\n",
@@ -185,6 +195,11 @@ TEST(FinderFastPath, BodyShapesAsPlainPath) {
       "union U { int a; } u; struct T; }\n",
       "\n#if 0\n } struct S { int f() {} }; \n#else\n x; \n#endif\n",
       "\n#if 0\n#if 1\n } \n#endif\n } \n#elif 0\n } \n#endif\n",
+      "\"\\\\\\\"\" }\n",
+      "'\\\\\\'' }\n",
+      "'x }\n }\n",
+      "\"\\\\\n }\n",
+      "/* \\*/ }\n",
   };
   std::string filler;
   while (filler.size() < 300) filler += "a = b + c;\n";
@@ -224,6 +239,10 @@ TEST(FinderFastPath, DirectiveShapesAsPlainPath) {
       "#if 1 /* c\n */ \\ \n int h(void) { return 9; }\n#else\nint k(void) {}\n#endif\n",
       "#elifndefx\n#ifdef X " + longLine + "\nint h(void) {}\n#endif\n",
       "#!" + longLine + "\\\nint h(void) {}\n",
+      // A literal that a line end ends carries the line on where it ends with a backslash.
+      "#define Q " + longLine + "\"\\\\\nint h(void) { return 10; }\n",
+      "#error don't " + longLine + "\nint h(void) { return 11; }\n",
+      "#define R " + longLine + "\"\\\\\\\"\" '\\\\' /* \\*/\nint h(void) { return 12; }\n",
   };
   std::string filler;
   while (filler.size() < 300) filler += "int f(void) { return 0; }\n";

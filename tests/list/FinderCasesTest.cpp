@@ -77,6 +77,48 @@ TEST(FinderCases, CommentsAndPreprocessorLines) {
   });
 }
 
+// A literal ends where the compiler ends it: a run of backslashes pairs up, a line end ends one
+// that no quote closes; a block comment ends at any "*/". Read otherwise, the literal or comment
+// runs on and hides every definition after it.
+TEST(FinderCases, LiteralsEndWhereTheCompilerEndsThem) {
+  const std::string longComment = "  // " + std::string(150, 'x') + "\n";
+  check({
+      {"a backslash and a quote in a string",
+       R"(const char* q = "\\\"";
+int after(void) {
+}
+)",
+       "2:5-3 after | int after(void)\n"},
+      {"a backslash and a quote in a character literal", R"(char c = '\\\'';
+int g(int a) {
+}
+)",
+       "2:5-3 g | int g(int a)\n"},
+      {"the same in a body that the walk passes over",
+       "void p(std::ostream* os) {\n" + longComment + R"(  *os << "\\\"";
+}
+int after(void) {
+}
+)",
+       "1:6-4 p | void p(std::ostream* os)\n5:5-6 after | int after(void)\n"},
+      {"a backslash before the end of a block comment", R"(/* C:\temp\*/
+int h(void) {
+}
+)",
+       "2:5-3 h | int h(void)\n"},
+      {"an apostrophe in a line", R"(#error don't build
+int k(void) {
+}
+#if 0
+it's prose
+#endif
+int m(void) {
+}
+)",
+       "2:5-3 k | int k(void)\n7:5-8 m | int m(void)\n"},
+  });
+}
+
 TEST(FinderCases, BracesThatAreNoDefinitions) {
   check({
       {"control statements, lambdas and initializers inside a body",

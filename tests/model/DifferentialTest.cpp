@@ -49,7 +49,8 @@ std::string describe(const Config& config) {
      << " source, returnComments=" << (config.returnComments ? "true" : "false")
      << ", blockSize=" << config.blockSize
      << ", cxxLiterals=" << (config.dialect.cxxLiterals ? "true" : "false")
-     << ", lineContinuations=" << (config.dialect.lineContinuations ? "true" : "false");
+     << ", lineContinuations=" << (config.dialect.lineContinuations ? "true" : "false")
+     << ", cEscapes=" << (config.dialect.cEscapes ? "true" : "false");
   return os.str();
 }
 
@@ -57,11 +58,13 @@ TokenizerOptions optionsOf(const Dialect& dialect) {
   TokenizerOptions options;
   options.cxxLiterals = dialect.cxxLiterals;
   options.lineContinuations = dialect.lineContinuations;
+  options.cEscapes = dialect.cEscapes;
   return options;
 }
 
-// Funcscan's rules, then each option alone, then both.
-const Dialect dialects[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+// Funcscan's rules, then each option alone, then the lister's: all of them.
+const Dialect dialects[] = {{false, false, false}, {true, false, false}, {false, true, false},
+                            {false, false, true},  {true, true, false},  {true, true, true}};
 
 // 4099: a large block that is no multiple of 64, whose reads end short of it to stay aligned.
 const std::size_t blockSizes[] = {1, 2, 3, 7, 64, 4099, Tokenizer::defaultBlockSize};
@@ -324,6 +327,23 @@ const std::string trickyCases[] = {
     "R\"(\\\n)\"\\\nu8\\\n\"s\"",
     std::string(63, '+') + "\\\n+",
     std::string(62, '+') + "\\\r\n+",
+    // C's escapes: runs of backslashes pair up, a literal ends at a line end that no backslash
+    // escapes, a block comment at any "*/" after its "/*".
+    "\"\\\\\"\"); f() { x; }",
+    "'\\\\\''; g() {",
+    "\"\\\\\\\\\" \"\\\\\\\\\\\" x\" y",
+    "#error don't build\nint f() {}\n",
+    "'unterminated\r\n\"also\\\r\nnext\" x",
+    "\"a\\\nb\\\r\nc\\\r\rd\"",
+    "/* C:\\temp\\*/ x /*/ y */ z /**/ w /*\\*/ v",
+    "/*/",
+    "/*",
+    "\"\\",
+    "'\\\r",
+    "L\"\\\\\" u8'\\\\' R\"x\n\" R\"(\\)\"",
+    std::string(62, '+') + "\"" + std::string(70, '\\') + "\"\"",
+    std::string(61, '+') + "\"\\\r\nx\"",
+    std::string(60, ' ') + "\"" + std::string(3, '\\') + "\n\"",
 };
 
 // These tests run a second time with FUNCSCAN_NO_AVX2 set, to hold the baseline code to the model
@@ -376,6 +396,10 @@ TEST_F(DifferentialTest, PiecesAtEveryBlockOffset) {
       "//c\\\r\nx\n",
       "R\"x(\")x\"",
       "L'c'",
+      "\"\\\\\"",
+      "'\\\\\\\''",
+      "\"ab\n",
+      "/*\\*/",
   };
   const char pads[] = {'a', ' ', '+', '\n'};
   for (const std::string& piece : pieces) {

@@ -185,12 +185,15 @@ bool LiteralTokenizer::endsComment() const {
     }
     return !continued && lookahead == newline;
   }
+  // With C's escapes a backslash does not matter; the star must not be the opener's.
+  if (dialect.cEscapes) return commentLength >= 3 && current == '*' && lookahead == '/';
   return oneBack != backslash && current == '*' && lookahead == '/';
 }
 
 std::string LiteralTokenizer::readComment() {
   std::string token;
   appendSlot(token, current);
+  commentLength = 1;
   bool ended = false;
   while (true) {
     if (endsComment()) {
@@ -200,6 +203,7 @@ std::string LiteralTokenizer::readComment() {
     if (!streamGood()) break;
     advance();
     appendSlot(token, current);
+    ++commentLength;
   }
   if (ended && !inLineComment) {
     advance();
@@ -221,6 +225,10 @@ bool LiteralTokenizer::startsQuote() {
 }
 
 bool LiteralTokenizer::endsQuote() const {
+  if (dialect.cEscapes) {
+    if (escapeAhead) return false;
+    return lookahead == (inCharLiteral ? singleQuote : doubleQuote) || lookahead == newline;
+  }
   if (current == backslash && oneBack != backslash) return false;
   Slot closingQuote = inCharLiteral ? singleQuote : doubleQuote;
   return lookahead == closingQuote;
@@ -234,6 +242,8 @@ std::string LiteralTokenizer::readQuote() {
 }
 
 void LiteralTokenizer::finishQuote(std::string& token) {
+  // What has been taken so far is the opening quote or characters that escape nothing.
+  escapeAhead = false;
   bool ended = false;
   while (true) {
     if (endsQuote()) {
@@ -243,8 +253,15 @@ void LiteralTokenizer::finishQuote(std::string& token) {
     if (!streamGood()) break;
     advance();
     appendSlot(token, current);
+    if (dialect.cEscapes) {
+      // A backslash escapes the character after it; an escaped CR escapes the LF after it too.
+      const bool escaped = escapeAhead;
+      escapeAhead = (!escaped && current == backslash) ||
+                    (escaped && current == carriageReturn && lookahead == lineFeed);
+    }
   }
-  if (ended) {
+  // With C's escapes a line end ends the literal, and is none of it.
+  if (ended && !(dialect.cEscapes && lookahead == newline)) {
     advance();
     appendSlot(token, current);
   }

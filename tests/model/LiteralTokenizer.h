@@ -29,6 +29,10 @@ struct Dialect {
   // A backslash before a line end (LF or CR LF) is white space outside comments and literals,
   // and carries a line comment on also before CR LF.
   bool lineContinuations = false;
+  // C's escapes: in a literal a backslash escapes the one character after it (CR LF as one), an
+  // ordinary literal ends before a line end that no backslash escapes, and a block comment ends at
+  // the first "*/" after its "/*".
+  bool cEscapes = false;
 };
 
 class LiteralTokenizer {
@@ -104,6 +108,10 @@ class LiteralTokenizer {
   bool returnComments = false;
   bool inLineComment = false;
   bool inCharLiteral = false;
+  // With C's escapes, in a literal: the character ahead is escaped.
+  bool escapeAhead = false;
+  // With C's escapes, in a block comment: how many of its characters have been taken.
+  std::size_t commentLength = 0;
 };
 
 }  // namespace funcscan::model

@@ -134,7 +134,7 @@ std::string describe(const Config& c) {
          ", blockSize=" + std::to_string(c.blockSize) + ", asking every " +
          std::to_string(c.every) + ". token" + (c.dialect.cxxLiterals ? ", C++ literals" : "") +
          (c.dialect.lineContinuations ? ", line continuations" : "") +
-         (c.byOffsets ? ", by offsets" : "");
+         (c.dialect.cEscapes ? ", C escapes" : "") + (c.byOffsets ? ", by offsets" : "");
 }
 
 class PositionTest : public testing::Test {
@@ -147,6 +147,7 @@ class PositionTest : public testing::Test {
     options.positions = true;
     options.cxxLiterals = c.dialect.cxxLiterals;
     options.lineContinuations = c.dialect.lineContinuations;
+    options.cEscapes = c.dialect.cEscapes;
     Tokenizer t(c.file ? scratch.path() : raw, c.file, options, c.blockSize);
     t.setReturnComments(c.returnComments);
     if (!c.byOffsets) {
@@ -199,7 +200,8 @@ class PositionTest : public testing::Test {
         for (std::size_t blockSize : sizes) {
           for (std::size_t every : {1, 3, 0}) {
             // Funcscan's token rules, and those of the options, whose tokens span lines more.
-            for (const Dialect dialect : {Dialect{false, false}, Dialect{true, true}}) {
+            for (const Dialect dialect :
+                 {Dialect{false, false, false}, Dialect{true, true, true}}) {
               // 0: every token's position found later from its offset.
               const Config c = every == 0
                                    ? Config{file, returnComments, blockSize, 1, dialect, true}
@@ -299,7 +301,7 @@ TEST_F(PositionTest, FileAndTextAgree) {
   // which delivers the LF alone, and not in a text: such texts are left to the options.)
   for (const std::string& raw : smallTexts) {
     if (raw.find('\0') != std::string::npos || raw.find('\x1A') != std::string::npos) continue;
-    for (const Dialect dialect : {Dialect{false, false}, Dialect{true, true}}) {
+    for (const Dialect dialect : {Dialect{false, false, false}, Dialect{true, true, true}}) {
       if (!dialect.lineContinuations && raw.find("\\\r") != std::string::npos) continue;
       for (std::size_t blockSize : manySizes) {
         const PlacedTrace file = production(raw, Config{true, true, blockSize, 1, dialect});

@@ -32,6 +32,7 @@ Groups collectedGroups(const std::string& text, bool returnComments, bool commen
   TokenizerOptions options;
   options.cxxLiterals = dialect.cxxLiterals;
   options.lineContinuations = dialect.lineContinuations;
+  options.cEscapes = dialect.cEscapes;
   Tokenizer tokenizer(text, false, options, blockSize);
   tokenizer.setReturnComments(returnComments);
   SemiExp semi(&tokenizer);
@@ -73,7 +74,8 @@ std::string describe(const Setting& setting) {
          std::to_string(setting.commentsTerminate) + ", block size " +
          std::to_string(setting.blockSize) + ", C++ literals " +
          std::to_string(setting.dialect.cxxLiterals) + ", line continuations " +
-         std::to_string(setting.dialect.lineContinuations);
+         std::to_string(setting.dialect.lineContinuations) + ", C escapes " +
+         std::to_string(setting.dialect.cEscapes);
 }
 
 Groups expectedGroups(const std::string& text, const Setting& setting) {
@@ -167,11 +169,16 @@ TEST(SemiDifferential, BulkCollectMatchesPlainGroupingWithOptions) {
       "u8 \"s\"",
       "R\"",
       "\\",
+      "\"\\\\\";{",
+      "'\\\\\\''",
+      "'x\n;",
+      "/*\\*/",
   };
   std::mt19937 rng(20261224);
   std::uniform_int_distribution<std::size_t> pick(0,
                                                   sizeof dialectPieces / sizeof *dialectPieces - 1);
-  const model::Dialect dialects[] = {{true, false}, {false, true}, {true, true}};
+  const model::Dialect dialects[] = {
+      {true, false, false}, {false, true, false}, {false, false, true}, {true, true, true}};
   for (int round = 0; round < 300; ++round) {
     std::string text = randomSource(rng, 30 + round * 10);
     for (int i = 0; i < 10 + round; ++i) {

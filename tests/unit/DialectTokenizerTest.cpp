@@ -1,6 +1,7 @@
 // The token rules that TokenizerOptions add, case by case: C++'s literal forms (raw strings,
-// encoding prefixes, digit separators) and line continuations; each case as it stands and followed
-// by enough text that the window rules meet it, at tiny block sizes too, as a text and as a file.
+// encoding prefixes, digit separators), line continuations and C's escapes; each case as it stands
+// and followed by enough text that the window rules meet it, at tiny block sizes too, as a text and
+// as a file.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@ struct Case {
   bool cxxLiterals;
   bool lineContinuations;
   bool followable = true;  // false where the case runs on to the end of input
+  bool cEscapes = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c) {
@@ -120,6 +122,46 @@ const std::vector<Case> cases = {
      true,
      true,
      false},
+    // C's escapes.
+    {"BackslashRunPairsUp", "\"\\\\\\\"\" x", {"\"\\\\\\\"\"", "x"}, false, false, true, true},
+    {"OddRunOfFiveEscapes",
+     "\"\\\\\\\\\\\"\" x",
+     {"\"\\\\\\\\\\\"\"", "x"},
+     false,
+     false,
+     true,
+     true},
+    {"CharacterLiteralOfBackslashAndQuote",
+     "'\\\\\\'' y",
+     {"'\\\\\\''", "y"},
+     true,
+     true,
+     true,
+     true},
+    {"UnclosedLiteralEndsAtTheLineEnd",
+     "#error don't build\nint f() {}",
+     {"#", "error", "don", "'t build", "\n", "int", "f", "(", ")", "{", "}"},
+     false,
+     false,
+     true,
+     true},
+    {"EscapedLineEndGoesOn", "\"a\\\nb\" c", {"\"a\\\nb\"", "c"}, false, false, true, true},
+    {"EscapedBackslashBeforeALineEnd",
+     "\"a\\\\\nb",
+     {"\"a\\\\", "\n", "b"},
+     false,
+     false,
+     true,
+     true},
+    {"EscapedCrLfGoesOn", "\"a\\\r\nb\" c", {"\"a\\\r\nb\"", "c"}, false, true, true, true},
+    {"CommentEndsAfterABackslash",
+     "/* C:\\temp\\*/ x",
+     {"/* C:\\temp\\*/", "x"},
+     false,
+     false,
+     true,
+     true},
+    {"CommentStarIsNotTheOpeners", "/*/ y */ z", {"/*/ y */", "z"}, true, true, true, true},
 };
 
 class DialectRules : public testing::TestWithParam<Case> {};
@@ -129,6 +171,7 @@ TEST_P(DialectRules, GiveTheExpectedTokens) {
   TokenizerOptions options;
   options.cxxLiterals = c.cxxLiterals;
   options.lineContinuations = c.lineContinuations;
+  options.cEscapes = c.cEscapes;
   // Followed by text enough for the window rules to cut the case's tokens.
   std::string input = c.input;
   Tokens expected = c.expected;
