@@ -4,11 +4,11 @@
 //
 // Each rule looks at the character ahead and at most two characters back (the escape rules, see
 // tokenizer/TokenRules.h); with C's escapes a literal is read forwards from its opening quote,
-// each backslash taking the character after it. The text is read in blocks into one buffer, and tokens are cut there:
-// mostly 64 characters at a time from bit masks of their classes, into a queue
-// (tokenizer/WindowRules.h), and one at a time by the class table where a window cannot settle a
-// token (Tokenizer.cpp). The tests hold both to a literal model of the rules, which reads one
-// character at a time.
+// each backslash taking the character after it. The text is read in blocks into one buffer, and
+// tokens are cut there: mostly 64 characters at a time from bit masks of their classes, into a
+// queue (tokenizer/WindowRules.h), and one at a time by the class table where a window cannot
+// settle a token (Tokenizer.cpp). The tests hold both to a literal model of the rules, which reads
+// one character at a time.
 #pragma once
 
 #include "NeedsCxx17.h"
