@@ -55,6 +55,13 @@ SHAPES = {
     "define_long_line": ("`#define` lines, then one as long as the input with no line end",
                          lambda n: repeat(b"a ", n, head=b"#define A 1\n#define B 2\n#define C "),
                          "bytes", lambda n: n),
+    "backslash_literal": ("one literal of backslashes to the end of input (the lister reads "
+                          "each as escaping the next)",
+                          lambda n: repeat(b"\\", n, head=b'"'), "bytes", lambda n: n),
+    "escaped_quotes": ("millions of `\"\\\\\\\"\";`, a backslash and a quote in a string",
+                       lambda n: repeat(b'"\\\\\\"";', n), None, None),
+    "long_escape_runs": ("lines of a literal holding 201 backslashes and a quote, across windows",
+                         lambda n: repeat(b'"' + b"\\" * 201 + b'"";\n', n), None, None),
 }
 
 
