@@ -60,10 +60,10 @@ inline const char* walkDirective(Classify classify, const char* p, const detail:
         ahead.lineContinuations
             ? m.backslash & ((b.newline >> 1) | (p[window] == '\n' ? lastBit : 0))
             : 0;
-    const std::uint64_t joined = ahead.lineContinuations ? b.newline & b.backslash1 : 0;
-    const std::uint64_t lineEnds = b.newline & ~joined;
+    std::uint64_t joined = ahead.lineContinuations ? b.newline & b.backslash1 : 0;
+    std::uint64_t lineEnds = b.newline & ~joined;
     // Every character of a token, the newline tokens among them.
-    const std::uint64_t tokenChars = b.tokenChars & ~continuations & ~joined;
+    std::uint64_t tokenChars = b.tokenChars & ~continuations & ~joined;
     // Of the backslashes before white space, only one before a carriage return may still be a
     // line continuation (of CR LF), which the character rules tell.
     std::uint64_t stops = b.stops & ~continuations;
@@ -77,6 +77,14 @@ inline const char* walkDirective(Classify classify, const char* p, const detail:
     };
     unsigned from = 0;
     for (;;) {
+      // A segment starts where a token ended, and no token ends with a line continuation's
+      // backslash: one before the segment belongs to a literal (one that its line end ends, with
+      // C's escapes), and joins no line.
+      if (joined >> from & 1) {
+        joined &= ~(std::uint64_t{1} << from);
+        lineEnds |= std::uint64_t{1} << from;
+        tokenChars |= std::uint64_t{1} << from;
+      }
       const std::uint64_t fromHere = all << from;
       const std::uint64_t opensHere = b.opens & fromHere;
       const unsigned open = opensHere ? static_cast<unsigned>(__builtin_ctzll(opensHere)) : window;

@@ -241,6 +241,8 @@ TEST(FinderFastPath, DirectiveShapesAsPlainPath) {
       "#!" + longLine + "\\\nint h(void) {}\n",
       // A literal that a line end ends carries the line on where it ends with a backslash.
       "#define Q " + longLine + "\"\\\\\nint h(void) { return 10; }\n",
+      "#define Q " + longLine + "\"\\\\\n\nint h(void) { return 10; }\n",
+      "#define Q '" + longLine + "\\\\\n\nint h(void) { return 10; }\n",
       "#error don't " + longLine + "\nint h(void) { return 11; }\n",
       "#define R " + longLine + "\"\\\\\\\"\" '\\\\' /* \\*/\nint h(void) { return 12; }\n",
   };
