@@ -96,7 +96,7 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
       hasValue = true;
     }
     const bool known = name == "--format" || name == "--jobs" || name == "-j" || name == "--ext" ||
-                       name == "--files-from";
+                       name == "--files-from" || name == "--files0-from";
     if (!known) {
       error = std::string(arg) + ": unknown option";
       return false;
@@ -115,13 +115,14 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
       }
     } else if (name == "--ext") {
       parseExtensions(value, options.extensions);
-    } else if (name == "--files-from") {
+    } else if (name == "--files-from" || name == "--files0-from") {
       if (value.empty()) {
-        error = "--files-from: the name of a file must follow";
+        error = std::string(name) + ": the name of a file must follow";
         return false;
       }
       options.filesFromGiven = true;
       options.filesFrom = value;
+      options.filesFromSeparator = name == "--files-from" ? '\n' : '\0';
     } else if (!parseJobs(value, options.jobs)) {
       error = std::string(name) + " " + std::string(value) + ": not a number from 1 to 1024";
       return false;
@@ -130,7 +131,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
   if (options.filesFromGiven && options.filesFrom == "-") {
     for (const std::string& path : options.paths) {
       if (path == "-") {
-        error = "-: standard input cannot be both a source and the list of --files-from";
+        error = std::string("-: standard input cannot be both a source and the list of ") +
+                (options.filesFromSeparator == '\n' ? "--files-from" : "--files0-from");
         return false;
       }
     }
@@ -159,6 +161,9 @@ const char* usageText() {
          "  --files-from=FILE\n"
          "                   more PATHs, one per line of FILE, after those given (- is\n"
          "                   standard input); empty lines are passed over\n"
+         "  --files0-from=FILE\n"
+         "                   the same with each PATH ended by a NUL, as find -print0 and\n"
+         "                   git ls-files -z write them\n"
          "  -h, --help       show this help and exit\n"
          "  -V, --version    show the versions of the program and of the library, and exit\n"
          "  --               end of options: the arguments after it are paths\n"

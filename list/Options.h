@@ -19,7 +19,8 @@ struct Options {
   std::vector<std::string> extensions = defaultExtensions();
   std::vector<std::string> paths;
   bool filesFromGiven = false;
-  std::string filesFrom;  // --files-from: a file of more paths, one per line; "-": standard input
+  std::string filesFrom;           // a file of more paths; "-": standard input
+  char filesFromSeparator = '\n';  // a line each (--files-from), or NUL after each (--files0-from)
   bool help = false;
   bool version = false;
 };

@@ -8,17 +8,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace funcscan {
 namespace list {
 
 PathWalker::PathWalker(std::vector<std::string> paths, std::vector<std::string> extensions,
-                       std::FILE* list, std::string listName)
+                       std::FILE* list, std::string listName, char separator)
     : paths(std::move(paths)),
       extensions(std::move(extensions)),
       list(list),
-      listName(std::move(listName)) {}
+      listName(std::move(listName)),
+      separator(separator) {}
 
 PathWalker::PathWalker(std::vector<std::string> paths, std::vector<std::string> extensions)
     : paths(std::move(paths)), extensions(std::move(extensions)) {
@@ -78,22 +80,35 @@ bool PathWalker::enter(const std::string& path, std::string prefix, const struct
   return true;
 }
 
-bool PathWalker::nextListed(std::string& path) {
+PathWalker::Listed PathWalker::nextListed(std::string& path, Input& input) {
   for (;;) {
     char* text = line.release();
     errno = 0;
-    const ssize_t got = getline(&text, &lineRoom, list);
+    const ssize_t got = getdelim(&text, &lineRoom, separator, list);
     line.reset(text);
     if (got < 0) {
       if (std::ferror(list) != 0) listError = errno != 0 ? errno : EIO;
       list = nullptr;
-      return false;
+      return Listed::end;
     }
+    ++listedCount;
     std::size_t size = static_cast<std::size_t>(got);
-    if (size > 0 && text[size - 1] == '\n') --size;
-    if (size == 0) continue;
+    if (size > 0 && text[size - 1] == separator) --size;
+    const char* fault = nullptr;
+    if (size == 0) {
+      // As coreutils read --files0-from: two NULs in a row most likely mean a name went missing.
+      if (separator == '\n') continue;
+      fault = "invalid zero-length file name";
+    } else if (separator != '\0' && std::memchr(text, '\0', size) != nullptr) {
+      // Most likely a list of names separated by NUL, which the whole "line" holds.
+      fault = "a file name cannot hold a NUL byte (NUL-separated names: --files0-from)";
+    }
+    if (fault != nullptr) {
+      input = Input{Input::failure, listName + ":" + std::to_string(listedCount), fault};
+      return Listed::failure;
+    }
     path.assign(text, size);
-    return true;
+    return Listed::path;
   }
 }
 
@@ -102,9 +117,11 @@ bool PathWalker::next(Input& input) {
     if (open.empty()) {
       std::string path;
       bool listed = false;
+      Listed fromList = Listed::end;
       if (nextPath < paths.size()) {
         path = std::move(paths[nextPath++]);
-      } else if (list != nullptr && nextListed(path)) {
+      } else if (list != nullptr && (fromList = nextListed(path, input)) != Listed::end) {
+        if (fromList == Listed::failure) return true;
         listed = true;
       } else if (listError != 0) {
         input = Input{Input::failure, listName, std::strerror(listError)};

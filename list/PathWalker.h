@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -31,11 +32,13 @@ class PathWalker {
   /// Lists `paths` in order; a folder gives its files whose names end in one of `extensions`
   /// (such as ".c"). An empty `paths` walks the current folder, naming files without "./".
   PathWalker(std::vector<std::string> paths, std::vector<std::string> extensions);
-  /// Lists `paths`, then the paths of `list`, one per line, read as the walk comes to them
-  /// (empty lines are passed over; "-" is a file of that name). A read error of `list` is a
-  /// failure named `listName`. The walker does not close `list`.
+  /// Lists `paths`, then the paths of `list`, each ended by `separator` (a line end, or NUL),
+  /// read as the walk comes to them ("-" is a file of that name). A read error of `list` is a
+  /// failure named `listName`. An empty line is passed over, but an empty name between NULs is
+  /// a failure, as is a line that holds a NUL (no file name can), each named "LIST:N" for the
+  /// list's Nth name. The walker does not close `list`.
   PathWalker(std::vector<std::string> paths, std::vector<std::string> extensions, std::FILE* list,
-             std::string listName);
+             std::string listName, char separator);
 
   /// The next input, in order; false after the last.
   bool next(Input& input);
@@ -61,9 +64,10 @@ class PathWalker {
   /// why not in `input`; false in that case.
   bool enter(const std::string& path, std::string prefix, const struct stat& info, Input& input);
   bool wanted(const std::string& name) const;
-  /// The next path of the list into `path`; false at its end or after a read error (then
-  /// listError is set).
-  bool nextListed(std::string& path);
+  enum class Listed { path, failure, end };
+  /// The next path of the list into `path`, or a name that the list cannot hold as a failure
+  /// into `input`; `end` at its end or after a read error (then listError is set).
+  Listed nextListed(std::string& path, Input& input);
 
   struct Free {
     void operator()(char* line) const { std::free(line); }
@@ -74,8 +78,10 @@ class PathWalker {
   bool lookAtEveryPath = false;  // no PATH is taken for a file by its name
   std::vector<std::string> extensions;
   std::vector<Folder> open;   // the folders from the PATH down to the one being listed
-  std::FILE* list = nullptr;  // more paths, a line each; null once at its end
+  std::FILE* list = nullptr;  // more paths, one before each separator; null once at its end
   std::string listName;
+  char separator = '\n';
+  std::uint64_t listedCount = 0;     // the names of the list read so far
   std::unique_ptr<char, Free> line;  // getline's buffer for the list's lines
   std::size_t lineRoom = 0;
   int listError = 0;  // the errno of a failed read of the list, not yet reported

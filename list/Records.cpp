@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "list/TextEscape.h"
+
 namespace funcscan {
 namespace list {
 namespace {
@@ -103,14 +105,38 @@ std::string_view scopeKindName(ScopeKind kind) {
   return "";
 }
 
-void appendText(std::string_view file, const Definition& d, std::string& out) {
+/// The body of a string of a record for `bytes`, as `Plain` and `append` of a format have it:
+/// the bytes themselves, or else their escaped form, made here.
+template <bool (*plain)(std::string_view), void (*append)(std::string_view, std::string&)>
+class FieldText {
+ public:
+  explicit FieldText(std::string_view bytes) : text(bytes) {
+    if (plain(bytes)) return;
+    append(bytes, escaped);
+    text = escaped;
+  }
+  FieldText(const FieldText&) = delete;
+  FieldText& operator=(const FieldText&) = delete;
+  std::string_view text;
+
+ private:
+  std::string escaped;
+};
+
+void appendTextField(std::string_view bytes, std::string& out) {
+  appendTextEscaped(bytes, false, out);
+}
+using TextField = FieldText<textPlain, appendTextField>;
+
+/// Writes a text record of definition `d` with these texts of its scope, name and head.
+void writeText(std::string_view file, const Definition& d, std::string_view scope,
+               std::string_view name, std::string_view head, std::string& out) {
   const Digits line(d.line);
   const Digits column(d.column);
-  const bool scoped = !d.scope.empty();
+  const bool scoped = !scope.empty();
   constexpr std::size_t separators = 6;  // ':' ':' ": " ' ' '\n'
-  RecordWriter w(out, file.size() + line.size() + column.size() +
-                          (scoped ? d.scope.size() + 2 : 0) + d.name.size() + d.head.size() +
-                          separators);
+  RecordWriter w(out, file.size() + line.size() + column.size() + (scoped ? scope.size() + 2 : 0) +
+                          name.size() + head.size() + separators);
   w.put(file);
   w.put(':');
   w.put(line.view());
@@ -118,13 +144,32 @@ void appendText(std::string_view file, const Definition& d, std::string& out) {
   w.put(column.view());
   w.put(": ");
   if (scoped) {
-    w.put(d.scope);
+    w.put(scope);
     w.put("::");
   }
-  w.put(d.name);
+  w.put(name);
   w.put(' ');
-  w.put(d.head);
+  w.put(head);
   w.put('\n');
+}
+
+/// The text record of a definition with a byte to escape, which few have: kept out of line, so
+/// that the plain record's path holds none of its strings.
+__attribute__((noinline)) void appendEscapedText(std::string_view file, const Definition& d,
+                                                 std::string& out) {
+  const TextField scope(d.scope);
+  const TextField name(d.name);
+  const TextField head(d.head);
+  writeText(file, d, scope.text, name.text, head.text, out);
+}
+
+void appendText(std::string_view file, const Definition& d, std::string& out) {
+  // Nearly every head is plain ASCII, written as it is.
+  if (textPlain(d.head) && textPlain(d.name) && textPlain(d.scope)) {
+    writeText(file, d, d.scope, d.name, d.head, out);
+  } else {
+    appendEscapedText(file, d, out);
+  }
 }
 
 /// Whether a JSON string holds `bytes` as they are: no byte of them needs an escape.
@@ -136,21 +181,7 @@ bool jsonPlain(std::string_view bytes) {
   return true;
 }
 
-/// The body of a JSON string for `bytes`: they themselves, or else their escaped form, made here.
-class JsonText {
- public:
-  explicit JsonText(std::string_view bytes) : text(bytes) {
-    if (jsonPlain(bytes)) return;
-    appendJsonString(bytes, escaped);
-    text = escaped;
-  }
-  JsonText(const JsonText&) = delete;
-  JsonText& operator=(const JsonText&) = delete;
-  std::string_view text;
-
- private:
-  std::string escaped;
-};
+using JsonText = FieldText<jsonPlain, appendJsonString>;
 
 void appendJson(std::string_view file, const Definition& d, std::string& out) {
   constexpr std::string_view fileKey = "{\"file\":\"";
@@ -254,78 +285,60 @@ void appendTag(std::string_view file, std::string_view lineBytes, const Definiti
   w.put('\n');
 }
 
-/// Whether byte `i` of `name` could be taken for a separator of the records of `format`: a
-/// control byte (a tab, a line end), or in text a ':' before a digit.
-bool separatorLike(Format format, std::string_view name, std::size_t i) {
-  const auto c = static_cast<unsigned char>(name[i]);
-  if (c < 0x20 || c == 0x7F) return true;
-  return format == Format::text && c == ':' && i + 1 < name.size() && name[i + 1] >= '0' &&
-         name[i + 1] <= '9';
+/// The bytes of a file name that a tags file escapes, so that no tab or line end splits a line.
+bool controlByte(unsigned char c) {
+  return c < 0x20 || c == 0x7F;
 }
 
-struct ByteTable {
-  bool marked[256];
-  bool operator[](unsigned char c) const { return marked[c]; }
-};
+/// Whether `name` holds a ':' before a digit, which a text record would take for the end of the
+/// name.
+bool colonBeforeDigit(std::string_view name) {
+  for (std::size_t colon = name.find(':'); colon != std::string_view::npos;
+       colon = name.find(':', colon + 1)) {
+    if (colon + 1 < name.size() && name[colon + 1] >= '0' && name[colon + 1] <= '9') return true;
+  }
+  return false;
+}
 
-/// The bytes that separatorLike may take for a separator: the control bytes, DEL and ':'.
-constexpr ByteTable mayBeSeparator = [] {
-  ByteTable table{};
-  for (int c = 0; c < 256; ++c) table.marked[c] = c < 0x20 || c == 0x7F || c == ':';
-  return table;
-}();
+/// Appends `name` escaped in full as Universal Ctags escapes the file names of its tags files.
+void appendTagsFileName(std::string_view name, std::string& out) {
+  for (const char b : name) {
+    const auto c = static_cast<unsigned char>(b);
+    if (c != '\\' && !controlByte(c)) {
+      out += b;
+      continue;
+    }
+    static constexpr char letters[] = "abtnvfr";
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c >= '\a' && c <= '\r') {
+      out += '\\';
+      out += letters[c - '\a'];
+    } else {
+      appendHexEscape(c, out);
+    }
+  }
+}
 
 }  // namespace
 
 std::string_view fileNameInRecords(Format format, std::string_view name, std::string& out) {
-  if (format == Format::json) return name;
-  // Most names hold none of the bytes that separatorLike may find, which a table picks out.
-  std::size_t first = 0;
-  while (first < name.size() && !(mayBeSeparator[static_cast<unsigned char>(name[first])] &&
-                                  separatorLike(format, name, first)))
-    ++first;
-  if (first == name.size()) return name;
-  // Escaped in full, the backslashes too, so that the escapes read back.
-  static constexpr char hex[] = "0123456789ABCDEF";
-  out.clear();
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (c != '\\' && !separatorLike(format, name, i)) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    out += '\\';
-    switch (c) {
-      case '\\':
-        out += '\\';
-        break;
-      case '\a':
-        out += 'a';
-        break;
-      case '\b':
-        out += 'b';
-        break;
-      case '\t':
-        out += 't';
-        break;
-      case '\n':
-        out += 'n';
-        break;
-      case '\v':
-        out += 'v';
-        break;
-      case '\f':
-        out += 'f';
-        break;
-      case '\r':
-        out += 'r';
-        break;
-      default:
-        out += 'x';
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    }
+  switch (format) {
+    case Format::json:
+      return name;
+    case Format::text:
+      if (textPlain(name) && !colonBeforeDigit(name)) return name;
+      out.clear();
+      appendTextEscaped(name, true, out);
+      return out;
+    case Format::ctags:
+      break;
   }
+  if (std::none_of(name.begin(), name.end(),
+                   [](char c) { return controlByte(static_cast<unsigned char>(c)); }))
+    return name;
+  out.clear();
+  appendTagsFileName(name, out);
   return out;
 }
 
@@ -428,25 +441,7 @@ void appendJsonString(std::string_view bytes, std::string& out) {
       ++p;
       continue;
     }
-    // The length of a valid sequence that starts here (Unicode's table of well-formed UTF-8),
-    // or 0.
-    std::size_t length = 0;
-    const std::size_t left = static_cast<std::size_t>(end - p);
-    auto continues = [&](std::size_t i, unsigned char low, unsigned char high) {
-      return i < left && p[i] >= low && p[i] <= high;
-    };
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = continues(1, 0x80, 0xBF) ? 2 : 0;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      const unsigned char low = c == 0xE0 ? 0xA0 : 0x80;
-      const unsigned char high = c == 0xED ? 0x9F : 0xBF;
-      length = continues(1, low, high) && continues(2, 0x80, 0xBF) ? 3 : 0;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      const unsigned char low = c == 0xF0 ? 0x90 : 0x80;
-      const unsigned char high = c == 0xF4 ? 0x8F : 0xBF;
-      length =
-          continues(1, low, high) && continues(2, 0x80, 0xBF) && continues(3, 0x80, 0xBF) ? 4 : 0;
-    }
+    const std::size_t length = utf8SequenceLength(p, static_cast<std::size_t>(end - p));
     if (length == 0) {
       out += "\\udc";
       out += hex[c >> 4];

@@ -24,13 +24,14 @@ void appendRecords(Format format, std::string_view file, std::string_view source
                    const std::vector<Definition>& definitions, std::string& out);
 
 /// The file name `name` as the records of `format` write it, so that no byte of it can be taken
-/// for a separator. In text and tags, a name that holds a control byte (a tab, a line end) or, in
-/// text, a ':' before a digit is escaped as Universal Ctags escapes names in its tags files:
-/// '\' as "\\", the control bytes as "\a" "\b" "\t" "\n" "\v" "\f" "\r" or else "\xHH" (two
-/// upper-case hex digits, 0x7F included), and in text each ':' before a digit as "\x3A", so that
-/// the first ":DIGIT" of a record ends the name. Every other name is written as it is, a '\' in
-/// it too (vim opens such names as written). JSON: `name` as it is (the JSON string escapes it).
-/// Gives `name` itself where it is written as it is, else the escaped name, written in `out`.
+/// for a separator. Text: escaped as every part of a text record is (see appendTextEscaped), and
+/// each ':' before a digit as "\x3A" as well, so that the first ":DIGIT" of a record ends the
+/// name. Tags: a name that holds a control byte (a tab, a line end) escaped in full as Universal
+/// Ctags escapes names in its tags files: '\' as "\\", the control bytes as "\a" "\b" "\t"
+/// "\n" "\v" "\f" "\r" or else "\xHH" (two upper-case hex digits, 0x7F included); every other
+/// name as it is, a '\' in it too (vim opens such names as written). JSON: `name` as it is (the
+/// JSON string escapes it). Gives `name` itself where it is written as it is, else the escaped
+/// name, written in `out`.
 std::string_view fileNameInRecords(Format format, std::string_view name, std::string& out);
 
 /// The header lines of a tags file, which sort before every tag line.

@@ -72,7 +72,7 @@ int run(int argc, char** argv, std::ostream& out, OutputBuffer& output) {
     // The program's own version, then the library's that it runs on (as xz shows liblzma's).
     out << program << " " << FUNCSCAN_VERSION << "\nlibfuncscan " << libraryVersion() << "\n";
   } else {
-    std::FILE* list = nullptr;  // the paths of --files-from
+    std::FILE* list = nullptr;  // the paths of --files-from or --files0-from
     if (options.filesFromGiven && options.filesFrom == "-") {
       list = stdin;
     } else if (options.filesFromGiven) {
@@ -93,7 +93,7 @@ int run(int argc, char** argv, std::ostream& out, OutputBuffer& output) {
     PathWalker walker = list == nullptr
                             ? PathWalker(std::move(options.paths), std::move(options.extensions))
                             : PathWalker(std::move(options.paths), std::move(options.extensions),
-                                         list, options.filesFrom);
+                                         list, options.filesFrom, options.filesFromSeparator);
     const std::size_t jobs = options.jobs != 0 ? options.jobs : processorCount();
     const Format format = options.format;
     TagSorter tags;  // a tags file is sorted as a whole

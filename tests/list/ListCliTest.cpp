@@ -1,6 +1,6 @@
 // funcscan-list's command line end to end: help and version, usage errors, inputs that cannot be
-// read among others, standard input, "--", the walk over folders and its order, symbolic-link
-// loops, and -j N against -j 1 on a tree of many files.
+// read among others, standard input, "--", the walk over folders and its order, lists of paths
+// by line and by NUL, symbolic-link loops, and -j N against -j 1 on a tree of many files.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -234,6 +234,102 @@ TEST(ListCli, FilesFromReadsMorePathsALineEach) {
   Result both = runList({"--files-from=-", "-"}, scratch.dir, list);
   EXPECT_EQ(both.status, 1);
   EXPECT_EQ(both.out, "");
+}
+
+// --files0-from: the paths of a list each ended by a NUL, so that a name may hold a line end. An
+// empty name is reported with its place in the list, as is a NUL in a line of --files-from (a
+// list made for --files0-from, most likely), and the other paths are still listed.
+TEST(ListCli, FilesZeroFromReadsPathsEndedByNul) {
+  Scratch scratch;
+  for (const char* path : {"a.c", "d/b.c", "-", "new\nline.c"}) {
+    writeTree(scratch, path, "int f(void) {\n}\n");
+  }
+  const std::string nulHint =
+      "a file name cannot hold a NUL byte (NUL-separated names: --files0-from)";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string list;
+    std::string out;
+    std::string err;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"names ended by NUL, one with a line end, the last one not ended",
+       {"--files0-from=list"},
+       std::string("a.c\0d\0-\0new\nline.c", 19),
+       "a.c:1:5: f int f(void)\nd/b.c:1:5: f int f(void)\n-:1:5: f int f(void)\n"
+       "new\\x0Aline.c:1:5: f int f(void)\n",
+       "",
+       0},
+      {"standard input after a PATH",
+       {"a.c", "--files0-from", "-"},
+       std::string("-\0", 2),
+       "a.c:1:5: f int f(void)\n-:1:5: f int f(void)\n",
+       "",
+       0},
+      {"an empty name",
+       {"--files0-from=list"},
+       std::string("a.c\0\0-\0", 7),
+       "a.c:1:5: f int f(void)\n-:1:5: f int f(void)\n",
+       "funcscan-list: list:2: invalid zero-length file name\n",
+       2},
+      {"a NUL in a line of --files-from",
+       {"--files-from=list"},
+       std::string("a.c\nd\0-\n\n-\n", 11),
+       "a.c:1:5: f int f(void)\n-:1:5: f int f(void)\n",
+       "funcscan-list: list:2: " + nulHint + "\n",
+       2},
+      {"the output of find -print0 given to --files-from",
+       {"--files-from", "-"},
+       std::string("./a.c\0./d/b.c\0", 14),
+       "",
+       "funcscan-list: -:1: " + nulHint + "\n",
+       2},
+      {"no name of a list",
+       {"--files0-from="},
+       "",
+       "",
+       "funcscan-list: --files0-from: the name of a file must follow\n" + usageHint,
+       1},
+      {"standard input twice",
+       {"--files0-from=-", "-"},
+       "",
+       "",
+       "funcscan-list: -: standard input cannot be both a source and the list of --files0-from\n" +
+           usageHint,
+       1},
+  };
+  const std::string list = scratch.dir + "/list";
+  for (const Case& c : cases) {
+    scratch.write("list", c.list);
+    for (const char* jobs : {"-j1", "-j3"}) {
+      std::vector<std::string> args = c.args;
+      args.insert(args.begin(), jobs);
+      Result result = runList(args, scratch.dir, list);
+      EXPECT_EQ(result.out, c.out) << c.what << " " << jobs;
+      EXPECT_EQ(result.err, c.err) << c.what << " " << jobs;
+      EXPECT_EQ(result.status, c.status) << c.what << " " << jobs;
+    }
+  }
+}
+
+TEST(ListCli, FindPrint0PipedIntoFilesZeroFrom) {
+  Scratch scratch;
+  for (const char* path : {"a.c", "d/b c.c", "d/new\nline.h", "d/notes.txt"}) {
+    writeTree(scratch, path, "int f(void) {\n}\n");
+  }
+  testing_support::RunOptions options;
+  options.workingDirectory = scratch.dir;
+  Result result = testing_support::runProgram(
+      "/bin/sh",
+      {"-c", "find . -name '*.[ch]' -print0 | LC_ALL=C sort -z | \"$0\" --files0-from=-", listExe},
+      options);
+  EXPECT_EQ(result.out,
+            "./a.c:1:5: f int f(void)\n./d/b c.c:1:5: f int f(void)\n"
+            "./d/new\\x0Aline.h:1:5: f int f(void)\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
 }
 
 TEST(ListCli, SymbolicLinksAreFollowedButNeverRoundALoop) {

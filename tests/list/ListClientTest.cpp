@@ -1,8 +1,9 @@
 // The real readers of the records: python3's json module on the JSON Lines, readtags and vim's
-// :tag on the tags file, vim's quickfix on the text lines. Each test is skipped where its
-// client is not installed; CI installs them all.
+// :tag on the tags file, vim's quickfix and GNU grep on the text lines. Each test is skipped where
+// its client is not installed; CI installs them all.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "ListSupport.h"
@@ -147,6 +148,38 @@ TEST(ListClient, VimTagOpensANameWithABackslashAsWritten) {
   EXPECT_EQ(readFile(scratch.dir + "/landed"), "back\\slash.c\n3\n");
 }
 
+/// Whether the locale `name` is installed, as `locale -a` lists it.
+bool haveLocale(const std::string& name) {
+  return std::system(("locale -a 2>/dev/null | grep -qix '" + name + "'").c_str()) == 0;
+}
+
+TEST(ListClient, GrepInAUtf8LocaleTakesRecordsOfEveryByteForText) {
+  // GNU grep calls a file binary, and prints no line of it, where it finds a NUL or, in a UTF-8
+  // locale, a byte that is no UTF-8.
+  if (!haveProgram("grep") || !haveLocale("C.utf8")) GTEST_SKIP() << "no grep or no C.UTF-8";
+  Scratch scratch;
+  std::string everyByte;  // but 0x1A, which ends the text of a file
+  for (int c = 0; c < 256; ++c) {
+    if (c != 0x1A) everyByte += static_cast<char>(c);
+  }
+  std::string name;  // every byte that a file name may hold
+  for (int c = 1; c < 256; ++c) {
+    if (c != '/') name += static_cast<char>(c);
+  }
+  scratch.write("heads.c", "int f(const char* s = R\"~(" + everyByte + ")~\") {}\n");
+  scratch.write(name, "int g(void) {}\n");
+  Result records = runList({"heads.c", name}, scratch.dir);
+  ASSERT_EQ(records.status, 0);
+  scratch.write("records.txt", records.out);
+  Result found =
+      shell("LC_ALL=C.UTF-8 grep -e ': f int f' -e ': g int g' records.txt", scratch.dir);
+  EXPECT_EQ(found.out, records.out);
+  EXPECT_EQ(found.err, "");
+  EXPECT_EQ(found.status, 0);
+  Result counted = shell("LC_ALL=C.UTF-8 grep -c -F '\\x00\\x01' records.txt", scratch.dir);
+  EXPECT_EQ(counted.out, "1\n");
+}
+
 /// The entries that vim's quickfix reads from the records in `file`, one a line:
 /// "BUFFER|LINE|COLUMN|VALID|TEXT".
 std::string quickfixOf(const Scratch& scratch, const std::string& file) {
@@ -183,7 +216,7 @@ TEST(ListClient, VimQuickfixSplitsRecordsOfEscapedFileNamesAtTheLine) {
   scratch.write("defs.txt", records.out);
   EXPECT_EQ(quickfixOf(scratch, "defs.txt"),
             "d\\x3A3\\x3A4: e.c|2|5|1| f int f(void)\n"
-            "tab\\there.c|1|5|1| g int g(void)\n");
+            "tab\\x09here.c|1|5|1| g int g(void)\n");
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST(ListFormat, LinesAndColumnsAreThoseOfTheSource) {
        "#define M(a) do { \\\n  a; } while (0)\n#if X\nint m(void) {\n}\n#endif\n",
        "x.c:4:5: m int m(void)\n"},
       {"NUL bytes keep places", std::string("int n0(void) {}\n\0\0int n1(void) {}\n", 34),
-       std::string("x.c:1:5: n0 int n0(void)\nx.c:2:7: n1 \0\0int n1(void)\n", 52)},
+       "x.c:1:5: n0 int n0(void)\nx.c:2:7: n1 \\x00\\x00int n1(void)\n"},
       {"blocks in bodies and initializers are no definitions",
        "int a[] = { 1, 2 };\nvoid p(void) {\n  if (a[0]) {\n  }\n  while (f(x)) { }\n}\n",
        "x.c:2:6: p void p(void)\n"},
@@ -102,10 +102,45 @@ TEST(ListFormat, JsonEscapesControlsAndBytesThatAreNoUtf8) {
   EXPECT_EQ(result.status, 0);
 }
 
+TEST(ListFormat, TextRecordsEscapeControlsBytesThatAreNoUtf8AndBackslashBeforeX) {
+  // "\xHH" is the one escape of text records, so a '\' before an 'x' is written as one too;
+  // valid UTF-8 and every other backslash stay as they are.
+  struct Case {
+    const char* what;
+    std::string source;
+    std::string record;
+  };
+  const std::vector<Case> cases = {
+      {"NUL, a control byte and DEL",
+       std::string("int a(int \0 x, int \x01 y, int \x7f z) {}\n", 36),
+       "x.c:1:5: a int a(int \\x00 x, int \\x01 y, int \\x7F z)\n"},
+      {"a lone continuation, an overlong form, an encoded surrogate, a sequence cut short, past "
+       "U+10FFFF, 0xFF",
+       "int b(int \x80 p, int \xc0\xaf q, int \xed\xa0\x80 r, int \xe2\x82 s, int \xf4\x90\x80\x80 "
+       "t, int \xff u) {}\n",
+       "x.c:1:5: b int b(int \\x80 p, int \\xC0\\xAF q, int \\xED\\xA0\\x80 r, int \\xE2\\x82 s, "
+       "int "
+       "\\xF4\\x90\\x80\\x80 t, int \\xFF u)\n"},
+      {"valid UTF-8 of two, three and four bytes",
+       "int c(const char* s = \"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\") {}\n",
+       "x.c:1:5: c int c(const char* s = \"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\")\n"},
+      {"backslashes", "int d(const char* s = \"\\x41\\\\x\", char c = '\\\\', char n = '\\n') {}\n",
+       "x.c:1:5: d int d(const char* s = \"\\x5Cx41\\\\x5Cx\", char c = '\\\\', char n = '\\n')\n"},
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    scratch.write("x.c", c.source);
+    Result result = runList({"x.c"}, scratch.dir);
+    EXPECT_EQ(result.out, c.record) << c.what;
+    EXPECT_EQ(result.status, 0) << c.what;
+  }
+}
+
 TEST(ListFormat, FileNamesWithSeparatorBytesAreEscapedInTextAndTags) {
   // Each name, then as text records write it, then as a tags file does (as Universal Ctags
-  // does). A name with such a byte is escaped in full, its backslashes too; other names stay as
-  // they are.
+  // does). Text escapes each byte of a name as it escapes heads, and a ':' before a digit; a
+  // tags file escapes a name with a control byte in full, its backslashes too. Other names stay
+  // as they are.
   struct Case {
     std::string name, text, tags;
   };
@@ -114,16 +149,18 @@ TEST(ListFormat, FileNamesWithSeparatorBytesAreEscapedInTextAndTags) {
       {"a:b c.c", "a:b c.c", "a:b c.c"},  // no digit after the ':'
       {"od\xff"
        "d.c",
-       "od\xff"
-       "d.c",
+       "od\\xFFd.c",
        "od\xff"
        "d.c"},
-      {"tab\there.c", "tab\\there.c", "tab\\there.c"},
-      {"line\nend.c", "line\\nend.c", "line\\nend.c"},
+      {"caf\xc3\xa9-\xe4\xb8\xad-\xf0\x9f\x98\x80.c", "caf\xc3\xa9-\xe4\xb8\xad-\xf0\x9f\x98\x80.c",
+       "caf\xc3\xa9-\xe4\xb8\xad-\xf0\x9f\x98\x80.c"},
+      {"tab\there.c", "tab\\x09here.c", "tab\\there.c"},
+      {"line\nend.c", "line\\x0Aend.c", "line\\nend.c"},
       {"back\\slash.c", "back\\slash.c", "back\\slash.c"},  // vim opens it as written
-      {"back\\slash\t.c", "back\\\\slash\\t.c", "back\\\\slash\\t.c"},
-      {"back\\slash:1.c", "back\\\\slash\\x3A1.c", "back\\slash:1.c"},
-      {"cr\r\a\b\v\f.c", "cr\\r\\a\\b\\v\\f.c", "cr\\r\\a\\b\\v\\f.c"},
+      {"back\\x41.c", "back\\x5Cx41.c", "back\\x41.c"},
+      {"back\\slash\t.c", "back\\slash\\x09.c", "back\\\\slash\\t.c"},
+      {"back\\slash:1.c", "back\\slash\\x3A1.c", "back\\slash:1.c"},
+      {"cr\r\a\b\v\f.c", "cr\\x0D\\x07\\x08\\x0B\\x0C.c", "cr\\r\\a\\b\\v\\f.c"},
       {"ctl\x01\x1b\x7f.c", "ctl\\x01\\x1B\\x7F.c", "ctl\\x01\\x1B\\x7F.c"},
       {"d:3:4: e.c", "d\\x3A3\\x3A4: e.c", "d:3:4: e.c"},
       {"c:12.c", "c\\x3A12.c", "c:12.c"},

@@ -1,7 +1,7 @@
 // The records that appendRecord writes in place, held to the same records put together part by
-// part: numbers of every width, strings that JSON takes as they are beside strings it escapes,
-// tag lines with and without bytes that the search pattern escapes, and many records one after
-// another in one output.
+// part: numbers of every width, strings that JSON and text take as they are beside strings they
+// escape, tag lines with and without bytes that the search pattern escapes, and many records one
+// after another in one output.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "list/Records.h"
+#include "list/TextEscape.h"
 
 namespace funcscan {
 namespace list {
@@ -34,6 +35,13 @@ std::string jsonString(const std::string& bytes) {
   return out + "\"";
 }
 
+/// A part of a text record, escaped on its own.
+std::string textPart(const std::string& bytes) {
+  std::string out;
+  appendTextEscaped(bytes, false, out);
+  return out;
+}
+
 std::string kindName(ScopeKind kind) {
   switch (kind) {
     case ScopeKind::namespaceScope:
@@ -53,11 +61,11 @@ std::string kindName(ScopeKind kind) {
 /// The record of `d` put together part by part, as each format describes it.
 std::string expected(Format format, const std::string& file, const Definition& d,
                      const std::string& line) {
-  const std::string scoped = d.scope.empty() ? "" : d.scope + "::";
+  const std::string scoped = d.scope.empty() ? "" : textPart(d.scope) + "::";
   switch (format) {
     case Format::text:
       return file + ":" + std::to_string(d.line) + ":" + std::to_string(d.column) + ": " + scoped +
-             d.name + " " + d.head + "\n";
+             textPart(d.name) + " " + textPart(d.head) + "\n";
     case Format::json:
       return "{\"file\":" + jsonString(file) + ",\"line\":" + std::to_string(d.line) +
              ",\"column\":" + std::to_string(d.column) +
@@ -108,6 +116,8 @@ TEST(Records, WrittenInPlaceAsPutTogetherPartByPart) {
        "const char* h(const char* s = \"\\t\xff\") {"},
       {"v.c", "k", "U\x01", ScopeKind::unionScope, "void k(\xc3\xa9)", "void k(\xc3\xa9) {"},
       {"w.c", "m", "", ScopeKind::none, std::string(300, 'x') + " m()", "m() {"},
+      {"x.c", "n", "", ScopeKind::none, "void n(const char* s = \"\\x41\x1f\")",
+       "void n(const char* s = \"\\x41\x1f\") {"},
   };
   for (const Format format : {Format::text, Format::json, Format::ctags}) {
     std::string all;
