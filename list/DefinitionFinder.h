@@ -39,9 +39,14 @@ namespace list {
 template <typename Source, typename Sink>
 class DefinitionFinder {
  public:
-  /// Reads with the memory of `store`, which it empties first and holds until it goes.
-  DefinitionFinder(Source& source, Sink& sink, FinderStore& store)
-      : source(source), sink(sink), store(store) {
+  /// Reads a source in `language` with the memory of `store`, which it empties first and holds
+  /// until it goes.
+  DefinitionFinder(Source& source, Sink& sink, FinderStore& store, Language language)
+      : source(source),
+        sink(sink),
+        store(store),
+        dialect(language == Language::c ? Dialect::c : Dialect::cxx),
+        cFallback(language == Language::either) {
     store.clear();
     swapStore();
   }
@@ -492,11 +497,15 @@ class DefinitionFinder {
       }
       return;
     }
-    const std::size_t end = oldStyleHeadEnd(head);
+    // A K&R C head that C++ does not read, since C++ reserves some of its identifiers, may be
+    // read as C. C's walk ends where C++'s would, where C++ reads the head at all.
+    const std::size_t end = oldStyleHeadEnd(head, cFallback ? Dialect::c : dialect);
     if (end == 0) return;
     knrHead.clear();
     knrHead.append(head, 0, end);
-    HeadShape shape = classifyHead(knrHead);
+    HeadShape shape = classifyHead(knrHead, dialect);
+    if (cFallback && !(shape.kind == HeadKind::function && shape.identifierList))
+      shape = classifyHead(knrHead, Dialect::c);
     if (shape.kind != HeadKind::function || !shape.identifierList) return;
     Head declaration;
     declaration.append(head, end);
@@ -523,7 +532,7 @@ class DefinitionFinder {
       return;
     }
     knrPending = false;
-    const HeadShape shape = classifyHead(head);
+    const HeadShape shape = classifyHead(head, dialect);
     if (catchOf != noDefinition) {
       if (head.text(0) == "catch") {
         const std::size_t id = catchOf;
@@ -567,7 +576,7 @@ class DefinitionFinder {
       case '{':
         if (recording) {
           recording = false;
-          const HeadShape shape = classifyHead(head);
+          const HeadShape shape = classifyHead(head, dialect);
           clearHead();
           if (shape.kind == HeadKind::classHead) {
             push(FrameKind::classBody, shape.scopeKind, shape.scope);
@@ -630,6 +639,8 @@ class DefinitionFinder {
   std::size_t excessConditions = 0;  // open past maxConditions
   int headDepth = 0;                 // open "(" and "[" in the head
   int headBraces = 0;      // open "{" inside the head: initializers, lambdas in default arguments
+  const Dialect dialect;   // the words that heads are read with
+  const bool cFallback;    // K&R C heads that C++ cannot read are read as C
   bool recording = false;  // a class key stands in the body's statement under way
   bool knrPending = false;
   bool headOverflow = false;  // the head under way is past maxHeadTokens

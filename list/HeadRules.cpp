@@ -25,21 +25,27 @@ bool endsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-bool isNoName(std::string_view word) {
-  return (headwords::setsOf(word) & headwords::noName) != 0;
+const headwords::Table& wordsOf(Dialect dialect) {
+  return dialect == Dialect::c ? headwords::cTable : headwords::table;
 }
 
-bool isDeclarationWord(std::string_view word) {
-  return (headwords::setsOf(word) & headwords::declaration) != 0;
-}
+/// The sets of words that the rules ask of, in one dialect.
+class Words {
+ public:
+  explicit Words(Dialect dialect) : words(wordsOf(dialect)) {}
+  std::uint8_t setsOf(std::string_view word) const { return headwords::setsOf(word, words); }
+  bool isNoName(std::string_view word) const { return (setsOf(word) & headwords::noName) != 0; }
+  bool isDeclarationWord(std::string_view word) const {
+    return (setsOf(word) & headwords::declaration) != 0;
+  }
+  bool isClassKey(std::string_view word) const { return (setsOf(word) & headwords::classKey) != 0; }
+  bool isSpecifierWithArguments(std::string_view word) const {
+    return (setsOf(word) & headwords::withArguments) != 0;
+  }
 
-bool isClassKey(std::string_view word) {
-  return (headwords::setsOf(word) & headwords::classKey) != 0;
-}
-
-bool isSpecifierWithArguments(std::string_view word) {
-  return (headwords::setsOf(word) & headwords::withArguments) != 0;
-}
+ private:
+  const headwords::Table& words;
+};
 
 /// A word without lower-case letters, as macros are written.
 bool looksLikeMacro(std::string_view word) {
@@ -62,9 +68,9 @@ int angleChange(std::string_view token) {
   return change;
 }
 
-class Reader {
+class Reader : Words {
  public:
-  explicit Reader(const Head& head) : head(head), n(head.size()) {}
+  Reader(const Head& head, Dialect dialect) : Words(dialect), head(head), n(head.size()) {}
 
   std::string_view text(std::size_t i) const { return head.text(i); }
 
@@ -132,7 +138,7 @@ class Reader {
     for (; i < n; ++i) {
       const std::string_view t = text(i);
       if (isIdentifier(t)) {
-        const std::uint8_t sets = headwords::setsOf(t);
+        const std::uint8_t sets = setsOf(t);
         if ((sets & headwords::readApart) != 0) return false;
         if ((sets & headwords::classKey) != 0 && key == none) key = i;
         continue;
@@ -162,7 +168,7 @@ class Reader {
       if (t == "&" || t == "&&") continue;
       const std::uint8_t apart =
           headwords::declaration | headwords::readApart | headwords::classKey;
-      if (!isIdentifier(t) || t == "try" || (headwords::setsOf(t) & apart) != 0) return false;
+      if (!isIdentifier(t) || t == "try" || (setsOf(t) & apart) != 0) return false;
     }
     // As below: the first class key may make a class head (`struct S MACRO(x)`).
     if (key != none && classHead(key, shape)) return true;
@@ -695,12 +701,12 @@ void Head::foldInto(std::size_t from, std::string& out) const {
   out.resize(static_cast<std::size_t>(o - begin));
 }
 
-HeadShape classifyHead(const Head& head) {
-  return Reader(head).classify(true);
+HeadShape classifyHead(const Head& head, Dialect dialect) {
+  return Reader(head, dialect).classify(true);
 }
 
-HeadShape classifyHeadByRules(const Head& head) {
-  return Reader(head).classify(false);
+HeadShape classifyHeadByRules(const Head& head, Dialect dialect) {
+  return Reader(head, dialect).classify(false);
 }
 
 bool opensMemberInitializer(const Head& head, const HeadShape& shape) {
@@ -709,7 +715,8 @@ bool opensMemberInitializer(const Head& head, const HeadShape& shape) {
   return (isIdentifier(last) && last != "try") || endsWith(last, ">");
 }
 
-std::size_t oldStyleHeadEnd(const Head& head) {
+std::size_t oldStyleHeadEnd(const Head& head, Dialect dialect) {
+  const Words words(dialect);
   const std::size_t n = head.size();
   int depth = 0;
   for (std::size_t i = 1; i < n; ++i) {
@@ -720,7 +727,7 @@ std::size_t oldStyleHeadEnd(const Head& head) {
     if (depth++ != 0 || t != "(" || !isIdentifier(head.text(i - 1))) continue;
     std::size_t k = i + 1;
     for (; k < n; k += 2) {
-      if (!isIdentifier(head.text(k)) || isDeclarationWord(head.text(k))) break;
+      if (!isIdentifier(head.text(k)) || words.isDeclarationWord(head.text(k))) break;
       if (k + 1 < n && head.text(k + 1) == ")") {
         if (k + 2 < n && isIdentifier(head.text(k + 2))) return k + 2;
         return 0;

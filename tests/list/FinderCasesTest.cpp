@@ -20,23 +20,29 @@ std::string render(const Definition& d) {
          " " + (d.scope.empty() ? "" : d.scope + "::") + d.name + " | " + d.head + "\n";
 }
 
-std::string fromText(const std::string& source) {
+FinderOptions in(Language language) {
+  FinderOptions options;
+  options.language = language;
+  return options;
+}
+
+std::string fromText(const std::string& source, Language language = Language::either) {
   std::string out;
-  findDefinitions(source, FinderOptions{}, [&out](Definition& d) { out += render(d); });
+  findDefinitions(source, in(language), [&out](Definition& d) { out += render(d); });
   return out;
 }
 
-std::string fromFile(const std::string& source) {
+std::string fromFile(const std::string& source, Language language = Language::either) {
   const test::ScratchFile file(source);
   std::string out;
-  EXPECT_TRUE(findDefinitionsInFile(file.path(), FinderOptions{},
+  EXPECT_TRUE(findDefinitionsInFile(file.path(), in(language),
                                     [&out](Definition& d) { out += render(d); }));
   return out;
 }
 
-std::string intoList(const std::string& source) {
+std::string intoList(const std::string& source, Language language) {
   std::string out;
-  for (const Definition& d : findDefinitions(source, FinderOptions{})) out += render(d);
+  for (const Definition& d : findDefinitions(source, in(language))) out += render(d);
   return out;
 }
 
@@ -44,13 +50,14 @@ struct Case {
   const char* what;
   std::string source;
   std::string definitions;
+  Language language = Language::either;  // the source's, as its file's name would tell
 };
 
 void check(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    EXPECT_EQ(fromText(c.source), c.definitions) << c.what;
-    EXPECT_EQ(fromFile(c.source), c.definitions) << c.what << " (as a file)";
-    EXPECT_EQ(intoList(c.source), c.definitions) << c.what << " (into a list)";
+    EXPECT_EQ(fromText(c.source, c.language), c.definitions) << c.what;
+    EXPECT_EQ(fromFile(c.source, c.language), c.definitions) << c.what << " (as a file)";
+    EXPECT_EQ(intoList(c.source, c.language), c.definitions) << c.what << " (into a list)";
   }
 }
 
@@ -165,6 +172,48 @@ TEST(FinderCases, DefinitionsOfEveryKind) {
        "u8\"x\"(int t) {\n}\nR\"c; d \r\ne\"(int t) {\n}\nint ok(int t) {\n}\n",
        "6:5-7 ok | int ok(int t)\n"},
   });
+}
+
+TEST(FinderCases, EachLanguagesWords) {
+  const std::string knr =
+      "SetAttr(new) register int new; {\n  return new;\n}\n"
+      "FindKtab(class, create)\nchar *class; int create;\n{\n}\n"
+      "static f(this, template, typename) char *this, *template, *typename; { }\n";
+  const std::string knrFound =
+      "1:1-3 SetAttr | SetAttr(new) register int new;\n"
+      "4:1-7 FindKtab | FindKtab(class, create) char *class; int create;\n"
+      "8:8-8 f | static f(this, template, typename) char *this, *template, *typename;\n";
+  const std::string named = "int new(int delete) { return delete; }\nint class(void) {\n}\n";
+  check({
+      {"K&R C whose parameters C++'s keywords name, in C", knr, knrFound, Language::c},
+      {"the same in a header, which only C reads so", knr, knrFound, Language::either},
+      {"the same in C++, which reads no definition there", knr, "", Language::cxx},
+      {"C++'s keywords as the names of C functions", named,
+       "1:5-1 new | int new(int delete)\n2:5-3 class | int class(void)\n", Language::c},
+      {"which C++ reads as no definition, in a header too", named, "", Language::either},
+      {"a K&R C head that C++ reads too, in a header", "int h(a, b) char *a; long b; { }\n",
+       "1:5-1 h | int h(a, b) char *a; long b;\n", Language::either},
+      {"C++'s class heads in a header, none in C", "class K { int m() { return 0; } };\n",
+       "1:15-1 K::m | int m()\n", Language::either},
+      {"which C reads as no class", "class K { int m() { return 0; } };\n", "", Language::c},
+  });
+}
+
+TEST(FinderCases, LanguageOfAFileByItsName) {
+  const struct {
+    const char* path;
+    Language language;
+  } names[] = {
+      {"a.c", Language::c},     {"dir.cpp/a.c", Language::c},   {"a.cpp", Language::cxx},
+      {"a.cc", Language::cxx},  {"a.cxx", Language::cxx},       {"a.c++", Language::cxx},
+      {"a.C", Language::cxx},   {"a.hpp", Language::cxx},       {"a.hh", Language::cxx},
+      {"a.hxx", Language::cxx}, {"a.H", Language::cxx},         {"a.tcc", Language::cxx},
+      {"a.ipp", Language::cxx}, {"a.inl", Language::cxx},       {"a.h", Language::either},
+      {"a", Language::either},  {"a.c.orig", Language::either}, {"dir.c/a", Language::either},
+      {"", Language::either},   {"a.cs", Language::either},
+  };
+  for (const auto& n : names)
+    EXPECT_EQ(static_cast<int>(languageOfPath(n.path)), static_cast<int>(n.language)) << n.path;
 }
 
 TEST(FinderCases, FileReadsAsAloneAfterOneThatLeftEverythingOpen) {
