@@ -81,6 +81,34 @@ TEST(FinderCases, CommentsAndPreprocessorLines) {
        "5:5-5 g | int g()\n"},
       {"each branch's own head", "#ifdef A\nvoid v(int a) {\n#else\nvoid v(void) {\n#endif\n}\n",
        "2:6-6 v | void v(int a)\n4:6-6 v | void v(void)\n"},
+      {"a prototype and a K&R C head in the branches, before the body they share: each",
+       "#ifdef __STDC__\nLMsg(int err, const char *fmt, ...)\n#else\n"
+       "LMsg(err, fmt) int err; const char *fmt;\n#endif\n{\n  return 0;\n}\n",
+       "2:1-8 LMsg | LMsg(int err, const char *fmt, ...)\n"
+       "4:1-8 LMsg | LMsg(err, fmt) int err; const char *fmt;\n"},
+      {"the K&R C head first, after a return type that both branches go on from",
+       "static void\n#ifndef __STDC__\nRMsg(err) int err;\n#else\nRMsg(int err)\n#endif\n{\n}\n"
+       "int after(void) { return 0; }\n",
+       "3:1-8 RMsg | static void RMsg(err) int err;\n5:1-8 RMsg | static void RMsg(int err)\n"
+       "9:5-9 after | int after(void)\n"},
+      {"every compiled branch, #elif among them, none of an #elif 0, nested ones",
+       "#if defined(A)\nint t(int a)\n#elif 0\nint t(char a)\n#elif defined(B)\nint t(long a)\n"
+       "#else\n#ifdef C\nint t(a) int a;\n#else\nint t(a) short a;\n#endif\n#endif\n{\n}\n",
+       "2:5-15 t | int t(int a)\n6:5-15 t | int t(long a)\n9:5-15 t | int t(a) int a;\n"
+       "11:5-15 t | int t(a) short a;\n"},
+      {"member functions of a class, each branch's",
+       "struct S {\n#ifdef A\n  void m(int a)\n#else\n  void m(long a)\n#endif\n  { }\n};\n",
+       "3:8-7 S::m | void m(int a)\n5:8-7 S::m | void m(long a)\n"},
+      {"branches that differ inside the parameters, or in K&R C declarations, keep the first's; "
+       "a head before branches that each hold a body is one definition",
+       "int f(int a\n#ifdef X\n  , int b\n#else\n  , long b\n#endif\n  ) {\n}\n"
+       "int k(a)\n#ifdef X\nint a;\n#else\nlong a;\n#endif\n{\n}\n"
+       "int g(void)\n#ifdef X\n{ return 1; }\n#else\n{ return 2; }\n#endif\n",
+       "1:5-8 f | int f(int a , int b )\n9:5-16 k | int k(a) int a;\n17:5-19 g | int g(void)\n"},
+      {"a branch's head that a declaration ends, or that goes on past the #endif, is no definition",
+       "#ifdef A\nint p(int a)\n#else\nint p(long a);\n#endif\n{\n}\n"
+       "#ifdef A\nint q(int a)\n#else\nint q(long a)\n#endif\nconst {\n}\n",
+       "2:5-7 p | int p(int a)\n9:5-14 q | int q(int a) const\n"},
   });
 }
 
