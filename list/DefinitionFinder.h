@@ -560,9 +560,21 @@ class DefinitionFinder {
     extendScope(shape.scope);
     d.scope = scope;
     d.scopeKind = !shape.scope.empty() ? ScopeKind::classScope : scopeKind();
+    if (!frames.empty() && frames.back().kind == FrameKind::classBody &&
+        declaresFriend(h, shape.nameToken))
+      scopeAroundClasses(d);
     h.foldInto(0, d.head);
     p.done = false;
     return defined++;
+  }
+
+  /// A friend defined in a class is a member of the namespace around the class: its scope is
+  /// that of the innermost frame that is no class.
+  void scopeAroundClasses(Definition& d) const {
+    std::size_t i = frames.size();
+    while (i > 0 && frames[i - 1].kind == FrameKind::classBody) --i;
+    d.scope.resize(i == 0 ? 0 : frames[i - 1].scopeLength);
+    d.scopeKind = i == 0 ? ScopeKind::none : frames[i - 1].scopeKind;
   }
 
   /// Records the definitions among the heads that later branches left, but for those whose

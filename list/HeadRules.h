@@ -143,6 +143,9 @@ HeadShape classifyHead(const Head& head, Dialect dialect = Dialect::cxx);
 /// the tests hold the quick way to.
 HeadShape classifyHeadByRules(const Head& head, Dialect dialect = Dialect::cxx);
 
+/// Whether `friend` stands among the tokens of `head` before the name at `nameToken`.
+bool declaresFriend(const Head& head, std::size_t nameToken);
+
 /// Whether the "{" after `head` opens a braced member initializer of a constructor whose body
 /// is still to come (`: a{x}, b{y} {`), and is part of the head.
 bool opensMemberInitializer(const Head& head, const HeadShape& shape);

@@ -336,12 +336,18 @@ TEST(FinderFastPath, HeadsHeldAcrossBranchesAsPlainPath) {
   }
 }
 
-// Heads that only C reads, in each language.
-TEST(FinderFastPath, EachLanguagesHeadsAsPlainPath) {
+// Heads that only C reads, declarators inside parentheses, conversions, macros before member
+// initializers, friends, in each language.
+TEST(FinderFastPath, HeadShapesOfEachLanguageAsPlainPath) {
   const std::string source =
       "SetAttr(new) register int new; {\n  return new;\n}\n"
       "FindKtab(class, create)\nchar *class; int create;\n{\n}\n"
-      "int new(int delete) { return delete; }\nclass K { int m() { return 0; } };\n";
+      "int new(int delete) { return delete; }\nclass K { int m() { return 0; } };\n"
+      "sigret_t (*ysignal(sig, func))(int)\nint sig;\nsigret_t (*func)(int);\n{\n}\n"
+      "namespace n { struct A { int a[3]; int (&get() noexcept)[3] { return a; }\n"
+      "  operator std::function<int(int)>() const { return {}; }\n"
+      "  friend bool operator==(const A&, const A&) { return true; }\n"
+      "  CPP_ctor(A)(T&& t)(requires C<T>) : B(t) {}\n}; }\n";
   std::string filler;
   while (filler.size() < 300) filler += "int f(void) { return 0; }\n";
   for (Language language : {Language::c, Language::cxx, Language::either}) {

@@ -199,6 +199,41 @@ TEST(FinderCases, DefinitionsOfEveryKind) {
       {"a literal with an encoding prefix is no name, nor a string that runs over a line",
        "u8\"x\"(int t) {\n}\nR\"c; d \r\ne\"(int t) {\n}\nint ok(int t) {\n}\n",
        "6:5-7 ok | int ok(int t)\n"},
+      {"K&R C returning a pointer to function, and a function returning a reference to an array",
+       "sigret_t (*ysignal(sig, func))(int)\nint sig;\nsigret_t (*func)(int);\n{\n  return 0;\n}\n"
+       "static char (*table(n))[8] int n; { }\n"
+       "struct A { int a[3]; int (&get() noexcept)[3] { return a; } };\n"
+       "template <class T, int N> T (&at(T (&x)[N]))[N] {\n  return x;\n}\n",
+       "1:12-6 ysignal | sigret_t (*ysignal(sig, func))(int) int sig; sigret_t (*func)(int);\n"
+       "7:15-7 table | static char (*table(n))[8] int n;\n"
+       "8:28-8 A::get | int (&get() noexcept)[3]\n"
+       "9:31-11 at | template <class T, int N> T (&at(T (&x)[N]))[N]\n"},
+      {"conversions to types whose template arguments hold parentheses, spelled as written",
+       "template <class U> struct W {\n"
+       "  template <class V, class... Args> operator OnceAction<V(Args...)>() && {\n  }\n"
+       "  operator std::function<int(int)>() const { return {}; }\n"
+       "  operator std::vector<std::pair<int, int>>() { return {}; }\n"
+       "  bool operator<(const W&) const { return true; }\n};\n",
+       "2:37-3 W::operator OnceAction<V(Args...)> | template <class V, class... Args> operator "
+       "OnceAction<V(Args...)>() &&\n"
+       "4:3-4 W::operator std::function<int(int)> | operator std::function<int(int)>() const\n"
+       "5:3-5 W::operator std::vector<std::pair<int,int>> | operator std::vector<std::pair<int, "
+       "int>>()\n"
+       "6:8-6 W::operator< | bool operator<(const W&) const\n"},
+      {"a constructor whose head a macro writes, before member initializers: never the base",
+       "template <class T> struct S : B {\n  CPP_ctor(S)(T&& t)(requires C<T>) : B(t) {}\n"
+       "  FOO(S)(T&& t)(bar) : B(t) {}\n  S(int x) : B(x), m{x} {}\n};\n",
+       "2:12-2 S::S | CPP_ctor(S)(T&& t)(requires C<T>) : B(t)\n4:3-4 S::S | S(int x) : B(x), "
+       "m{x}\n"},
+      {"friends defined in a class are of the namespace around it",
+       "namespace n {\nstruct A {\n  friend bool operator==(const A&, const A&) { return true; }\n"
+       "  template <class T> friend void swap(A&, T&) noexcept {}\n"
+       "  struct B { friend int f(B) { return 0; } int g() { return 1; } };\n"
+       "  int h() { return 2; }\n};\n}\nclass C { friend void k(C) {} };\n",
+       "3:15-3 n::operator== | friend bool operator==(const A&, const A&)\n"
+       "4:34-4 n::swap | template <class T> friend void swap(A&, T&) noexcept\n"
+       "5:25-5 n::f | friend int f(B)\n5:48-5 n::A::B::g | int g()\n6:7-6 n::A::h | int h()\n"
+       "9:23-9 k | friend void k(C)\n"},
   });
 }
 
@@ -225,6 +260,17 @@ TEST(FinderCases, EachLanguagesWords) {
        "1:15-1 K::m | int m()\n", Language::either},
       {"which C reads as no class", "class K { int m() { return 0; } };\n", "", Language::c},
   });
+}
+
+TEST(FinderCases, FriendsTakeTheKindOfTheScopeAroundTheirClass) {
+  const std::vector<Definition> found = findDefinitions(
+      "namespace n { struct A { friend void f(A) {} }; }\nclass C { friend void k(C) {} };\n",
+      FinderOptions{});
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].scope, "n");
+  EXPECT_EQ(found[0].scopeKind, ScopeKind::namespaceScope);
+  EXPECT_EQ(found[1].scope, "");
+  EXPECT_EQ(found[1].scopeKind, ScopeKind::none);
 }
 
 TEST(FinderCases, LanguageOfAFileByItsName) {

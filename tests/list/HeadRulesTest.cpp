@@ -360,6 +360,15 @@ TEST(QuickHead, Table) {
       "f ( a ) throw ( x )",
       "int f ( ) noexcept ( x )",
       "namespace n",
+      // Declarators in parentheses, conversions, macros before member initializers, friends.
+      "sigret_t ( * ysignal ( sig , func ) ) ( int )",
+      "T ( & get ( ) noexcept ) [ N ]",
+      "char ( * t ( n ) ) [ 8 ]",
+      "operator OnceAction < U ( Args ... ) > ( ) &&",
+      "operator std :: function < int ( int ) > ( ) const",
+      "CPP_ctor ( S ) ( T && t ) ( requires C < T > ) : B ( t )",
+      "FOO ( S ) ( T && t ) ( bar ) : B ( t )",
+      "friend void f ( A )",
   };
   for (const std::string& text : heads) {
     std::vector<std::string> words;
