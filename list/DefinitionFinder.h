@@ -7,7 +7,10 @@
 // Conditional branches: each branch of an #if starts from the braces open at the #if, and the
 // code after #endif goes on from the end of the first branch that is compiled at all (an "#if
 // 0" branch is read as nothing). So a function whose head differs between branches is found in
-// each, and a branch that opens a brace its sibling opens too does not count it twice.
+// each, and a branch that opens a brace its sibling opens too does not count it twice. Heads go
+// the same way: where the first compiled branch leaves one under way, each later branch reads its
+// own from the head at the #if, and those it leaves whole are defined with the body that follows
+// the #endif as well (a prototype in one branch, a K&R C head in the other).
 //
 // `Source` gives tokens: next() (the empty text at the end), position(line, column) of the last
 // token given, readable16(token) (whether sixteen bytes can be read from its start), place() of

@@ -304,6 +304,7 @@ TEST(FinderCases, FileReadsAsAloneAfterOneThatLeftEverythingOpen) {
            "int old(a, b)\nint a;\n",
            "int f(x, y, z\n",
            "void f() { try { } catch (...) { }\n",
+           "#ifdef A\nint f(int a)\n#else\nint f(a) int a;\n#elif B\nint f(long a)\n",
        }) {
     fromFile(before);
     EXPECT_EQ(fromFile(next), alone) << "after: " << before;
