@@ -147,6 +147,7 @@ class DefinitionFinder {
   static constexpr std::size_t maxConditions = 1 << 12;
   static constexpr std::size_t maxHeadTokens = 1 << 19;
   static constexpr std::size_t maxBranchHeadTokens = 128;
+  static constexpr std::size_t maxBranchHeads = 16;  // kept from the later branches of an #if
 
   void token(std::string_view t) {
     const char c = t[0];
@@ -342,6 +343,7 @@ class DefinitionFinder {
     }
     atIf.depth = depthOf(atIf.head, atIf.braces);
     restore(atIf);
+    c.generationAtBranch = headGeneration;
   }
 
   /// The "(" and "[" open at the end of `h`, and its "{" in `braces`.
@@ -363,20 +365,28 @@ class DefinitionFinder {
     discardAbove(c.depth);
     if (!c.branchHeads) return;
     BranchHeads& heads = savedHeads[savedInUse - 1];
-    if (readsHeads() && (!head.empty() || knrPending)) {
+    // A branch that left the head at the #if as it was adds nothing; past a few branches the
+    // heads are input made to hold memory.
+    const bool changed =
+        headGeneration != c.generationAtBranch || head.size() != heads.atIf.head.size();
+    if (changed && readsHeads() && (!head.empty() || knrPending) &&
+        heads.later.size() < maxBranchHeads) {
       settleHeld();
       heads.later.emplace_back();
       capture(heads.later.back());
       keepAlternates(heads);
     }
     restore(heads.atIf);
+    c.generationAtBranch = headGeneration;
   }
 
   /// Keeps the heads that a conditional nested in the branch left beside its own, which come
   /// after it in the text.
   void keepAlternates(BranchHeads& heads) {
     if (!alternatesApply()) return;
-    for (HeadState& other : alternates) heads.later.push_back(std::move(other));
+    for (HeadState& other : alternates) {
+      if (heads.later.size() < maxBranchHeads) heads.later.push_back(std::move(other));
+    }
     alternates.clear();
   }
 

@@ -47,6 +47,7 @@ struct FinderStore {
     std::size_t sizeAtIf = 0;
     std::size_t knrSerialAtIf = 0;  // of the K&R C head waiting at the #if, if any
     std::size_t knrSizeAtIf = 0;
+    std::size_t generationAtBranch = 0;  // of the head when the branch under way began
     bool knrAtIf = false;
     bool branchHeads = false;  // savedHeads holds this conditional's heads, the last of them
   };
