@@ -29,6 +29,18 @@ struct Definition {
                      // each run of white space folded into one space
 };
 
+/// The language a source is written in, as its name tells.
+enum class Language : std::uint8_t {
+  either,  // a header, standard input, a name with no known extension: C++, but for what only
+           // C reads (a K&R C definition whose parameters are named with C++'s keywords)
+  c,       // C++'s own keywords are identifiers
+  cxx,
+};
+
+/// The language of the file named `path`, by its extension: ".c" is C, those of C++ sources
+/// and headers (".cpp", ".hpp", ".C" and the like) are C++, any other (".h") either.
+Language languageOfPath(std::string_view path);
+
 /// How the finder reads. It always reads C++'s literal forms (raw strings, digit separators,
 /// encoding prefixes) and line continuations as the compiler does.
 struct FinderOptions {
@@ -36,6 +48,7 @@ struct FinderOptions {
                               // sizes put block ends everywhere, for tests
   bool plainTokens = false;   // read every token one by one, also inside bodies: the plain path
                               // that the tests hold the fast one to
+  Language language = Language::either;
 };
 
 /// Takes each definition as it is found; it may move from it.

@@ -7,7 +7,10 @@
 // Conditional branches: each branch of an #if starts from the braces open at the #if, and the
 // code after #endif goes on from the end of the first branch that is compiled at all (an "#if
 // 0" branch is read as nothing). So a function whose head differs between branches is found in
-// each, and a branch that opens a brace its sibling opens too does not count it twice.
+// each, and a branch that opens a brace its sibling opens too does not count it twice. Heads go
+// the same way: where the first compiled branch leaves one under way, each later branch reads its
+// own from the head at the #if, and those it leaves whole are defined with the body that follows
+// the #endif as well (a prototype in one branch, a K&R C head in the other).
 //
 // `Source` gives tokens: next() (the empty text at the end), position(line, column) of the last
 // token given, readable16(token) (whether sixteen bytes can be read from its start), place() of
@@ -21,6 +24,7 @@
 // the newline token that ends the last (list/DirectiveSkipper.h), or do nothing.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,9 +43,14 @@ namespace list {
 template <typename Source, typename Sink>
 class DefinitionFinder {
  public:
-  /// Reads with the memory of `store`, which it empties first and holds until it goes.
-  DefinitionFinder(Source& source, Sink& sink, FinderStore& store)
-      : source(source), sink(sink), store(store) {
+  /// Reads a source in `language` with the memory of `store`, which it empties first and holds
+  /// until it goes.
+  DefinitionFinder(Source& source, Sink& sink, FinderStore& store, Language language)
+      : source(source),
+        sink(sink),
+        store(store),
+        dialect(language == Language::c ? Dialect::c : Dialect::cxx),
+        cFallback(language == Language::either) {
     store.clear();
     swapStore();
   }
@@ -113,6 +122,8 @@ class DefinitionFinder {
   using Frame = FinderStore::Frame;
   using Condition = FinderStore::Condition;
   using Pending = FinderStore::Pending;
+  using HeadState = FinderStore::HeadState;
+  using BranchHeads = FinderStore::BranchHeads;
 
   /// Takes the store's containers for the finder's own, or gives them back. Those that each
   /// token reads are the finder's members, so that no reference stands in the way to them.
@@ -124,6 +135,8 @@ class DefinitionFinder {
     std::swap(orphans, store.orphans);
     std::swap(conditions, store.conditions);
     std::swap(pending, store.pending);
+    std::swap(savedHeads, store.savedHeads);
+    std::swap(alternates, store.alternates);
   }
   static constexpr std::size_t noDefinition = static_cast<std::size_t>(-1);
 
@@ -133,6 +146,8 @@ class DefinitionFinder {
   static constexpr std::size_t maxFrames = 1 << 17;
   static constexpr std::size_t maxConditions = 1 << 12;
   static constexpr std::size_t maxHeadTokens = 1 << 19;
+  static constexpr std::size_t maxBranchHeadTokens = 128;
+  static constexpr std::size_t maxBranchHeads = 16;  // kept from the later branches of an #if
 
   void token(std::string_view t) {
     const char c = t[0];
@@ -206,6 +221,7 @@ class DefinitionFinder {
       const bool zero = d == DirectiveKind::ifLine && directiveZero && directiveTokens == 2;
       conditions.push_back(Condition{
           frames.size(), skipping, skipping || zero, false, false, {}, {}, headGeneration});
+      markHeadAtIf(conditions.back());
     } else if (d == DirectiveKind::elifLine || d == DirectiveKind::elseLine ||
                d == DirectiveKind::elifdefLine || d == DirectiveKind::elifndefLine) {
       if (conditions.empty() || excessConditions > 0) return;
@@ -220,7 +236,7 @@ class DefinitionFinder {
       }
       if (conditions.empty()) return;
       Condition& c = conditions.back();
-      if (!c.parentSkipped && !c.skipped && c.firstLiveDone) discardAbove(c.depth);
+      if (!c.parentSkipped && !c.skipped && c.firstLiveDone) endLaterBranch(c);
       if (!c.parentSkipped && c.tailSaved && frames.size() == c.depth) {
         frames.insert(frames.end(), c.tail.begin(), c.tail.end());
         scope = c.tailScope;
@@ -230,6 +246,7 @@ class DefinitionFinder {
         headDepth = c.headDepthEnd;
         headBraces = c.headBracesEnd;
       }
+      if (c.branchHeads) endBranchHeads();
       conditions.pop_back();
     } else {
       return;
@@ -239,11 +256,12 @@ class DefinitionFinder {
 
   void endLiveBranch(Condition& c) {
     if (c.firstLiveDone) {
-      discardAbove(c.depth);
+      endLaterBranch(c);
       return;
     }
     c.firstLiveDone = true;
-    {
+    startBranchHeads(c);
+    if (!c.branchHeads) {
       c.headGeneration = headGeneration;
       c.headMarked = true;
       c.headEnd = head.size();
@@ -258,6 +276,160 @@ class DefinitionFinder {
     } else {
       c.depth = frames.size();
     }
+  }
+
+  // Heads that the branches of a conditional read each its own of: a prototype in one branch
+  // and a K&R C head in another, before the body they share. The first compiled branch's goes on
+  // after the #endif, as the braces do; the others' wait to be defined with it, so that the one
+  // compiled is among the definitions whichever it is. Rare work, kept out of line: the hot
+  // path's code stays as small as it was.
+
+  static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+  /// Whether heads are read at the level of the code under way (not inside a body), and the
+  /// one under way is short enough to be copied for each branch: a head split by #if is a few
+  /// lines, and a longer one a run of declarations that a K&R C head seems to start.
+  bool readsHeads() const {
+    return inStatements() && !recording && !headOverflow &&
+           head.size() + (knrPending ? knrHead.size() : 0) <= maxBranchHeadTokens;
+  }
+
+  /// Notes the head at an #if, to be found again in what the first branch leaves.
+  void markHeadAtIf(Condition& c) const {
+    c.generationAtIf = readsHeads() ? headGeneration : none;
+    c.sizeAtIf = head.size();
+    c.knrAtIf = knrPending;
+    c.knrSerialAtIf = knrSerial;
+    c.knrSizeAtIf = knrHead.size();
+  }
+
+  /// At the end of the first compiled branch: where it leaves a head under way that went on
+  /// from the one at the #if, each later branch reads its own from that.
+  __attribute__((noinline)) void startBranchHeads(Condition& c) {
+    if (c.generationAtIf == none || !readsHeads() || (head.empty() && !knrPending)) return;
+    const bool fromIf = headGeneration == c.generationAtIf;  // the head went on, no ";" between
+    const bool knrFromIf =  // a K&R C head that a ";" in the branch ended
+        knrPending && !c.knrAtIf && knrSerial != c.knrSerialAtIf &&
+        knrGeneration == c.generationAtIf;
+    const bool knrGoesOn =  // the K&R C head at the #if, with declarations that the branch adds
+        knrPending && c.knrAtIf && knrSerial == c.knrSerialAtIf && c.sizeAtIf == 0;
+    const bool nothingAtIf = c.sizeAtIf == 0 && !c.knrAtIf;
+    if (!fromIf && !knrFromIf && !knrGoesOn && !nothingAtIf) return;
+    settleHeld();
+    if (savedInUse == savedHeads.size()) savedHeads.emplace_back();
+    BranchHeads& heads = savedHeads[savedInUse++];
+    c.branchHeads = true;
+    heads.later.clear();
+    capture(heads.first);
+    keepAlternates(heads);
+    HeadState& atIf = heads.atIf;
+    atIf.head.clear();
+    atIf.depth = 0;
+    atIf.braces = 0;
+    atIf.knrPending = c.knrAtIf;
+    if (fromIf) {
+      atIf.head.append(head, 0, c.sizeAtIf);
+      if (c.knrAtIf) {
+        atIf.knrHead.clear();
+        atIf.knrHead.append(knrHead);
+        atIf.knrShape = knrShape;
+      }
+    } else if (knrFromIf) {
+      atIf.head.append(knrHead, 0, c.sizeAtIf);
+    } else if (knrGoesOn) {
+      atIf.knrHead.clear();
+      atIf.knrHead.append(knrHead, 0, c.knrSizeAtIf);
+      atIf.knrShape = knrShape;
+    }
+    atIf.depth = depthOf(atIf.head, atIf.braces);
+    restore(atIf);
+    c.generationAtBranch = headGeneration;
+  }
+
+  /// The "(" and "[" open at the end of `h`, and its "{" in `braces`.
+  static int depthOf(const Head& h, int& braces) {
+    int depth = 0;
+    braces = 0;
+    for (std::size_t i = 0; i < h.size(); ++i) {
+      const char c = h.text(i)[0];
+      if (h.text(i).size() != 1) continue;
+      if (c == '(' || c == '[') ++depth;
+      if ((c == ')' || c == ']') && depth > 0) --depth;
+      if (c == '{') ++braces;
+      if (c == '}' && braces > 0) --braces;
+    }
+    return depth;
+  }
+
+  __attribute__((noinline)) void endLaterBranch(Condition& c) {
+    discardAbove(c.depth);
+    if (!c.branchHeads) return;
+    BranchHeads& heads = savedHeads[savedInUse - 1];
+    // A branch that left the head at the #if as it was adds nothing; past a few branches the
+    // heads are input made to hold memory.
+    const bool changed =
+        headGeneration != c.generationAtBranch || head.size() != heads.atIf.head.size();
+    if (changed && readsHeads() && (!head.empty() || knrPending) &&
+        heads.later.size() < maxBranchHeads) {
+      settleHeld();
+      heads.later.emplace_back();
+      capture(heads.later.back());
+      keepAlternates(heads);
+    }
+    restore(heads.atIf);
+    c.generationAtBranch = headGeneration;
+  }
+
+  /// Keeps the heads that a conditional nested in the branch left beside its own, which come
+  /// after it in the text.
+  void keepAlternates(BranchHeads& heads) {
+    if (!alternatesApply()) return;
+    for (HeadState& other : alternates) {
+      if (heads.later.size() < maxBranchHeads) heads.later.push_back(std::move(other));
+    }
+    alternates.clear();
+  }
+
+  __attribute__((noinline)) void endBranchHeads() {
+    BranchHeads& heads = savedHeads[--savedInUse];
+    restore(heads.first);
+    alternates.swap(heads.later);
+    alternatesGeneration = headGeneration;
+    alternatesSize = head.size();
+  }
+
+  // Heads are copied token by token: a copy of the whole store would take its room too.
+  __attribute__((noinline)) void capture(HeadState& to) const {
+    to.head.clear();
+    to.head.append(head);
+    to.depth = headDepth;
+    to.braces = headBraces;
+    to.knrPending = knrPending;
+    if (knrPending) {
+      to.knrHead.clear();
+      to.knrHead.append(knrHead);
+      to.knrShape = knrShape;
+    }
+  }
+
+  __attribute__((noinline)) void restore(const HeadState& from) {
+    clearHead();
+    head.append(from.head);
+    headDepth = from.depth;
+    headBraces = from.braces;
+    knrPending = from.knrPending;
+    if (knrPending) {
+      knrHead.clear();
+      knrHead.append(from.knrHead);
+      knrShape = from.knrShape;
+    }
+  }
+
+  /// Whether the heads that later branches left are definitions with the "{" under way: it
+  /// follows the #endif, the head of the first branch as that left it.
+  bool alternatesApply() const {
+    return !alternates.empty() && alternatesGeneration == headGeneration &&
+           alternatesSize == head.size();
   }
 
   /// Closes the frames above `depth` that a later branch left open; the bodies among them end
@@ -372,11 +544,24 @@ class DefinitionFinder {
     if (id >= emitted) finish(id, at(id).definition.endLine);
   }
 
+  /// Defines the function whose body opens now; the heads that later branches of a conditional
+  /// left before it are defined too, with the same body.
   void define(const Head& h, const HeadShape& shape) {
     if (frames.size() >= maxFrames) {
       ++excessBraces;
       return;
     }
+    const std::size_t id = record(h, shape);
+    const std::size_t first = defined;
+    if (alternatesApply()) recordAlternates(h.at(shape.nameToken).place.offset);
+    const std::size_t last = defined;
+    const std::size_t length = extendScope(shape.scope);
+    frames.push_back(Frame{FrameKind::functionBody, ScopeKind::none, length, id, shape.tryBlock});
+    for (std::size_t other = first; other < last; ++other) addOrphan(frames.size() - 1, other);
+  }
+
+  /// Makes the record of a definition, and gives its id; its scope is left in `scope`.
+  std::size_t record(const Head& h, const HeadShape& shape) {
     Pending& p = nextSlot();
     Definition& d = p.definition;
     TokenPlace name = h.at(shape.nameToken).place;
@@ -385,13 +570,49 @@ class DefinitionFinder {
     d.column = name.column + shape.nameByte;
     d.endLine = 0;
     d.name = shape.name;
-    const std::size_t length = extendScope(shape.scope);
+    extendScope(shape.scope);
     d.scope = scope;
     d.scopeKind = !shape.scope.empty() ? ScopeKind::classScope : scopeKind();
+    if (!frames.empty() && frames.back().kind == FrameKind::classBody &&
+        declaresFriend(h, shape.nameToken))
+      scopeAroundClasses(d);
     h.foldInto(0, d.head);
     p.done = false;
-    frames.push_back(
-        Frame{FrameKind::functionBody, ScopeKind::none, length, defined++, shape.tryBlock});
+    return defined++;
+  }
+
+  /// A friend defined in a class is a member of the namespace around the class: its scope is
+  /// that of the innermost frame that is no class.
+  void scopeAroundClasses(Definition& d) const {
+    std::size_t i = frames.size();
+    while (i > 0 && frames[i - 1].kind == FrameKind::classBody) --i;
+    d.scope.resize(i == 0 ? 0 : frames[i - 1].scopeLength);
+    d.scopeKind = i == 0 ? ScopeKind::none : frames[i - 1].scopeKind;
+  }
+
+  /// Records the definitions among the heads that later branches left, but for those whose
+  /// name is one already defined (the branches went on from a head that named it).
+  __attribute__((noinline)) void recordAlternates(std::uint64_t nameOffset) {
+    std::vector<std::uint64_t> named{nameOffset};
+    for (const HeadState& other : alternates) {
+      const Head& h = other.knrPending ? other.knrHead : other.head;
+      if (h.empty()) continue;
+      const HeadShape shape = other.knrPending ? other.knrShape : classifyHead(h, dialect);
+      if (shape.kind != HeadKind::function || opensMemberInitializer(h, shape)) continue;
+      const std::uint64_t at = h.at(shape.nameToken).place.offset;
+      if (std::find(named.begin(), named.end(), at) != named.end()) continue;
+      named.push_back(at);
+      record(h, shape);
+    }
+    alternates.clear();
+  }
+
+  /// Has definition `id` end with the body of the frame at `index`; the orphans stay in the
+  /// order of their frames.
+  void addOrphan(std::size_t index, std::size_t id) {
+    auto at = orphans.end();
+    while (at != orphans.begin() && (at - 1)->first > index) --at;
+    orphans.insert(at, std::make_pair(index, id));
   }
 
   // Tokens at namespace and class level.
@@ -492,16 +713,22 @@ class DefinitionFinder {
       }
       return;
     }
-    const std::size_t end = oldStyleHeadEnd(head);
+    // A K&R C head that C++ does not read, since C++ reserves some of its identifiers, may be
+    // read as C. C's walk ends where C++'s would, where C++ reads the head at all.
+    const std::size_t end = oldStyleHeadEnd(head, cFallback ? Dialect::c : dialect);
     if (end == 0) return;
     knrHead.clear();
     knrHead.append(head, 0, end);
-    HeadShape shape = classifyHead(knrHead);
+    HeadShape shape = classifyHead(knrHead, dialect);
+    if (cFallback && !(shape.kind == HeadKind::function && shape.identifierList))
+      shape = classifyHead(knrHead, Dialect::c);
     if (shape.kind != HeadKind::function || !shape.identifierList) return;
     Head declaration;
     declaration.append(head, end);
     if (!isParameterDeclaration(declaration)) return;
     knrPending = true;
+    ++knrSerial;
+    knrGeneration = headGeneration;
     knrShape = std::move(shape);
     knrHead.append(head, end);
     addSemicolon(knrHead);
@@ -523,7 +750,7 @@ class DefinitionFinder {
       return;
     }
     knrPending = false;
-    const HeadShape shape = classifyHead(head);
+    const HeadShape shape = classifyHead(head, dialect);
     if (catchOf != noDefinition) {
       if (head.text(0) == "catch") {
         const std::size_t id = catchOf;
@@ -567,7 +794,7 @@ class DefinitionFinder {
       case '{':
         if (recording) {
           recording = false;
-          const HeadShape shape = classifyHead(head);
+          const HeadShape shape = classifyHead(head, dialect);
           clearHead();
           if (shape.kind == HeadKind::classHead) {
             push(FrameKind::classBody, shape.scopeKind, shape.scope);
@@ -621,6 +848,13 @@ class DefinitionFinder {
   std::vector<Pending> pending;  // the ring: a power of two of slots, or none
   std::vector<std::pair<std::size_t, std::size_t>> orphans;  // (frame index, definition id)
   std::vector<Condition> conditions;
+  std::vector<BranchHeads> savedHeads;  // for the conditionals open, as they need them
+  std::vector<HeadState> alternates;    // heads that later branches left, for the next body
+  std::size_t alternatesGeneration = 0;
+  std::size_t alternatesSize = 0;      // of the head at the #endif that left the alternates
+  std::size_t savedInUse = 0;          // of savedHeads
+  std::size_t knrSerial = 0;           // K&R C heads begun
+  std::size_t knrGeneration = 0;       // of the head that began the last
   std::size_t headGeneration = 0;      // how often the head was cleared
   std::size_t catchOf = noDefinition;  // a function-try-block whose handlers may follow
   std::size_t emitted = 0;             // definitions handed over: the id of the first that waits
@@ -630,6 +864,8 @@ class DefinitionFinder {
   std::size_t excessConditions = 0;  // open past maxConditions
   int headDepth = 0;                 // open "(" and "[" in the head
   int headBraces = 0;      // open "{" inside the head: initializers, lambdas in default arguments
+  const Dialect dialect;   // the words that heads are read with
+  const bool cFallback;    // K&R C heads that C++ cannot read are read as C
   bool recording = false;  // a class key stands in the body's statement under way
   bool knrPending = false;
   bool headOverflow = false;  // the head under way is past maxHeadTokens

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "list/BodySkipper.h"
@@ -92,9 +93,9 @@ struct Forward {
 };
 
 template <typename Source>
-void run(Source& source, const DefinitionSink& sink, FinderStore& store) {
+void run(Source& source, const DefinitionSink& sink, FinderStore& store, Language language) {
   Forward forward{sink};
-  DefinitionFinder<Source, Forward> finder(source, forward, store);
+  DefinitionFinder<Source, Forward> finder(source, forward, store, language);
   finder.run();
 }
 
@@ -109,7 +110,20 @@ struct ThreadScanner {
 // memory to note a thread's destructor, and the threads are started where memory may be short.
 thread_local ThreadScanner* threadScanner = nullptr;
 
+bool endsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
 }  // namespace
+
+Language languageOfPath(std::string_view path) {
+  if (endsWith(path, ".c")) return Language::c;
+  for (std::string_view extension : {".cc", ".cpp", ".cxx", ".c++", ".C", ".hh", ".hpp", ".hxx",
+                                     ".h++", ".H", ".inl", ".ipp", ".tcc", ".tpp"}) {
+    if (endsWith(path, extension)) return Language::cxx;
+  }
+  return Language::either;
+}
 
 void releaseThreadScanner() {
   delete threadScanner;
@@ -148,7 +162,7 @@ bool findDefinitionsInFile(const std::string& path, const FinderOptions& options
     Tokenizer tokenizer(path, true, tokenizerOptions(), options.blockSize);
     TokenizerSource tokens(tokenizer, options.plainTokens);
     FinderStore store;
-    run(tokens, sink, store);
+    run(tokens, sink, store, options.language);
     return true;
   }
   if (threadScanner == nullptr) threadScanner = new ThreadScanner;
@@ -156,7 +170,7 @@ bool findDefinitionsInFile(const std::string& path, const FinderOptions& options
   if (!tokenizer.open(path, true)) return false;
   TokenizerSource tokens(tokenizer, options.plainTokens);
   try {
-    run(tokens, sink, threadScanner->store);
+    run(tokens, sink, threadScanner->store, options.language);
   } catch (...) {
     tokenizer.open(std::string(), false);  // lets go of the file
     throw;

@@ -40,6 +40,33 @@ struct FinderStore {
     std::size_t headEnd = 0;
     int headDepthEnd = 0;
     int headBracesEnd = 0;
+    // A head that the first compiled branch leaves under way, where each branch reads its own
+    // from the head at the #if: the heads of the branches, in savedHeads. The head at the #if
+    // is told by its size, and found again in what the first branch leaves.
+    std::size_t generationAtIf = 0;  // or none, where no heads are read at the #if
+    std::size_t sizeAtIf = 0;
+    std::size_t knrSerialAtIf = 0;  // of the K&R C head waiting at the #if, if any
+    std::size_t knrSizeAtIf = 0;
+    std::size_t generationAtBranch = 0;  // of the head when the branch under way began
+    bool knrAtIf = false;
+    bool branchHeads = false;  // savedHeads holds this conditional's heads, the last of them
+  };
+  /// The head under way, with the K&R C definition waiting for its body.
+  struct HeadState {
+    Head head;
+    int depth = 0;
+    int braces = 0;
+    bool knrPending = false;
+    Head knrHead;
+    HeadShape knrShape;
+  };
+  /// The heads of a conditional that each branch reads its own of: the one at the #if, the one
+  /// that the first compiled branch leaves, which goes on after the #endif, and those that the
+  /// later branches leave, which may be definitions with the same body.
+  struct BranchHeads {
+    HeadState atIf;
+    HeadState first;
+    std::vector<HeadState> later;
   };
   struct Pending {
     Definition definition;
@@ -56,6 +83,8 @@ struct FinderStore {
     clearKeeping(pending);
     clearKeeping(orphans);
     clearKeeping(conditions);
+    savedHeads.clear();
+    alternates.clear();
   }
 
   // What each is for: see the finder's members of the same names.
@@ -66,6 +95,9 @@ struct FinderStore {
   std::vector<Pending> pending;  // the finder's ring of definitions: their slots keep their room
   std::vector<std::pair<std::size_t, std::size_t>> orphans;
   std::vector<Condition> conditions;
+  std::vector<BranchHeads> savedHeads;  // for the open conditionals that need them, in order;
+                                        // those past the ones in use keep their room
+  std::vector<HeadState> alternates;
 
  private:
   static constexpr std::size_t keptBytes = 1 << 16;

@@ -25,21 +25,31 @@ bool endsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-bool isNoName(std::string_view word) {
-  return (headwords::setsOf(word) & headwords::noName) != 0;
+bool isPointerOrReference(std::string_view token) {
+  return token == "*" || token == "&" || token == "&&";
 }
 
-bool isDeclarationWord(std::string_view word) {
-  return (headwords::setsOf(word) & headwords::declaration) != 0;
+const headwords::Table& wordsOf(Dialect dialect) {
+  return dialect == Dialect::c ? headwords::cTable : headwords::table;
 }
 
-bool isClassKey(std::string_view word) {
-  return (headwords::setsOf(word) & headwords::classKey) != 0;
-}
+/// The sets of words that the rules ask of, in one dialect.
+class Words {
+ public:
+  explicit Words(Dialect dialect) : words(wordsOf(dialect)) {}
+  std::uint8_t setsOf(std::string_view word) const { return headwords::setsOf(word, words); }
+  bool isNoName(std::string_view word) const { return (setsOf(word) & headwords::noName) != 0; }
+  bool isDeclarationWord(std::string_view word) const {
+    return (setsOf(word) & headwords::declaration) != 0;
+  }
+  bool isClassKey(std::string_view word) const { return (setsOf(word) & headwords::classKey) != 0; }
+  bool isSpecifierWithArguments(std::string_view word) const {
+    return (setsOf(word) & headwords::withArguments) != 0;
+  }
 
-bool isSpecifierWithArguments(std::string_view word) {
-  return (headwords::setsOf(word) & headwords::withArguments) != 0;
-}
+ private:
+  const headwords::Table& words;
+};
 
 /// A word without lower-case letters, as macros are written.
 bool looksLikeMacro(std::string_view word) {
@@ -62,9 +72,9 @@ int angleChange(std::string_view token) {
   return change;
 }
 
-class Reader {
+class Reader : Words {
  public:
-  explicit Reader(const Head& head) : head(head), n(head.size()) {}
+  Reader(const Head& head, Dialect dialect) : Words(dialect), head(head), n(head.size()) {}
 
   std::string_view text(std::size_t i) const { return head.text(i); }
 
@@ -132,7 +142,7 @@ class Reader {
     for (; i < n; ++i) {
       const std::string_view t = text(i);
       if (isIdentifier(t)) {
-        const std::uint8_t sets = headwords::setsOf(t);
+        const std::uint8_t sets = setsOf(t);
         if ((sets & headwords::readApart) != 0) return false;
         if ((sets & headwords::classKey) != 0 && key == none) key = i;
         continue;
@@ -162,7 +172,7 @@ class Reader {
       if (t == "&" || t == "&&") continue;
       const std::uint8_t apart =
           headwords::declaration | headwords::readApart | headwords::classKey;
-      if (!isIdentifier(t) || t == "try" || (headwords::setsOf(t) & apart) != 0) return false;
+      if (!isIdentifier(t) || t == "try" || (setsOf(t) & apart) != 0) return false;
     }
     // As below: the first class key may make a class head (`struct S MACRO(x)`).
     if (key != none && classHead(key, shape)) return true;
@@ -171,7 +181,7 @@ class Reader {
     shape.kind = HeadKind::function;
     shape.name = name;
     shape.nameToken = paren - 1;
-    shape.identifierList = isIdentifierList(paren, close);
+    shape.identifierList = isIdentifierList(paren, close, close + 1);
     return true;
   }
 
@@ -337,9 +347,17 @@ class Reader {
           name += "()";
           k += 2;
         } else {
-          for (; k < n && text(k) != "(" && !(text(k) == "[" && k + 1 < n && text(k + 1) == "[");
-               ++k) {
+          // A conversion's type may hold parentheses in its template arguments:
+          // operator std::function<int(int)>. An operator's own "<" follows no word.
+          int angles = 0;
+          for (; k < n; ++k) {
             const std::string_view part = text(k);
+            if (angles == 0 && (part == "(" || (part == "[" && k + 1 < n && text(k + 1) == "[")))
+              break;
+            if (angles > 0 || (k > j + 1 && isIdentifier(text(k - 1)))) {
+              angles += angleChange(part);
+              if (angles < 0) angles = 0;
+            }
             if (isWordByte(name.back()) && isWordByte(part[0])) name += ' ';
             appendFolded(part, name);
           }
@@ -360,16 +378,25 @@ class Reader {
           continue;
         }
       }
-      if (depth == 0 && t == "(" && j + 1 < n && text(j + 1) == "*") {
-        // A function that returns a pointer to function: int (*f(int k))(void *) {...}
+      if (depth == 0 && t == "(" && j + 1 < n && isPointerOrReference(text(j + 1))) {
+        // A function that returns a pointer to function or a reference to an array:
+        // int (*f(int k))(void *) {...}, T (&get() noexcept)[N] {...}
         const std::size_t close = closing(j);
         std::size_t k = j + 2;
         // `close` is none where the "(" is never closed: stop at the head's end then too.
-        while (k < close && k < n && (text(k) == "const" || text(k) == "*")) ++k;
-        if (close != none && k + 1 < close && isIdentifier(text(k)) && text(k + 1) == "(" &&
-            closing(k + 1) == close - 1 && close + 1 < n && text(close + 1) == "(") {
-          const std::size_t after = closing(close + 1);
-          if (after != none) {
+        while (k < close && k < n && (text(k) == "const" || isPointerOrReference(text(k)))) ++k;
+        if (close != none && k + 1 < close && isIdentifier(text(k)) && text(k + 1) == "(") {
+          const std::size_t params = closing(k + 1);
+          bool tryBlock = false;
+          bool initializers = false;
+          std::size_t after = close;
+          // What the declarator returns: a function's parameters, an array's bounds.
+          while (after != none && after + 1 < n &&
+                 (text(after + 1) == "(" || text(after + 1) == "["))
+            after = closing(after + 1);
+          if (params != none && params < close &&
+              tailFits(params + 1, close, tryBlock, initializers) && !tryBlock && !initializers &&
+              after != none && after != close) {
             if (accept(start, Candidate{k, k + 1, false, {}, after + 1}, shape)) return;
             j = after;
             continue;
@@ -384,6 +411,8 @@ class Reader {
         if (depth > 0) --depth;
       } else if (depth == 0 && t == "=") {
         break;  // an initializer: what comes before is a variable
+      } else if (depth == 0 && t == ":") {
+        break;  // member initializers: what follows names bases and members, no function
       }
     }
   }
@@ -442,8 +471,8 @@ class Reader {
     }
     bool tryBlock = false;
     bool initializers = false;
-    if (!tailFits(c.tailFrom == none ? close + 1 : c.tailFrom, tryBlock, initializers))
-      return false;
+    const std::size_t tail = c.tailFrom == none ? close + 1 : c.tailFrom;
+    if (!tailFits(tail, n, tryBlock, initializers)) return false;
     shape.kind = HeadKind::function;
     shape.name = std::move(name);
     shape.nameToken = nameToken;
@@ -451,14 +480,14 @@ class Reader {
     shape.tryBlock = tryBlock;
     shape.initializers = initializers;
     shape.scope = qualifier(start, sepToken, sep);
-    shape.identifierList = isIdentifierList(c.paren, close);
+    shape.identifierList = isIdentifierList(c.paren, close, tail);
     return true;
   }
 
-  /// Whether the parameters from `paren` to `close`, which ends the head, are a K&R C identifier
-  /// list.
-  bool isIdentifierList(std::size_t paren, std::size_t close) const {
-    if (close <= paren + 1 || close + 1 != n) return false;
+  /// Whether the parameters from `paren` to `close` are a K&R C identifier list, with nothing
+  /// after the declarator, which ends before `end`.
+  bool isIdentifierList(std::size_t paren, std::size_t close, std::size_t end) const {
+    if (close <= paren + 1 || end != n) return false;
     for (std::size_t k = paren + 1; k < close; ++k) {
       const std::string_view t = text(k);
       const bool fits = (k - paren) % 2 == 1
@@ -496,9 +525,9 @@ class Reader {
     return out;
   }
 
-  /// Whether the tokens from `i` to the end can follow a function's parameter list.
-  bool tailFits(std::size_t i, bool& tryBlock, bool& initializers) const {
-    while (i < n) {
+  /// Whether the tokens from `i` to `end` can follow a function's parameter list.
+  bool tailFits(std::size_t i, std::size_t end, bool& tryBlock, bool& initializers) const {
+    while (i < end) {
       const std::string_view t = text(i);
       if (t == "[" && i + 1 < n && text(i + 1) == "[") {
         const std::size_t close = closing(i);
@@ -507,6 +536,13 @@ class Reader {
         continue;
       }
       if (t == "->" || t == "requires") return true;  // what follows is free
+      if (t == "(" && i + 1 < end && text(i + 1) == "requires") {
+        // A requires clause that a macro wraps in parentheses: CPP_ctor(S)(T t)(requires C<T>)
+        const std::size_t close = closing(i);
+        if (close == none) return false;
+        i = close + 1;
+        continue;
+      }
       if (t == ":") {
         initializers = true;
         return true;
@@ -695,12 +731,12 @@ void Head::foldInto(std::size_t from, std::string& out) const {
   out.resize(static_cast<std::size_t>(o - begin));
 }
 
-HeadShape classifyHead(const Head& head) {
-  return Reader(head).classify(true);
+HeadShape classifyHead(const Head& head, Dialect dialect) {
+  return Reader(head, dialect).classify(true);
 }
 
-HeadShape classifyHeadByRules(const Head& head) {
-  return Reader(head).classify(false);
+HeadShape classifyHeadByRules(const Head& head, Dialect dialect) {
+  return Reader(head, dialect).classify(false);
 }
 
 bool opensMemberInitializer(const Head& head, const HeadShape& shape) {
@@ -709,7 +745,39 @@ bool opensMemberInitializer(const Head& head, const HeadShape& shape) {
   return (isIdentifier(last) && last != "try") || endsWith(last, ">");
 }
 
-std::size_t oldStyleHeadEnd(const Head& head) {
+namespace {
+/// Where the K&R C identifier list that opens at `open` closes in `head`, or 0 where none does.
+std::size_t identifierListEnd(const Head& head, std::size_t open, const Words& words) {
+  const std::size_t n = head.size();
+  for (std::size_t k = open + 1; k < n; k += 2) {
+    if (!isIdentifier(head.text(k)) || words.isDeclarationWord(head.text(k))) return 0;
+    if (k + 1 < n && head.text(k + 1) == ")") return k + 1;
+    if (k + 1 >= n || head.text(k + 1) != ",") return 0;
+  }
+  return 0;
+}
+
+/// Past the ")" or "]" that closes the "(" or "[" at `open` in `head`, or 0.
+std::size_t pastClosing(const Head& head, std::size_t open) {
+  int depth = 0;
+  for (std::size_t k = open; k < head.size(); ++k) {
+    const std::string_view t = head.text(k);
+    if (t == "(" || t == "[") ++depth;
+    if ((t == ")" || t == "]") && --depth == 0) return k + 1;
+  }
+  return 0;
+}
+}  // namespace
+
+bool declaresFriend(const Head& head, std::size_t nameToken) {
+  for (std::size_t i = 0; i < nameToken && i < head.size(); ++i) {
+    if (head.text(i) == "friend") return true;
+  }
+  return false;
+}
+
+std::size_t oldStyleHeadEnd(const Head& head, Dialect dialect) {
+  const Words words(dialect);
   const std::size_t n = head.size();
   int depth = 0;
   for (std::size_t i = 1; i < n; ++i) {
@@ -718,16 +786,23 @@ std::size_t oldStyleHeadEnd(const Head& head) {
     if (t == ")" || t == "]") --depth;
     if (t != "(" && t != "[") continue;
     if (depth++ != 0 || t != "(" || !isIdentifier(head.text(i - 1))) continue;
-    std::size_t k = i + 1;
-    for (; k < n; k += 2) {
-      if (!isIdentifier(head.text(k)) || isDeclarationWord(head.text(k))) break;
-      if (k + 1 < n && head.text(k + 1) == ")") {
-        if (k + 2 < n && isIdentifier(head.text(k + 2))) return k + 2;
-        return 0;
-      }
-      if (k + 1 >= n || head.text(k + 1) != ",") break;
+    std::size_t end = 0;
+    if (i + 1 < n && head.text(i + 1) == "*") {
+      // A function that returns a pointer to function: sigret_t (*ysignal(sig, func))(int)
+      std::size_t k = i + 1;
+      while (k < n && head.text(k) == "*") ++k;
+      if (k + 1 >= n || !isIdentifier(head.text(k)) || head.text(k + 1) != "(") return 0;
+      const std::size_t list = identifierListEnd(head, k + 1, words);
+      if (list == 0 || list + 1 >= n || head.text(list + 1) != ")") return 0;
+      end = list + 2;
+      while (end != 0 && end < n && (head.text(end) == "(" || head.text(end) == "["))
+        end = pastClosing(head, end);
+      if (end == list + 2) return 0;
+    } else {
+      const std::size_t list = identifierListEnd(head, i, words);
+      end = list == 0 ? 0 : list + 1;
     }
-    return 0;
+    return end != 0 && end < n && isIdentifier(head.text(end)) ? end : 0;
   }
   return 0;
 }

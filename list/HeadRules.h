@@ -131,12 +131,20 @@ struct HeadShape {
   bool identifierList = false;  // the parameters are a K&R C identifier list
 };
 
+/// Which language's keywords a head is read with: in C the words that only C++ reserves are
+/// plain identifiers (a K&R parameter named `class`), though the rules that look at the text of
+/// `template`, `operator` and `namespace` read them as C++ does.
+enum class Dialect : std::uint8_t { cxx, c };
+
 /// The shape of `head`, whose tokens end just before a "{".
-HeadShape classifyHead(const Head& head);
+HeadShape classifyHead(const Head& head, Dialect dialect = Dialect::cxx);
 
 /// The same by the full rules alone, which classifyHead passes by for the commonest heads: what
 /// the tests hold the quick way to.
-HeadShape classifyHeadByRules(const Head& head);
+HeadShape classifyHeadByRules(const Head& head, Dialect dialect = Dialect::cxx);
+
+/// Whether `friend` stands among the tokens of `head` before the name at `nameToken`.
+bool declaresFriend(const Head& head, std::size_t nameToken);
 
 /// Whether the "{" after `head` opens a braced member initializer of a constructor whose body
 /// is still to come (`: a{x}, b{y} {`), and is part of the head.
@@ -144,7 +152,7 @@ bool opensMemberInitializer(const Head& head, const HeadShape& shape);
 
 /// Where the head of a K&R C definition ends in `head`, which a ";" ends: past the ")" of a
 /// parameter list of identifiers that the first parameter declaration follows; or 0.
-std::size_t oldStyleHeadEnd(const Head& head);
+std::size_t oldStyleHeadEnd(const Head& head, Dialect dialect = Dialect::cxx);
 
 /// Whether `head` (ended by ";") can be one of the parameter declarations of a K&R C definition.
 bool isParameterDeclaration(const Head& head);

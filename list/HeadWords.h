@@ -1,6 +1,8 @@
 // The words that the shape rules (list/HeadRules.cpp) give a meaning, by the sets they belong
 // to, and the lookup of a token's sets: a hash of its length and end bytes into a table made at
-// compile time, then one or two compares, where a walk through each list took one per word.
+// compile time, then one or two compares, where a walk through each list took one per word. C
+// reads the words that only C++ reserves as plain identifiers: a table of its own has them in
+// no set but the rules' own readings, which look at the words' text.
 #pragma once
 
 #include <array>
@@ -50,6 +52,13 @@ inline constexpr std::array<std::string_view, 10> readApartWords = {
     "namespace",     "template",    "operator",   "export",  "__extension__",
     "__attribute__", "__attribute", "__declspec", "alignas", "_Alignas"};
 
+/// Keywords of C++ that C leaves to the program (`char *class;`, `SetAttr(new)`), among the
+/// words of the sets.
+inline constexpr std::array<std::string_view, 24> cxxOnlyWords = {
+    "new",       "delete",   "class",    "template",  "typename",  "explicit",  "virtual", "friend",
+    "namespace", "using",    "operator", "co_await",  "co_yield",  "co_return", "typeid",  "throw",
+    "noexcept",  "requires", "decltype", "consteval", "constinit", "wchar_t",   "export",  "catch"};
+
 struct Entry {
   std::string_view word;  // empty: a free slot
   std::uint8_t sets = 0;
@@ -73,22 +82,39 @@ constexpr void enter(std::array<Entry, tableSize>& table,
   }
 }
 
-inline constexpr std::array<Entry, tableSize> table = [] {
-  std::array<Entry, tableSize> t{};
+using Table = std::array<Entry, tableSize>;
+
+constexpr Table tableOfCxx() {
+  Table t{};
   enter(t, noNameWords, noName);
   enter(t, declarationWords, declaration);
   enter(t, classKeyWords, classKey);
   enter(t, withArgumentsWords, withArguments);
   enter(t, readApartWords, readApart);
   return t;
+}
+
+inline constexpr Table table = tableOfCxx();
+
+/// C's: the words that only C++ reserves keep their entries, which lookups pass through, and
+/// only the set that sends a head to the rules, whose readings of them stay C++'s.
+inline constexpr Table cTable = [] {
+  Table t = tableOfCxx();
+  for (std::string_view w : cxxOnlyWords) {
+    for (Entry& e : t) {
+      if (e.word == w) e.sets &= readApart;
+    }
+  }
+  return t;
 }();
 
-/// The sets that `word` belongs to; 0 for a word of none (and for the empty text).
-inline std::uint8_t setsOf(std::string_view word) {
+/// The sets that `word` belongs to in `words` (C++'s or C's); 0 for a word of none (and for the
+/// empty text).
+inline std::uint8_t setsOf(std::string_view word, const Table& words = table) {
   if (word.empty()) return 0;
   for (std::size_t s = slotOf(word.size(), word.front(), word.back());;
        s = (s + 1) & (tableSize - 1)) {
-    const Entry& e = table[s];
+    const Entry& e = words[s];
     if (e.word.empty()) return 0;
     if (e.word == word) return e.sets;
   }

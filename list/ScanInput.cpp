@@ -70,7 +70,9 @@ void scanInput(const Input& input, std::string_view name, Format format, Outcome
     RecordTaker taker{input, name, format, outcome, sink};
     bool scanned = false;
     try {
-      scanned = findDefinitionsInFile(input.path, FinderOptions{}, std::ref(taker));
+      FinderOptions options;
+      options.language = languageOfPath(input.path);
+      scanned = findDefinitionsInFile(input.path, options, std::ref(taker));
     } catch (const Error&) {
       // The tokenizer says that it could not read; the system says why.
       outcome.error = readFailure(input.path.c_str());

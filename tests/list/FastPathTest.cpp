@@ -27,28 +27,31 @@ std::string render(const Definition& d) {
 
 using test::ScratchFile;
 
-std::string scan(const std::string& path, std::size_t blockSize, bool plainTokens) {
+std::string scan(const std::string& path, std::size_t blockSize, bool plainTokens,
+                 Language language = Language::either) {
   FinderOptions options;
   options.blockSize = blockSize;
   options.plainTokens = plainTokens;
+  options.language = language;
   std::string out;
   EXPECT_TRUE(findDefinitionsInFile(path, options, [&out](Definition& d) { out += render(d); }));
   return out;
 }
 
 /// Every block size against the plain path read in the tokenizer's own blocks.
-void expectSameAsPlain(const std::string& source, const std::string& what) {
+void expectSameAsPlain(const std::string& source, const std::string& what,
+                       Language language = Language::either) {
   const ScratchFile file(source);
-  const std::string plain = scan(file.path(), 0, true);
+  const std::string plain = scan(file.path(), 0, true, language);
   for (std::size_t blockSize :
        {std::size_t{0}, std::size_t{129}, std::size_t{130}, std::size_t{131}, std::size_t{150},
         std::size_t{200}, std::size_t{257}, std::size_t{333}, std::size_t{1000}, std::size_t{4096},
         std::size_t{65536}}) {
-    ASSERT_EQ(scan(file.path(), blockSize, false), plain)
+    ASSERT_EQ(scan(file.path(), blockSize, false, language), plain)
         << what << ", blocks of " << blockSize << "\n--- source:\n"
         << (source.size() < 4000 ? source : source.substr(0, 4000));
   }
-  EXPECT_EQ(scan(file.path(), 131, true), plain) << what << " (plain, small blocks)";
+  EXPECT_EQ(scan(file.path(), 131, true, language), plain) << what << " (plain, small blocks)";
 }
 
 // Pieces of code, most of them what a body holds, some what ends one or starts another.
@@ -335,8 +338,44 @@ TEST(FinderFastPath, HeadsHeldAcrossBranchesAsPlainPath) {
            "b(){\n#if\nclass{b()\n#else\n}{\n",
            "int f(void) {\n#if X\nstruct S {\n\n\n  int m()\n#else\n}\n\n{ return 0; }\n",
            "int f(a)\n#if X\n{ struct T { int g(b) int b;\n#else\n}\n\n {}\n#endif\n",
+           // Heads that each branch reads its own of, held while the branches are read.
+           "#ifdef __STDC__\nLMsg(int err, const char *fmt, ...)\n#else\nLMsg(err, fmt) int err; "
+           "const char *fmt;\n#endif\n{\n  return 0;\n}\nint after(void) { return 0; }\n",
+           "static void\n#ifndef __STDC__\nRMsg(err) int err;\n#else\nRMsg(int "
+           "err)\n#endif\n{\n}\n",
+           "#if A\nint t(int a)\n#elif 0\nint t(char a)\n#elif B\nint t(long a)\n#else\n#ifdef C\n"
+           "int t(a) int a;\n#else\nint t(a) short a;\n#endif\n#endif\n{\n}\n",
+           "struct S {\n#ifdef A\n  void m(int a)\n#else\n  void m(long a)\n#endif\n  { }\n};\n",
+           "int k(a)\n#ifdef X\nint a;\n#else\nlong a;\n#endif\n{\n}\n",
        }) {
     expectSameAsPlain(source, source);
+    // Long enough for the block ends to fall inside the branches' heads.
+    std::string filler;
+    while (filler.size() < 300) filler += "int f(void) { return 0; }\n";
+    for (std::size_t shift = 0; shift < 64; shift += 13)
+      expectSameAsPlain(filler + std::string(shift, ' ') + source + filler, source);
+  }
+}
+
+// Heads that only C reads, declarators inside parentheses, conversions, macros before member
+// initializers, friends, in each language.
+TEST(FinderFastPath, HeadShapesOfEachLanguageAsPlainPath) {
+  const std::string source =
+      "SetAttr(new) register int new; {\n  return new;\n}\n"
+      "FindKtab(class, create)\nchar *class; int create;\n{\n}\n"
+      "int new(int delete) { return delete; }\nclass K { int m() { return 0; } };\n"
+      "sigret_t (*ysignal(sig, func))(int)\nint sig;\nsigret_t (*func)(int);\n{\n}\n"
+      "namespace n { struct A { int a[3]; int (&get() noexcept)[3] { return a; }\n"
+      "  operator std::function<int(int)>() const { return {}; }\n"
+      "  friend bool operator==(const A&, const A&) { return true; }\n"
+      "  CPP_ctor(A)(T&& t)(requires C<T>) : B(t) {}\n}; }\n";
+  std::string filler;
+  while (filler.size() < 300) filler += "int f(void) { return 0; }\n";
+  for (Language language : {Language::c, Language::cxx, Language::either}) {
+    for (std::size_t shift = 0; shift < 64; shift += 13) {
+      expectSameAsPlain(filler + std::string(shift, ' ') + source + filler,
+                        "language " + std::to_string(static_cast<int>(language)), language);
+    }
   }
 }
 

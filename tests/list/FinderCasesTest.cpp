@@ -20,23 +20,29 @@ std::string render(const Definition& d) {
          " " + (d.scope.empty() ? "" : d.scope + "::") + d.name + " | " + d.head + "\n";
 }
 
-std::string fromText(const std::string& source) {
+FinderOptions in(Language language) {
+  FinderOptions options;
+  options.language = language;
+  return options;
+}
+
+std::string fromText(const std::string& source, Language language = Language::either) {
   std::string out;
-  findDefinitions(source, FinderOptions{}, [&out](Definition& d) { out += render(d); });
+  findDefinitions(source, in(language), [&out](Definition& d) { out += render(d); });
   return out;
 }
 
-std::string fromFile(const std::string& source) {
+std::string fromFile(const std::string& source, Language language = Language::either) {
   const test::ScratchFile file(source);
   std::string out;
-  EXPECT_TRUE(findDefinitionsInFile(file.path(), FinderOptions{},
+  EXPECT_TRUE(findDefinitionsInFile(file.path(), in(language),
                                     [&out](Definition& d) { out += render(d); }));
   return out;
 }
 
-std::string intoList(const std::string& source) {
+std::string intoList(const std::string& source, Language language) {
   std::string out;
-  for (const Definition& d : findDefinitions(source, FinderOptions{})) out += render(d);
+  for (const Definition& d : findDefinitions(source, in(language))) out += render(d);
   return out;
 }
 
@@ -44,13 +50,14 @@ struct Case {
   const char* what;
   std::string source;
   std::string definitions;
+  Language language = Language::either;  // the source's, as its file's name would tell
 };
 
 void check(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    EXPECT_EQ(fromText(c.source), c.definitions) << c.what;
-    EXPECT_EQ(fromFile(c.source), c.definitions) << c.what << " (as a file)";
-    EXPECT_EQ(intoList(c.source), c.definitions) << c.what << " (into a list)";
+    EXPECT_EQ(fromText(c.source, c.language), c.definitions) << c.what;
+    EXPECT_EQ(fromFile(c.source, c.language), c.definitions) << c.what << " (as a file)";
+    EXPECT_EQ(intoList(c.source, c.language), c.definitions) << c.what << " (into a list)";
   }
 }
 
@@ -74,6 +81,34 @@ TEST(FinderCases, CommentsAndPreprocessorLines) {
        "5:5-5 g | int g()\n"},
       {"each branch's own head", "#ifdef A\nvoid v(int a) {\n#else\nvoid v(void) {\n#endif\n}\n",
        "2:6-6 v | void v(int a)\n4:6-6 v | void v(void)\n"},
+      {"a prototype and a K&R C head in the branches, before the body they share: each",
+       "#ifdef __STDC__\nLMsg(int err, const char *fmt, ...)\n#else\n"
+       "LMsg(err, fmt) int err; const char *fmt;\n#endif\n{\n  return 0;\n}\n",
+       "2:1-8 LMsg | LMsg(int err, const char *fmt, ...)\n"
+       "4:1-8 LMsg | LMsg(err, fmt) int err; const char *fmt;\n"},
+      {"the K&R C head first, after a return type that both branches go on from",
+       "static void\n#ifndef __STDC__\nRMsg(err) int err;\n#else\nRMsg(int err)\n#endif\n{\n}\n"
+       "int after(void) { return 0; }\n",
+       "3:1-8 RMsg | static void RMsg(err) int err;\n5:1-8 RMsg | static void RMsg(int err)\n"
+       "9:5-9 after | int after(void)\n"},
+      {"every compiled branch, #elif among them, none of an #elif 0, nested ones",
+       "#if defined(A)\nint t(int a)\n#elif 0\nint t(char a)\n#elif defined(B)\nint t(long a)\n"
+       "#else\n#ifdef C\nint t(a) int a;\n#else\nint t(a) short a;\n#endif\n#endif\n{\n}\n",
+       "2:5-15 t | int t(int a)\n6:5-15 t | int t(long a)\n9:5-15 t | int t(a) int a;\n"
+       "11:5-15 t | int t(a) short a;\n"},
+      {"member functions of a class, each branch's",
+       "struct S {\n#ifdef A\n  void m(int a)\n#else\n  void m(long a)\n#endif\n  { }\n};\n",
+       "3:8-7 S::m | void m(int a)\n5:8-7 S::m | void m(long a)\n"},
+      {"branches that differ inside the parameters, or in K&R C declarations, keep the first's; "
+       "a head before branches that each hold a body is one definition",
+       "int f(int a\n#ifdef X\n  , int b\n#else\n  , long b\n#endif\n  ) {\n}\n"
+       "int k(a)\n#ifdef X\nint a;\n#else\nlong a;\n#endif\n{\n}\n"
+       "int g(void)\n#ifdef X\n{ return 1; }\n#else\n{ return 2; }\n#endif\n",
+       "1:5-8 f | int f(int a , int b )\n9:5-16 k | int k(a) int a;\n17:5-19 g | int g(void)\n"},
+      {"a branch's head that a declaration ends, or that goes on past the #endif, is no definition",
+       "#ifdef A\nint p(int a)\n#else\nint p(long a);\n#endif\n{\n}\n"
+       "#ifdef A\nint q(int a)\n#else\nint q(long a)\n#endif\nconst {\n}\n",
+       "2:5-7 p | int p(int a)\n9:5-14 q | int q(int a) const\n"},
   });
 }
 
@@ -206,7 +241,95 @@ TEST(FinderCases, DefinitionsOfEveryKind) {
       {"a literal with an encoding prefix is no name, nor a string that runs over a line",
        "u8\"x\"(int t) {\n}\nR\"c; d \r\ne\"(int t) {\n}\nint ok(int t) {\n}\n",
        "6:5-7 ok | int ok(int t)\n"},
+      {"K&R C returning a pointer to function, and a function returning a reference to an array",
+       "sigret_t (*ysignal(sig, func))(int)\nint sig;\nsigret_t (*func)(int);\n{\n  return 0;\n}\n"
+       "static char (*table(n))[8] int n; { }\n"
+       "struct A { int a[3]; int (&get() noexcept)[3] { return a; } };\n"
+       "template <class T, int N> T (&at(T (&x)[N]))[N] {\n  return x;\n}\n",
+       "1:12-6 ysignal | sigret_t (*ysignal(sig, func))(int) int sig; sigret_t (*func)(int);\n"
+       "7:15-7 table | static char (*table(n))[8] int n;\n"
+       "8:28-8 A::get | int (&get() noexcept)[3]\n"
+       "9:31-11 at | template <class T, int N> T (&at(T (&x)[N]))[N]\n"},
+      {"conversions to types whose template arguments hold parentheses, spelled as written",
+       "template <class U> struct W {\n"
+       "  template <class V, class... Args> operator OnceAction<V(Args...)>() && {\n  }\n"
+       "  operator std::function<int(int)>() const { return {}; }\n"
+       "  operator std::vector<std::pair<int, int>>() { return {}; }\n"
+       "  bool operator<(const W&) const { return true; }\n};\n",
+       "2:37-3 W::operator OnceAction<V(Args...)> | template <class V, class... Args> operator "
+       "OnceAction<V(Args...)>() &&\n"
+       "4:3-4 W::operator std::function<int(int)> | operator std::function<int(int)>() const\n"
+       "5:3-5 W::operator std::vector<std::pair<int,int>> | operator std::vector<std::pair<int, "
+       "int>>()\n"
+       "6:8-6 W::operator< | bool operator<(const W&) const\n"},
+      {"a constructor whose head a macro writes, before member initializers: never the base",
+       "template <class T> struct S : B {\n  CPP_ctor(S)(T&& t)(requires C<T>) : B(t) {}\n"
+       "  FOO(S)(T&& t)(bar) : B(t) {}\n  S(int x) : B(x), m{x} {}\n};\n",
+       "2:12-2 S::S | CPP_ctor(S)(T&& t)(requires C<T>) : B(t)\n4:3-4 S::S | S(int x) : B(x), "
+       "m{x}\n"},
+      {"friends defined in a class are of the namespace around it",
+       "namespace n {\nstruct A {\n  friend bool operator==(const A&, const A&) { return true; }\n"
+       "  template <class T> friend void swap(A&, T&) noexcept {}\n"
+       "  struct B { friend int f(B) { return 0; } int g() { return 1; } };\n"
+       "  int h() { return 2; }\n};\n}\nclass C { friend void k(C) {} };\n",
+       "3:15-3 n::operator== | friend bool operator==(const A&, const A&)\n"
+       "4:34-4 n::swap | template <class T> friend void swap(A&, T&) noexcept\n"
+       "5:25-5 n::f | friend int f(B)\n5:48-5 n::A::B::g | int g()\n6:7-6 n::A::h | int h()\n"
+       "9:23-9 k | friend void k(C)\n"},
   });
+}
+
+TEST(FinderCases, EachLanguagesWords) {
+  const std::string knr =
+      "SetAttr(new) register int new; {\n  return new;\n}\n"
+      "FindKtab(class, create)\nchar *class; int create;\n{\n}\n"
+      "static f(this, template, typename) char *this, *template, *typename; { }\n";
+  const std::string knrFound =
+      "1:1-3 SetAttr | SetAttr(new) register int new;\n"
+      "4:1-7 FindKtab | FindKtab(class, create) char *class; int create;\n"
+      "8:8-8 f | static f(this, template, typename) char *this, *template, *typename;\n";
+  const std::string named = "int new(int delete) { return delete; }\nint class(void) {\n}\n";
+  check({
+      {"K&R C whose parameters C++'s keywords name, in C", knr, knrFound, Language::c},
+      {"the same in a header, which only C reads so", knr, knrFound, Language::either},
+      {"the same in C++, which reads no definition there", knr, "", Language::cxx},
+      {"C++'s keywords as the names of C functions", named,
+       "1:5-1 new | int new(int delete)\n2:5-3 class | int class(void)\n", Language::c},
+      {"which C++ reads as no definition, in a header too", named, "", Language::either},
+      {"a K&R C head that C++ reads too, in a header", "int h(a, b) char *a; long b; { }\n",
+       "1:5-1 h | int h(a, b) char *a; long b;\n", Language::either},
+      {"C++'s class heads in a header, none in C", "class K { int m() { return 0; } };\n",
+       "1:15-1 K::m | int m()\n", Language::either},
+      {"which C reads as no class", "class K { int m() { return 0; } };\n", "", Language::c},
+  });
+}
+
+TEST(FinderCases, FriendsTakeTheKindOfTheScopeAroundTheirClass) {
+  const std::vector<Definition> found = findDefinitions(
+      "namespace n { struct A { friend void f(A) {} }; }\nclass C { friend void k(C) {} };\n",
+      FinderOptions{});
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].scope, "n");
+  EXPECT_EQ(found[0].scopeKind, ScopeKind::namespaceScope);
+  EXPECT_EQ(found[1].scope, "");
+  EXPECT_EQ(found[1].scopeKind, ScopeKind::none);
+}
+
+TEST(FinderCases, LanguageOfAFileByItsName) {
+  const struct {
+    const char* path;
+    Language language;
+  } names[] = {
+      {"a.c", Language::c},     {"dir.cpp/a.c", Language::c},   {"a.cpp", Language::cxx},
+      {"a.cc", Language::cxx},  {"a.cxx", Language::cxx},       {"a.c++", Language::cxx},
+      {"a.C", Language::cxx},   {"a.hpp", Language::cxx},       {"a.hh", Language::cxx},
+      {"a.hxx", Language::cxx}, {"a.H", Language::cxx},         {"a.tcc", Language::cxx},
+      {"a.ipp", Language::cxx}, {"a.inl", Language::cxx},       {"a.h", Language::either},
+      {"a", Language::either},  {"a.c.orig", Language::either}, {"dir.c/a", Language::either},
+      {"", Language::either},   {"a.cs", Language::either},
+  };
+  for (const auto& n : names)
+    EXPECT_EQ(static_cast<int>(languageOfPath(n.path)), static_cast<int>(n.language)) << n.path;
 }
 
 TEST(FinderCases, FileReadsAsAloneAfterOneThatLeftEverythingOpen) {
@@ -223,6 +346,7 @@ TEST(FinderCases, FileReadsAsAloneAfterOneThatLeftEverythingOpen) {
            "int old(a, b)\nint a;\n",
            "int f(x, y, z\n",
            "void f() { try { } catch (...) { }\n",
+           "#ifdef A\nint f(int a)\n#else\nint f(a) int a;\n#elif B\nint f(long a)\n",
        }) {
     fromFile(before);
     EXPECT_EQ(fromFile(next), alone) << "after: " << before;

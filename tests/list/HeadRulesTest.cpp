@@ -221,10 +221,19 @@ TEST(HeadWords, LookupAsTheLists) {
       }
     }
   }
-  for (const std::string& w : words) ASSERT_EQ(setsOf(w), setsByWalk(w)) << w;
+  for (const std::string& w : words) {
+    ASSERT_EQ(setsOf(w), setsByWalk(w)) << w;
+    // C's: the words that only C++ reserves are in no set but the one that sends a head to the
+    // rules.
+    const std::uint8_t inC = listed(w, cxxOnlyWords) ? setsByWalk(w) & readApart : setsByWalk(w);
+    ASSERT_EQ(setsOf(w, cTable), inC) << w << " in C";
+  }
   EXPECT_EQ(setsOf(""), 0);
   EXPECT_EQ(setsOf("int"), noName | declaration);
   EXPECT_EQ(setsOf("explicit"), noName | declaration | withArguments);
+  EXPECT_EQ(setsOf("class", cTable), 0);
+  EXPECT_EQ(setsOf("template", cTable), readApart);
+  EXPECT_EQ(setsOf("struct", cTable), noName | declaration | classKey);
 }
 
 std::string describe(const HeadShape& s) {
@@ -249,6 +258,9 @@ Head headOfWords(const std::vector<std::string>& words) {
 
 void expectSameShape(const Head& head) {
   ASSERT_EQ(describe(classifyHead(head)), describe(classifyHeadByRules(head))) << spelled(head);
+  ASSERT_EQ(describe(classifyHead(head, Dialect::c)),
+            describe(classifyHeadByRules(head, Dialect::c)))
+      << spelled(head) << " in C";
 }
 
 TEST(QuickHead, Table) {
@@ -339,6 +351,24 @@ TEST(QuickHead, Table) {
       "__declspec ( dllexport ) int f ( )",
       "enum E ( x )",
       "inline namespace N ( x )",
+      // C++'s keywords, which C reads as identifiers but for the rules' own.
+      "int new ( int delete )",
+      "class K",
+      "int f ( class , this )",
+      "template < class T > int f ( T x )",
+      "int operator ( int x )",
+      "f ( a ) throw ( x )",
+      "int f ( ) noexcept ( x )",
+      "namespace n",
+      // Declarators in parentheses, conversions, macros before member initializers, friends.
+      "sigret_t ( * ysignal ( sig , func ) ) ( int )",
+      "T ( & get ( ) noexcept ) [ N ]",
+      "char ( * t ( n ) ) [ 8 ]",
+      "operator OnceAction < U ( Args ... ) > ( ) &&",
+      "operator std :: function < int ( int ) > ( ) const",
+      "CPP_ctor ( S ) ( T && t ) ( requires C < T > ) : B ( t )",
+      "FOO ( S ) ( T && t ) ( bar ) : B ( t )",
+      "friend void f ( A )",
   };
   for (const std::string& text : heads) {
     std::vector<std::string> words;

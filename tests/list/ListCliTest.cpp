@@ -133,6 +133,29 @@ TEST(ListCli, DashIsStandardInputAndDoubleDashEndsOptions) {
   EXPECT_EQ(result.status, 1);
 }
 
+TEST(ListCli, AFilesNameTellsItsLanguage) {
+  // C reads C++'s keywords as identifiers; a header and standard input are C++ but for the K&R
+  // C that only C reads.
+  Scratch scratch;
+  const std::string source =
+      "SetAttr(new) register int new; {\n}\nint new(int x) {\n}\n"
+      "struct S { int m() { return 0; } };\n";
+  for (const char* name : {"a.c", "a.h", "a.cpp"}) scratch.write(name, source);
+  const std::string input = scratch.write("input", source);
+  Result result = runList({"a.c", "a.h", "a.cpp", "-"}, scratch.dir, input);
+  EXPECT_EQ(result.out,
+            "a.c:1:1: SetAttr SetAttr(new) register int new;\n"
+            "a.c:3:5: new int new(int x)\n"
+            "a.c:5:16: S::m int m()\n"
+            "a.h:1:1: SetAttr SetAttr(new) register int new;\n"
+            "a.h:5:16: S::m int m()\n"
+            "a.cpp:5:16: S::m int m()\n"
+            "<stdin>:1:1: SetAttr SetAttr(new) register int new;\n"
+            "<stdin>:5:16: S::m int m()\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+}
+
 TEST(ListCli, WithoutPathsStandardInputWhenItIsDataElseTheCurrentFolder) {
   Scratch scratch;
   writeTree(scratch, "top.c", "int top(void) {\n}\n");

@@ -38,7 +38,8 @@ void prepare(const Scratch& scratch, const std::string& format, const std::strin
 TEST(ListClient, PythonJsonReadsEveryRecordAndGetsTheBytesBack) {
   if (!haveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
   Scratch scratch;
-  const std::string name = std::string("b\xe9t\xc3\xa9.c");  // Latin-1 then UTF-8
+  // Latin-1 then UTF-8; a C++ source, which a ".c" name would have read as C.
+  const std::string name = std::string("b\xe9t\xc3\xa9.cpp");
   scratch.write(name,
                 readFile(listFixtures + "/geo.cpp") + "int cafe(int \xe9, int \xc3\xa9) {\n}\n");
   Result records = runList({"--format=json", name}, scratch.dir);
