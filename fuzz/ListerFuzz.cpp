@@ -1,10 +1,11 @@
-// Fuzz target: funcscan-list's finder and its three record formats on arbitrary bytes. The
-// definitions of a text come in the order of their names, within the text's lines, each body
-// ending at or after its name; the same bytes read in small blocks, which puts block ends inside
-// tokens, heads and line ends, give the same definitions, and so does the plain path that reads
-// every token of the bodies one by one; every text record is one
-// line, every JSON record one valid JSON object whose strings are valid UTF-8, every tag line
-// three tab-separated fields and a search pattern that vim reads back as the source line.
+// Fuzz target: funcscan-list's finder and its three record formats on arbitrary bytes, read as
+// C, as C++ or as either (by the first byte). The definitions of a text come in the order of their
+// names, within the text's lines, each body ending at or after its name; the same bytes read in
+// small blocks, which puts block ends inside tokens, heads and line ends, give the same
+// definitions, and so does the plain path that reads every token of the bodies one by one; every
+// text record is one line, every JSON record one valid JSON object whose strings are valid UTF-8,
+// every tag line three tab-separated fields and a search pattern that vim reads back as the source
+// line.
 #include <unistd.h>
 
 #include <cstddef>
@@ -115,6 +116,18 @@ std::string render(const std::vector<Definition>& definitions) {
   return out;
 }
 
+/// The language the input is read in, from its first byte: each of them in turn.
+Language languageOf(const std::string& input) {
+  static constexpr Language languages[] = {Language::either, Language::c, Language::cxx};
+  return input.empty() ? Language::either : languages[static_cast<unsigned char>(input[0]) % 3];
+}
+
+FinderOptions optionsFor(const std::string& input) {
+  FinderOptions options;
+  options.language = languageOf(input);
+  return options;
+}
+
 std::vector<Definition> inBlocks(const std::string& bytes, std::size_t blockSize,
                                  const std::string& input, bool plainTokens = false) {
   char name[] = "/dev/shm/funcscan-lister-XXXXXX";
@@ -124,7 +137,7 @@ std::vector<Definition> inBlocks(const std::string& bytes, std::size_t blockSize
     fail("scratch file not written", input);
   ::close(fd);
   std::vector<Definition> out;
-  FinderOptions options;
+  FinderOptions options = optionsFor(input);
   options.blockSize = blockSize;
   options.plainTokens = plainTokens;
   const bool opened =
@@ -157,7 +170,7 @@ void checkLines(std::string_view records, Format format, const std::string& inpu
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
-  const std::vector<Definition> definitions = findDefinitions(input, FinderOptions{});
+  const std::vector<Definition> definitions = findDefinitions(input, optionsFor(input));
   const std::uint64_t lines = lineCount(input);
   std::uint64_t previous = 1;
   for (const Definition& d : definitions) {
