@@ -3,13 +3,13 @@
 # the truth records (sets/NAME.truth.gz) with clang's own parser. Needs root for apt-get; the
 # sources go to $FUNCSCAN_CORPUS/truth (default bench/corpus/truth, ignored by git).
 #   make-sets.sh [SET]...   sets: zlib lua sqlite (two sets) libstdcxx boost-histogram boost-hana
-#                           unzip sed libev googletest range-v3 cjson (default: all)
+#                           unzip elvis-tiny sed libev googletest range-v3 cjson (default: all)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 corpus=$(realpath -m "${FUNCSCAN_CORPUS:-$here/../corpus}")
 src=$corpus/truth
 mkdir -p "$src" "$here/sets"
-sets=${*:-zlib lua sqlite libstdcxx boost-histogram boost-hana unzip sed libev googletest range-v3 cjson}
+sets=${*:-zlib lua sqlite libstdcxx boost-histogram boost-hana unzip elvis-tiny sed libev googletest range-v3 cjson}
 make_truth="/usr/bin/python3 $here/maketruth.py --corpus $corpus"
 
 need() { # package...
@@ -155,6 +155,20 @@ for set in $sets; do
         # shellcheck disable=SC2086
         $make_truth --note "$(version unzip)" --set unzip --lang c --root "$dir" \
             -o "$here/sets/unzip.truth.gz" -- $tus
+        ;;
+    elvis-tiny)
+        # Elvis 1.4 of 1990, K&R throughout, with C++'s words as names (a function delete,
+        # parameters new). Built as for System V, the upstream makefile's choice for unix.
+        dir=$(fetch elvis-tiny)
+        tus=
+        for f in blk cmd1 cmd2 curses cut ex input main misc modify move1 move2 move3 move4 \
+            move5 opts recycle redraw regexp regsub system tio tmp vars vcmd vi alias ctags ref \
+            refont; do
+            tus="$tus --tu $dir/$f.c -I$dir -std=gnu89 -DM_SYSV"
+        done
+        # shellcheck disable=SC2086
+        $make_truth --note "$(version elvis-tiny)" --set elvis-tiny --lang c --root "$dir" \
+            -o "$here/sets/elvis-tiny.truth.gz" -- $tus
         ;;
     sed)
         # GNU style, and the gnulib modules that sed is built with: its regex matcher, dfa,
