@@ -75,6 +75,20 @@ def spelling(lib, loc):
     return name, line.value, col.value
 
 
+def conversion_name(text):
+    """The name of a conversion function at the start of TEXT: up to its parameters' "(", which
+    is the first one outside template arguments (operator Action<R(Args...)>)."""
+    depth = 0
+    for i, ch in enumerate(text):
+        if ch == "<":
+            depth += 1
+        elif ch == ">" and depth:
+            depth -= 1
+        elif ch == "(" and not depth:
+            return text[:i]
+    return text
+
+
 class Maker:
     def __init__(self, root, prefixes, lang):
         self.root = os.path.realpath(root)
@@ -283,7 +297,7 @@ class Maker:
                                           name.startswith("operator ") and
                                           name[9:].split()[0] not in ("new", "delete")):
             text = self.text_cache[loc.file.name][loc.line - 1][loc.column - 1:]
-            text = text.decode("utf-8", "surrogateescape").split("(")[0]
+            text = conversion_name(text.decode("utf-8", "surrogateescape"))
             return " ".join(text.split())
         return name
 

@@ -208,13 +208,15 @@ int never() { return 0; }
 #endif
 int knr(a) int a; { return a; }
 W<int> w; int use() { return w; }
+template <class F> struct A {}; struct C { template <class R> operator A<R(int)>() { return {}; } };
 """
 WANT = [("5", "constructor", "S", "S"), ("7", "cxx_method", "S", "operator()"),
         ("8", "conversion_function", "S", "operator bool"),
         ("11", "constructor", "W", "W"), ("11", "conversion_function", "W", "operator T"),
         ("11", "destructor", "W", "~W"),
         ("12", "function_decl", "", "outer"), ("14", "cxx_method", "outer::Local", "m"),
-        ("21", "function_decl", "", "use")]
+        ("21", "function_decl", "", "use"),
+        ("22", "function_template", "C", "operator A<R(int)>")]
 
 
 C_SOURCE = """\
