@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,7 @@ TEST(ListCli, InputsOfManyRecordsAreWrittenWholeAndInTurn) {
       {"a.c", 20000}, {"b.c", 9000}, {"c.c", 14000}};
   std::string text;
   std::string json;
+  std::vector<std::string> tags;  // sorted below: a tags file is sorted as a whole
   for (const auto& [file, count] : files) {
     std::string source;
     for (int i = 1; i <= count; ++i) {
@@ -342,12 +344,21 @@ TEST(ListCli, InputsOfManyRecordsAreWrittenWholeAndInTurn) {
       json += "{\"file\":\"" + file + "\",\"line\":" + line + ",\"column\":5,\"end_line\":" + line +
               ",\"name\":\"" + name + "\",\"scope\":\"\",\"scope_kind\":\"\",\"head\":\"int " +
               name + "(int a)\"}\n";
+      tags.push_back(name + "\t" + file + "\t/^int " + name +
+                     "(int a) { return a; }$/;\"\tf\tline:" + line + "\tend:" + line + "\n");
     }
     scratch.write(file, source);
   }
   ASSERT_GT(text.size() / 3, std::size_t{64} * 1024);
+  std::sort(tags.begin(), tags.end());
+  std::string tagsFile =
+      "!_TAG_FILE_FORMAT\t2\t/extended format; --format=1 will not append ;\" "
+      "to lines/\n!_TAG_FILE_SORTED\t1\t/0=unsorted, 1=sorted, 2=foldcase/\n"
+      "!_TAG_PROGRAM_NAME\tfuncscan-list\t//\n"
+      "!_TAG_PROGRAM_VERSION\t" FUNCSCAN_VERSION "\t//\n";
+  for (const std::string& tag : tags) tagsFile += tag;
   for (const auto& [format, expected] : std::vector<std::pair<std::string, std::string>>{
-           {"--format=text", text}, {"--format=json", json}}) {
+           {"--format=text", text}, {"--format=json", json}, {"--format=ctags", tagsFile}}) {
     Result one = runListOrKill({format, "-j1", "a.c", "b.c", "c.c"}, scratch.dir);
     EXPECT_EQ(whereTheyPart(one.out, expected), "") << format;
     EXPECT_EQ(one.status, 0) << format;

@@ -159,6 +159,12 @@ TEST(ListFormat, TagPatternsLeaveOutTheCrOfACrLf) {
                                "two\t<stdin>\t/^static int two(int b) { return b \\/ 2; }$/;\"\tf"
                                "\tline:4\tend:4\n");
   EXPECT_EQ(fromStdin.status, 0);
+  // The CR the last byte of the first block that the file's lines are read in, the LF the first
+  // of the next.
+  scratch.write("far.c", "//" + std::string(65515, 'x') + "\nint far(int a) {}\r\n");
+  Result far = runList({"--format=ctags", "far.c"}, scratch.dir);
+  EXPECT_EQ(far.out, header + "far\tfar.c\t/^int far(int a) {}$/;\"\tf\tline:2\tend:2\n");
+  EXPECT_EQ(far.status, 0);
 }
 
 TEST(ListFormat, FileNamesWithSeparatorBytesAreEscapedInTextAndTags) {
