@@ -197,6 +197,22 @@ TEST(FinderCases, DefinitionsOfEveryKind) {
   });
 }
 
+// Disabled: the scope of an out-of-line member is read back from ">::" to the template
+// arguments' "<", and that walk counts the "<" and ">" inside parentheses too, which in
+// template arguments are comparisons and shifts: today the scope of A<(N > 0)>::f comes out
+// empty and that of A<(N < 0)>::f as "N". The class heads' own walk passes over parentheses.
+TEST(FinderCases, DISABLED_ComparisonsInParenthesesInTheTemplateArgumentsOfAScope) {
+  check({
+      {"a comparison and a shift in parentheses inside template arguments",
+       "template <int N> int A<(N > 0)>::f() { return 0; }\n"
+       "template <int N> int A<(N < 0)>::g() { return 0; }\n"
+       "template <int N> int A<(N >> 1)>::h() { return 0; }\n",
+       "1:34-1 A::f | template <int N> int A<(N > 0)>::f()\n"
+       "2:34-2 A::g | template <int N> int A<(N < 0)>::g()\n"
+       "3:35-3 A::h | template <int N> int A<(N >> 1)>::h()\n"},
+  });
+}
+
 TEST(FinderCases, FileReadsAsAloneAfterOneThatLeftEverythingOpen) {
   // The thread's finder keeps its memory from file to file, and none of what it held.
   const std::string next =
