@@ -304,8 +304,10 @@ TEST(ListCli, ManyThreadsGiveTheBytesOfOne) {
 }
 
 /// Runs funcscan-list as runList does, killed after half a minute: a scan that hangs fails the
-/// test.
+/// test rather than holding up the suite. Without timeout(1), as runList does.
 Result runListOrKill(const std::vector<std::string>& args, const std::string& dir) {
+  static const bool haveTimeout = testing_support::haveProgram("timeout");
+  if (!haveTimeout) return runList(args, dir);
   std::vector<std::string> shellArgs = {"-c", "exec timeout -s KILL 30 \"$0\" \"$@\" < /dev/null",
                                         listExe};
   shellArgs.insert(shellArgs.end(), args.begin(), args.end());
