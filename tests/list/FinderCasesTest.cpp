@@ -109,6 +109,18 @@ TEST(FinderCases, CommentsAndPreprocessorLines) {
        "#ifdef A\nint p(int a)\n#else\nint p(long a);\n#endif\n{\n}\n"
        "#ifdef A\nint q(int a)\n#else\nint q(long a)\n#endif\nconst {\n}\n",
        "2:5-7 p | int p(int a)\n9:5-14 q | int q(int a) const\n"},
+      {"an #elif 0 branch is nothing, as an #if 0 branch is",
+       "#if A\nint a() {}\n#elif 0\nint b() { {\n#else\nint c() {}\n#endif\nint d() {}\n",
+       "2:5-2 a | int a()\n6:5-6 c | int c()\n8:5-8 d | int d()\n"},
+      {"#elifdef and #elifndef start branches as #elif does",
+       "#ifdef A\nvoid v(int a) {\n#elifdef B\nvoid v(void) {\n#elifndef C\nvoid v(long c) {\n"
+       "#endif\n}\nint after() {}\n",
+       "2:6-8 v | void v(int a)\n4:6-8 v | void v(void)\n6:6-8 v | void v(long c)\n"
+       "9:5-9 after | int after()\n"},
+      {"a raw string's delimiter of 16 characters, the longest; one of 17 is an ordinary literal",
+       "auto s = R\"0123456789abcdef(\";\nint hidden() {}\n)0123456789abcdef\";\nint yes() {}\n"
+       "auto t = R\"0123456789abcdefg(\";\nint seen() {}\n// )0123456789abcdefg\"\n",
+       "4:5-4 yes | int yes()\n6:5-6 seen | int seen()\n"},
   });
 }
 
@@ -165,6 +177,9 @@ TEST(FinderCases, BracesThatAreNoDefinitions) {
        "namespace std _GLIBCXX_VISIBILITY(default) {\nstruct alignas(32) S { void m() {} };\n"
        "struct [[nodiscard]] T final : S { int n() { return sizeof(T); } };\n}\n",
        "2:5-2 c | int c(void)\n5:29-5 std::S::m | void m()\n6:40-6 std::T::n | int n()\n"},
+      {"a declaration after a macro call is no definition",
+       "G_DEFINE_TYPE(Foo, foo, X) static int v {1};\nint after() { return 0; }\n",
+       "2:5-2 after | int after()\n"},
       {"initializers and lambdas at namespace level",
        "int a[] = { 1, 2 };\nauto l = [](int x) { return x; };\nstruct P p = { f(1) };\n"
        "std::vector<int> v{1, 2};\nint after() { return 0; }\n",
@@ -276,6 +291,37 @@ TEST(FinderCases, DefinitionsOfEveryKind) {
        "4:34-4 n::swap | template <class T> friend void swap(A&, T&) noexcept\n"
        "5:25-5 n::f | friend int f(B)\n5:48-5 n::A::B::g | int g()\n6:7-6 n::A::h | int h()\n"
        "9:23-9 k | friend void k(C)\n"},
+      {"an access label is no part of the head after it",
+       "class C {\nprotected:\n  int f() { return 0; }\nprotected slots:\n  void s() {}\n"
+       "public:\n  C() {}\nprivate:\n  ~C() {}\n};\n",
+       "3:7-3 C::f | int f()\n5:8-5 C::s | void s()\n7:3-7 C::C | C()\n9:3-9 C::~C | ~C()\n"},
+      {"member functions of a union and a class local to a function body",
+       "void outer() {\n  union U {\n    int get() { return 1; }\n  };\n  class K {\n   public:\n"
+       "    K() {}\n  };\n}\n",
+       "1:6-9 outer | void outer()\n3:9-3 U::get | int get()\n7:5-7 K::K | K()\n"},
+      {"\"->\" inside the template arguments of a qualified name",
+       "template <class T> int Box<T->x>::size() const { return 0; }\n",
+       "1:35-1 Box::size | template <class T> int Box<T->x>::size() const\n"},
+      {"a class head with sealed: the class is the scope of its members",
+       "struct S sealed {\n  int m() { return 1; }\n};\nclass D sealed : public B { void n() {} "
+       "};\n",
+       "2:7-2 S::m | int m()\n4:34-4 D::n | void n()\n"},
+  });
+}
+
+// Disabled: the scope of an out-of-line member is read back from ">::" to the template
+// arguments' "<", and that walk counts the "<" and ">" inside parentheses too, which in
+// template arguments are comparisons and shifts: today the scope of A<(N > 0)>::f comes out
+// empty and that of A<(N < 0)>::f as "N". The class heads' own walk passes over parentheses.
+TEST(FinderCases, DISABLED_ComparisonsInParenthesesInTheTemplateArgumentsOfAScope) {
+  check({
+      {"a comparison and a shift in parentheses inside template arguments",
+       "template <int N> int A<(N > 0)>::f() { return 0; }\n"
+       "template <int N> int A<(N < 0)>::g() { return 0; }\n"
+       "template <int N> int A<(N >> 1)>::h() { return 0; }\n",
+       "1:34-1 A::f | template <int N> int A<(N > 0)>::f()\n"
+       "2:34-2 A::g | template <int N> int A<(N < 0)>::g()\n"
+       "3:35-3 A::h | template <int N> int A<(N >> 1)>::h()\n"},
   });
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -178,7 +179,9 @@ TEST(ListCli, FoldersAreSearchedInByteOrderForTheExtensions) {
   Scratch scratch;
   const std::string body = "int f(void) {\n}\n";
   for (const char* path : {"d/b.c", "d/a.h", "d/sub/c.cpp", "d/sub.c", "d/z.txt", "d/B.cc", "d/x.C",
-                           "d/y.tpp", "d/.c", "d/e.c++", "d/sub/deeper/g.inl"})
+                           "d/y.tpp", "d/.c", "d/e.c++", "d/sub/deeper/g.inl",
+                           // They end as ".h" and ".txt" do, but with no dot: no sources.
+                           "d/graph", "d/ztxt"})
     writeTree(scratch, path, body);
   Result all = runList({"d", "d/z.txt"}, scratch.dir);
   EXPECT_EQ(fileColumn(all.out),
@@ -416,6 +419,77 @@ TEST(ListCli, ManyThreadsGiveTheBytesOfOne) {
     }
     Result byDefault = runList({format, "t"}, scratch.dir);
     EXPECT_EQ(byDefault.out, one.out) << format;
+  }
+}
+
+/// Runs funcscan-list as runList does, killed after half a minute: a scan that hangs fails the
+/// test rather than holding up the suite. Without timeout(1), as runList does.
+Result runListOrKill(const std::vector<std::string>& args, const std::string& dir) {
+  static const bool haveTimeout = testing_support::haveProgram("timeout");
+  if (!haveTimeout) return runList(args, dir);
+  std::vector<std::string> shellArgs = {"-c", "exec timeout -s KILL 30 \"$0\" \"$@\" < /dev/null",
+                                        listExe};
+  shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+  testing_support::RunOptions options;
+  options.workingDirectory = dir;
+  return testing_support::runProgram("/bin/sh", shellArgs, options);
+}
+
+/// Empty where `got` is `want`, else where they part and a few bytes of each from there: the
+/// outputs compared are too long to be shown whole.
+std::string whereTheyPart(const std::string& got, const std::string& want) {
+  if (got == want) return "";
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  return "at byte " + std::to_string(at) + " of " + std::to_string(got.size()) + ": \"" +
+         got.substr(at, 60) + "\" where \"" + want.substr(at, 60) + "\" of " +
+         std::to_string(want.size()) + " was expected";
+}
+
+// Past 64 KiB of records, the scan of the input next in turn writes them out as it goes, while
+// the scans of the inputs after it keep theirs: each file's records stay whole and in turn.
+TEST(ListCli, InputsOfManyRecordsAreWrittenWholeAndInTurn) {
+  Scratch scratch;
+  const std::vector<std::pair<std::string, int>> files = {
+      {"a.c", 20000}, {"b.c", 9000}, {"c.c", 14000}};
+  std::string text;
+  std::string json;
+  std::vector<std::string> tags;  // sorted below: a tags file is sorted as a whole
+  for (const auto& [file, count] : files) {
+    std::string source;
+    for (int i = 1; i <= count; ++i) {
+      const std::string name = file.substr(0, 1) + std::to_string(i);
+      const std::string line = std::to_string(i);
+      source += "int " + name + "(int a) { return a; }\n";
+      text += file + ":" + line + ":5: " + name + " int " + name + "(int a)\n";
+      json += "{\"file\":\"" + file + "\",\"line\":" + line + ",\"column\":5,\"end_line\":" + line +
+              ",\"name\":\"" + name + "\",\"scope\":\"\",\"scope_kind\":\"\",\"head\":\"int " +
+              name + "(int a)\"}\n";
+      tags.push_back(name + "\t" + file + "\t/^int " + name +
+                     "(int a) { return a; }$/;\"\tf\tline:" + line + "\tend:" + line + "\n");
+    }
+    scratch.write(file, source);
+  }
+  ASSERT_GT(text.size() / 3, std::size_t{64} * 1024);
+  std::sort(tags.begin(), tags.end());
+  std::string tagsFile =
+      "!_TAG_FILE_FORMAT\t2\t/extended format; --format=1 will not append ;\" "
+      "to lines/\n!_TAG_FILE_SORTED\t1\t/0=unsorted, 1=sorted, 2=foldcase/\n"
+      "!_TAG_PROGRAM_NAME\tfuncscan-list\t//\n"
+      "!_TAG_PROGRAM_VERSION\t" FUNCSCAN_VERSION "\t//\n";
+  for (const std::string& tag : tags) tagsFile += tag;
+  for (const auto& [format, expected] : std::vector<std::pair<std::string, std::string>>{
+           {"--format=text", text}, {"--format=json", json}, {"--format=ctags", tagsFile}}) {
+    Result one = runListOrKill({format, "-j1", "a.c", "b.c", "c.c"}, scratch.dir);
+    EXPECT_EQ(whereTheyPart(one.out, expected), "") << format;
+    EXPECT_EQ(one.status, 0) << format;
+    for (const char* jobs : {"-j2", "-j3"}) {
+      Result many = runListOrKill({format, jobs, "a.c", "b.c", "c.c"}, scratch.dir);
+      EXPECT_EQ(whereTheyPart(many.out, one.out), "") << format << " " << jobs;
+      EXPECT_EQ(whereTheyPart(many.out, expected), "") << format << " " << jobs;
+      EXPECT_EQ(many.err, "") << format << " " << jobs;
+      EXPECT_EQ(many.status, 0) << format << " " << jobs;
+    }
   }
 }
 

@@ -136,6 +136,71 @@ TEST(ListFormat, TextRecordsEscapeControlsBytesThatAreNoUtf8AndBackslashBeforeX)
   }
 }
 
+// Each byte that alone in a string makes it need an escape, and the bytes beside them that
+// need none: the record in full, its file name, name and head.
+TEST(ListFormat, JsonEscapesEachByteThatAloneNeedsIt) {
+  struct Case {
+    const char* what;
+    std::string file, source, record;
+  };
+  const std::vector<Case> cases = {
+      {"0x1F, the last control character", "x.c", "int f(int \x1f) {}\n",
+       "{\"file\":\"x.c\",\"line\":1,\"column\":5,\"end_line\":1,\"name\":\"f\",\"scope\":\"\","
+       "\"scope_kind\":\"\",\"head\":\"int f(int \\u001f)\"}\n"},
+      {"0x80, the first byte that is no ASCII", "x.c", "int g(int \x80) {}\n",
+       "{\"file\":\"x.c\",\"line\":1,\"column\":5,\"end_line\":1,\"name\":\"g\",\"scope\":\"\","
+       "\"scope_kind\":\"\",\"head\":\"int g(int \\udc80)\"}\n"},
+      {"0x7F and 0x20 need no escape", "x.c", "int h(char c = '\x7f', char d = ' ') {}\n",
+       "{\"file\":\"x.c\",\"line\":1,\"column\":5,\"end_line\":1,\"name\":\"h\",\"scope\":\"\","
+       "\"scope_kind\":\"\",\"head\":\"int h(char c = '\x7f', char d = ' ')\"}\n"},
+      {"a file name with 0x1F", "a\x1f.c", "int k() {}\n",
+       "{\"file\":\"a\\u001f.c\",\"line\":1,\"column\":5,\"end_line\":1,\"name\":\"k\","
+       "\"scope\":\"\",\"scope_kind\":\"\",\"head\":\"int k()\"}\n"},
+      {"a file name with 0x80", "b\x80.c", "int m() {}\n",
+       "{\"file\":\"b\\udc80.c\",\"line\":1,\"column\":5,\"end_line\":1,\"name\":\"m\","
+       "\"scope\":\"\",\"scope_kind\":\"\",\"head\":\"int m()\"}\n"},
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    scratch.write(c.file, c.source);
+    Result result = runList({"--format=json", c.file}, scratch.dir);
+    EXPECT_EQ(result.out, c.record) << c.what;
+    EXPECT_EQ(result.err, "") << c.what;
+    EXPECT_EQ(result.status, 0) << c.what;
+  }
+}
+
+// A file is read in blocks and its lines for the tags again from the file; standard input is
+// read whole: both leave the CR of a CR LF out of the search pattern.
+TEST(ListFormat, TagPatternsLeaveOutTheCrOfACrLf) {
+  Scratch scratch;
+  const std::string input = scratch.write(
+      "crlf.c", "int crlf(int a)\r\n{\r\n}\r\nstatic int two(int b) { return b / 2; }\r\n");
+  const std::string header =
+      "!_TAG_FILE_FORMAT\t2\t/extended format; --format=1 will not append ;\" to lines/\n"
+      "!_TAG_FILE_SORTED\t1\t/0=unsorted, 1=sorted, 2=foldcase/\n"
+      "!_TAG_PROGRAM_NAME\tfuncscan-list\t//\n"
+      "!_TAG_PROGRAM_VERSION\t" FUNCSCAN_VERSION "\t//\n";
+  Result fromFile = runList({"--format=ctags", "crlf.c"}, scratch.dir);
+  EXPECT_EQ(fromFile.out, header +
+                              "crlf\tcrlf.c\t/^int crlf(int a)$/;\"\tf\tline:1\tend:3\n"
+                              "two\tcrlf.c\t/^static int two(int b) { return b \\/ 2; }$/;\"\tf"
+                              "\tline:4\tend:4\n");
+  EXPECT_EQ(fromFile.status, 0);
+  Result fromStdin = runList({"--format=ctags", "-"}, scratch.dir, input);
+  EXPECT_EQ(fromStdin.out, header +
+                               "crlf\t<stdin>\t/^int crlf(int a)$/;\"\tf\tline:1\tend:3\n"
+                               "two\t<stdin>\t/^static int two(int b) { return b \\/ 2; }$/;\"\tf"
+                               "\tline:4\tend:4\n");
+  EXPECT_EQ(fromStdin.status, 0);
+  // The CR the last byte of the first block that the file's lines are read in, the LF the first
+  // of the next.
+  scratch.write("far.c", "//" + std::string(65515, 'x') + "\nint far(int a) {}\r\n");
+  Result far = runList({"--format=ctags", "far.c"}, scratch.dir);
+  EXPECT_EQ(far.out, header + "far\tfar.c\t/^int far(int a) {}$/;\"\tf\tline:2\tend:2\n");
+  EXPECT_EQ(far.status, 0);
+}
+
 TEST(ListFormat, FileNamesWithSeparatorBytesAreEscapedInTextAndTags) {
   // Each name, then as text records write it, then as a tags file does (as Universal Ctags
   // does). Text escapes each byte of a name as it escapes heads, and a ':' before a digit; a

@@ -137,6 +137,97 @@ TEST(Records, WrittenInPlaceAsPutTogetherPartByPart) {
   }
 }
 
+// The same records written out byte for byte, so that a slip that both ways share shows: numbers
+// of one digit to twenty, parts of each length that the writer copies its own way, the escapes
+// of each format.
+TEST(Records, WrittenOutByteForByte) {
+  struct Case {
+    Format format;
+    std::string file;
+    std::uint64_t line, column, endLine;
+    std::string name, scope;
+    ScopeKind kind;
+    std::string head, lineText, record;
+  };
+  const std::vector<Case> cases = {
+      {Format::text, "a.c", 1, 5, 2, "f", "", ScopeKind::none, "int f(void)", "",
+       "a.c:1:5: f int f(void)\n"},
+      {Format::text, "src/geo/shape.cpp", 9, 10, 99, "norm", "geo::Point", ScopeKind::classScope,
+       "double Point::norm() const", "",
+       "src/geo/shape.cpp:9:10: geo::Point::norm double "
+       "Point::norm() const\n"},
+      {Format::text, "x.cc", 18446744073709551615u, 100, 1, "operator()", "abcdefghijklmnop",
+       ScopeKind::structScope, "bool operator()(int) const", "",
+       "x.cc:18446744073709551615:100: abcdefghijklmnop::operator() bool operator()(int) const\n"},
+      {Format::text, "abcdefgh.c", 1234567, 12345678, 0, "abcdefg", "abcd", ScopeKind::none,
+       "abcdefghijklmnopq", "", "abcdefgh.c:1234567:12345678: abcd::abcdefg abcdefghijklmnopq\n"},
+      {Format::json, "q\"uote\\.c", 10, 1, 12, "operator\"\"_km", "n", ScopeKind::namespaceScope,
+       "long double operator\"\"_km(long double v)", "",
+       "{\"file\":\"q\\\"uote\\\\.c\",\"line\":10,\"column\":1,\"end_line\":12,"
+       "\"name\":\"operator\\\"\\\"_km\",\"scope\":\"n\",\"scope_kind\":\"namespace\","
+       "\"head\":\"long double operator\\\"\\\"_km(long double v)\"}\n"},
+      {Format::json, "u.c", 99, 100, 1000, "h", "S\x01", ScopeKind::unionScope,
+       "char* h(char* s = \"\\t\xff\") \xc3\xa9\t\n\r\b\f\x1f\x7f", "",
+       "{\"file\":\"u.c\",\"line\":99,\"column\":100,\"end_line\":1000,\"name\":\"h\","
+       "\"scope\":\"S\\u0001\",\"scope_kind\":\"union\",\"head\":\"char* h(char* s = "
+       "\\\"\\\\t\\udcff\\\") \xc3\xa9\\t\\n\\r\\b\\f\\u001f\x7f\"}\n"},
+      {Format::json, "a.c", 0, 0, 18446744073709551615u, "~Widget", "A::Widget",
+       ScopeKind::classScope, "A::Widget::~Widget()", "",
+       "{\"file\":\"a.c\",\"line\":0,\"column\":0,\"end_line\":18446744073709551615,"
+       "\"name\":\"~Widget\",\"scope\":\"A::Widget\",\"scope_kind\":\"class\","
+       "\"head\":\"A::Widget::~Widget()\"}\n"},
+      {Format::json, "s.c", 3, 4, 5, "m", "S", ScopeKind::structScope, "void m()", "",
+       "{\"file\":\"s.c\",\"line\":3,\"column\":4,\"end_line\":5,\"name\":\"m\",\"scope\":\"S\","
+       "\"scope_kind\":\"struct\",\"head\":\"void m()\"}\n"},
+      {Format::ctags, "a.c", 1, 5, 2, "f", "", ScopeKind::none, "int f(void)", "int f(void) {",
+       "f\ta.c\t/^int f(void) {$/;\"\tf\tline:1\tend:2\n"},
+      {Format::ctags, "dir/x.cc", 7, 3, 12, "operator/", "n", ScopeKind::namespaceScope,
+       "V operator/(V a, V b)", "V operator/(V a, V b) { // a\\b",
+       "operator/\tdir/x.cc\t/^V operator\\/(V a, V b) { \\/\\/ a\\\\b$/;\"\tf\tline:7\tend:12"
+       "\tnamespace:n\n"},
+      {Format::ctags, "src/geo.cpp", 1234567890, 15, 12345678901, "norm", "geo::Point",
+       ScopeKind::classScope, "double Point::norm() const", "double Point::norm() const {",
+       "norm\tsrc/geo.cpp\t/^double Point::norm() const {$/;\"\tf\tline:1234567890"
+       "\tend:12345678901\tclass:geo::Point\n"},
+      {Format::ctags, "u.c", 40, 9, 41, "get", "U", ScopeKind::unionScope, "int get()",
+       "    int get() { return 1; }",
+       "get\tu.c\t/^    int get() { return 1; }$/;\"\tf\tline:40\tend:41\tunion:U\n"},
+      {Format::ctags, "s.c", 2, 7, 2, "m", "S", ScopeKind::structScope, "int m()",
+       "  int m() { return 1; }",
+       "m\ts.c\t/^  int m() { return 1; }$/;\"\tf\tline:2\tend:2\tstruct:S\n"},
+  };
+  for (const Case& c : cases) {
+    Definition d;
+    d.line = c.line;
+    d.column = c.column;
+    d.endLine = c.endLine;
+    d.name = c.name;
+    d.scope = c.scope;
+    d.scopeKind = c.kind;
+    d.head = c.head;
+    std::string out = "before\n";
+    appendRecord(c.format, c.file, d, c.lineText, out);
+    EXPECT_EQ(out, "before\n" + c.record);
+  }
+}
+
+// The lines of a tags file, each found in the text by its definition's line: CR LF and LF line
+// ends, two definitions on one line, and a last line with no line end.
+TEST(Records, TagLinesFoundInTheText) {
+  const std::string source = "int a() {}\r\n\r\nint b(x) /* / */ {}\nint c() {} int d() {}";
+  std::vector<Definition> definitions;
+  for (const auto& [line, name] :
+       std::vector<std::pair<std::uint64_t, std::string>>{{1, "a"}, {3, "b"}, {4, "c"}, {4, "d"}})
+    definitions.push_back(definition(line, name, "", ScopeKind::none, "int " + name + "()"));
+  std::string out;
+  appendRecords(Format::ctags, "t.c", source, definitions, out);
+  EXPECT_EQ(out,
+            "a\tt.c\t/^int a() {}$/;\"\tf\tline:1\tend:3\n"
+            "b\tt.c\t/^int b(x) \\/* \\/ *\\/ {}$/;\"\tf\tline:3\tend:5\n"
+            "c\tt.c\t/^int c() {} int d() {}$/;\"\tf\tline:4\tend:6\n"
+            "d\tt.c\t/^int c() {} int d() {}$/;\"\tf\tline:4\tend:6\n");
+}
+
 }  // namespace
 }  // namespace list
 }  // namespace funcscan

@@ -42,6 +42,35 @@ TEST(TagSorter, RunsOnDiskGiveTheBytesOfTheSortInMemory) {
   EXPECT_EQ(out.str(), "");
 }
 
+// The order written out: by bytes, unsigned, the whole line (so "line:10" before "line:9", a tab
+// before any letter), equal lines kept, in memory and in runs on disk.
+TEST(TagSorter, LinesInTheOrderOfTheirBytes) {
+  const std::vector<std::string> chunks = {
+      "zeta\tb.c\t/^z$/;\"\tf\tline:1\nalpha\tb.c\t/^a$/;\"\tf\tline:2\n",
+      "\xc3\xa9t\xc3\xa9\ta.c\t/^e$/;\"\tf\tline:3\nalphabet\ta.c\t/^b$/;\"\tf\tline:1\n"
+      "alpha\ta.c\t/^a$/;\"\tf\tline:9\n",
+      "Alpha\ta.c\t/^A$/;\"\tf\tline:5\nalpha\tb.c\t/^a$/;\"\tf\tline:2\n"
+      "alpha\ta.c\t/^a$/;\"\tf\tline:10\n",
+  };
+  const std::string expected =
+      "Alpha\ta.c\t/^A$/;\"\tf\tline:5\n"
+      "alpha\ta.c\t/^a$/;\"\tf\tline:10\n"
+      "alpha\ta.c\t/^a$/;\"\tf\tline:9\n"
+      "alpha\tb.c\t/^a$/;\"\tf\tline:2\n"
+      "alpha\tb.c\t/^a$/;\"\tf\tline:2\n"
+      "alphabet\ta.c\t/^b$/;\"\tf\tline:1\n"
+      "zeta\tb.c\t/^z$/;\"\tf\tline:1\n"
+      "\xc3\xa9t\xc3\xa9\ta.c\t/^e$/;\"\tf\tline:3\n";
+  EXPECT_EQ(sortedTagLines(chunks), expected);
+  for (std::size_t limit : {std::size_t{1}, std::size_t{60}, std::size_t{1} << 30}) {
+    TagSorter sorter(limit);
+    for (const std::string& chunk : chunks) sorter.add(chunk);
+    std::ostringstream out;
+    EXPECT_EQ(sorter.writeTo(out), 0) << limit;
+    EXPECT_EQ(out.str(), expected) << limit;
+  }
+}
+
 }  // namespace
 }  // namespace list
 }  // namespace funcscan
