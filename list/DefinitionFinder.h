@@ -320,6 +320,7 @@ class DefinitionFinder {
     BranchHeads& heads = savedHeads[savedInUse++];
     c.branchHeads = true;
     heads.later.clear();
+    heads.definedAtFirst = defined;
     capture(heads.first);
     keepAlternates(heads);
     HeadState& atIf = heads.atIf;
@@ -361,10 +362,17 @@ class DefinitionFinder {
     return depth;
   }
 
+  /// Whether a definition was found since the heads of `heads` were kept: they start before it,
+  /// and the definitions go out in the order of their names, so none of them is taken up again.
+  bool overtaken(const BranchHeads& heads) const { return defined != heads.definedAtFirst; }
+
   __attribute__((noinline)) void endLaterBranch(Condition& c) {
     discardAbove(c.depth);
     if (!c.branchHeads) return;
     BranchHeads& heads = savedHeads[savedInUse - 1];
+    // The next branch reads on from the head that this one leaves, as it would without the
+    // conditional.
+    if (overtaken(heads)) return;
     // A branch that left the head at the #if as it was adds nothing; past a few branches the
     // heads are input made to hold memory.
     const bool changed =
@@ -392,6 +400,10 @@ class DefinitionFinder {
 
   __attribute__((noinline)) void endBranchHeads() {
     BranchHeads& heads = savedHeads[--savedInUse];
+    if (overtaken(heads)) {
+      heads.later.clear();
+      return;
+    }
     restore(heads.first);
     alternates.swap(heads.later);
     alternatesGeneration = headGeneration;

@@ -67,6 +67,7 @@ struct FinderStore {
     HeadState atIf;
     HeadState first;
     std::vector<HeadState> later;
+    std::size_t definedAtFirst = 0;  // definitions found before the first's head was kept
   };
   struct Pending {
     Definition definition;

@@ -109,6 +109,12 @@ TEST(FinderCases, CommentsAndPreprocessorLines) {
        "#ifdef A\nint p(int a)\n#else\nint p(long a);\n#endif\n{\n}\n"
        "#ifdef A\nint q(int a)\n#else\nint q(long a)\n#endif\nconst {\n}\n",
        "2:5-7 p | int p(int a)\n9:5-14 q | int q(int a) const\n"},
+      {"once a later branch defines a function, the heads kept from before it are let go: the "
+       "definitions stay in the order of their names",
+       "#ifdef A\nint f(int a)\n#else\nint g(void) { }\nint f(long a)\n#endif\n{ }\n"
+       "int f2(\n#ifdef A\nint a)\n#elif B\n) {} int h() {}\n#else\nlong a)\n#endif\n{}\n",
+       "4:5-4 g | int g(void)\n5:5-7 f | int f(long a)\n8:5-12 f2 | int f2( )\n"
+       "12:10-12 h | int h()\n"},
       {"an #elif 0 branch is nothing, as an #if 0 branch is",
        "#if A\nint a() {}\n#elif 0\nint b() { {\n#else\nint c() {}\n#endif\nint d() {}\n",
        "2:5-2 a | int a()\n6:5-6 c | int c()\n8:5-8 d | int d()\n"},
