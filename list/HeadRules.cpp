@@ -91,6 +91,19 @@ class Reader : Words {
     return none;
   }
 
+  /// The index of the "(" or "[" that the ")" or "]" at `i` closes, or none.
+  std::size_t opening(std::size_t i) const {
+    int depth = 0;
+    for (std::size_t j = i + 1; j-- > 0;) {
+      const std::string_view t = text(j);
+      if (t == ")" || t == "]") ++depth;
+      if (t == "(" || t == "[") {
+        if (--depth == 0) return j;
+      }
+    }
+    return none;
+  }
+
   /// Past the template arguments that open at `i` (a token with a '<'), or none.
   std::size_t pastAngles(std::size_t i) const {
     int angles = 0;
@@ -508,10 +521,20 @@ class Reader : Words {
         if (sepToken == start) break;
         classToken = sepToken - 1;
       } else {
-        // Template arguments close with it (">::"): back to their '<'.
+        // Template arguments close with it (">::"): back to their '<', past what parentheses
+        // hold, where a '<' or '>' compares or shifts.
         int angles = angleChange(sep);
         std::size_t k = sepToken;
-        while (angles < 0 && k-- > start) angles += angleChange(text(k));
+        while (angles < 0 && k-- > start) {
+          const std::string_view t = text(k);
+          if (t == ")" || t == "]") {
+            k = opening(k);
+            if (k == none || k < start) break;
+            continue;
+          }
+          angles += angleChange(t);
+        }
+        if (k == none) break;
         if (angles < 0 || k <= start) break;
         classToken = k - 1;
       }

@@ -315,11 +315,9 @@ TEST(FinderCases, DefinitionsOfEveryKind) {
   });
 }
 
-// Disabled: the scope of an out-of-line member is read back from ">::" to the template
-// arguments' "<", and that walk counts the "<" and ">" inside parentheses too, which in
-// template arguments are comparisons and shifts: today the scope of A<(N > 0)>::f comes out
-// empty and that of A<(N < 0)>::f as "N". The class heads' own walk passes over parentheses.
-TEST(FinderCases, DISABLED_ComparisonsInParenthesesInTheTemplateArgumentsOfAScope) {
+// The scope of an out-of-line member is read back from ">::" to the template arguments' "<":
+// the "<" and ">" inside parentheses there compare and shift, and open or close nothing.
+TEST(FinderCases, ComparisonsInParenthesesInTheTemplateArgumentsOfAScope) {
   check({
       {"a comparison and a shift in parentheses inside template arguments",
        "template <int N> int A<(N > 0)>::f() { return 0; }\n"
