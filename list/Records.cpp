@@ -129,8 +129,9 @@ void appendTextField(std::string_view bytes, std::string& out) {
 using TextField = FieldText<textPlain, appendTextField>;
 
 /// Writes a text record of definition `d` with these texts of its scope, name and head.
-void writeText(std::string_view file, const Definition& d, std::string_view scope,
-               std::string_view name, std::string_view head, std::string& out) {
+__attribute__((always_inline)) inline void writeText(std::string_view file, const Definition& d,
+                                                     std::string_view scope, std::string_view name,
+                                                     std::string_view head, std::string& out) {
   const Digits line(d.line);
   const Digits column(d.column);
   const bool scoped = !scope.empty();

@@ -110,10 +110,17 @@ inline const char* escapedLiteralEnd(const charscan::WindowMasks& m, const char*
   const unsigned body = open + 1;
   if (body < window) {
     const std::uint64_t inBody = all << body;
-    const std::uint64_t escaped = tokenrules::escapedByRuns(m.backslash & inBody);
     const std::uint64_t newline = m.white & m.oneChar;
-    std::uint64_t closes =
-        ((m.quote & (quote == '"' ? m.doubleQuote : ~m.doubleQuote)) | newline) & inBody & ~escaped;
+    const std::uint64_t ends =
+        ((m.quote & (quote == '"' ? m.doubleQuote : ~m.doubleQuote)) | newline) & inBody;
+    const std::uint64_t backslashes = m.backslash & inBody;
+    // Most literals hold no backslash before their end.
+    if (ends && !(backslashes & ((ends & (0 - ends)) - 1))) {
+      const unsigned at = static_cast<unsigned>(__builtin_ctzll(ends));
+      return p + at + (p[at] == quote ? 1 : 0);
+    }
+    const std::uint64_t escaped = tokenrules::escapedByRuns(backslashes);
+    std::uint64_t closes = ends & ~escaped;
     // A backslash before CR LF escapes the LF too.
     while (closes && (newline >> __builtin_ctzll(closes) & 1)) {
       const unsigned at = static_cast<unsigned>(__builtin_ctzll(closes));
