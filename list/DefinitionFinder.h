@@ -740,6 +740,7 @@ class DefinitionFinder {
 
   /// A "{" at namespace or class level.
   void open() {
+    if (knrPending && !head.empty()) takeDeclarationsMacro();
     if (head.empty()) {
       if (knrPending) {
         knrPending = false;
@@ -784,6 +785,14 @@ class DefinitionFinder {
         push(FrameKind::block, ScopeKind::none, {});
         break;
     }
+    clearHead();
+  }
+
+  /// At a "{" after a K&R C head's declarations and a lone word: where the word is a macro that
+  /// stands for the last declarations, which needs no ";", it is the head's last.
+  __attribute__((noinline)) void takeDeclarationsMacro() {
+    if (!isDeclarationsMacro(head, dialect)) return;
+    knrHead.append(head);
     clearHead();
   }
 

@@ -279,6 +279,40 @@ TEST(FinderCases, DefinitionsOfEveryKind) {
   });
 }
 
+// Macros that stand for parameters, declarations or braces, which the compiler sees through and
+// the lexical reader reads as written.
+TEST(FinderCases, MacrosInHeads) {
+  check({
+      {"K&R C heads whose macros stand for parameters glued to a name, and for declarations "
+       "with no \";\", the last right before the body",
+       "int update_keys(__G__ c)\n    __GDEF\n    int c;\n{\n}\n"
+       "static int TestExtraField(__G__ ef, ef_len)\n    __GDEF\n    uch *ef;\n"
+       "    unsigned ef_len;\n{\n}\n"
+       "int match(string, pattern, ignore_case __WDL)\n    ZCONST char *string, *pattern;\n"
+       "    int ignore_case;\n    __WDLDEF\n{\n}\n",
+       "1:5-5 update_keys | int update_keys(__G__ c) __GDEF int c;\n"
+       "6:12-11 TestExtraField | static int TestExtraField(__G__ ef, ef_len) __GDEF uch *ef; "
+       "unsigned ef_len;\n"
+       "12:5-17 match | int match(string, pattern, ignore_case __WDL) ZCONST char *string, "
+       "*pattern; int ignore_case; __WDLDEF\n",
+       Language::c},
+      {"the same with the list split by #ifdef",
+       "static int f(__G__ a,\n#ifdef B\n  b,\n#endif\n  c)\n  __GDEF\n  int a;\n{\n}\n",
+       "1:12-9 f | static int f(__G__ a, b, c) __GDEF int a;\n", Language::c},
+      {"two words with no comma, neither a macro, make no K&R C head; nor does a lone word "
+       "that is no macro, or a keyword, before a brace",
+       "int f(a b) int a; {\n}\nint g(a) int a; done {\n}\nint h(a) int a; enum {\n};\n", "",
+       Language::c},
+      {"ANSI and C++ heads with such words read as they did",
+       "int f(FILE fp) __THROW;\nint g(FILE fp) {\n}\nS(int a) : b(a) {\n}\n"
+       "int h() const noexcept {\n}\nvoid k() override {\n}\n"
+       "template <class T> T r() requires C<T> {\n}\nauto t() -> int try {\n} catch (...) {\n}\n",
+       "2:5-3 g | int g(FILE fp)\n4:1-5 S | S(int a) : b(a)\n6:5-7 h | int h() const noexcept\n"
+       "8:6-9 k | void k() override\n10:22-11 r | template <class T> T r() requires C<T>\n"
+       "12:6-13 t | auto t() -> int try\n"},
+  });
+}
+
 TEST(FinderCases, EachLanguagesWords) {
   const std::string knr =
       "SetAttr(new) register int new; {\n  return new;\n}\n"

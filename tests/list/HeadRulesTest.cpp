@@ -369,6 +369,12 @@ TEST(QuickHead, Table) {
       "CPP_ctor ( S ) ( T && t ) ( requires C < T > ) : B ( t )",
       "FOO ( S ) ( T && t ) ( bar ) : B ( t )",
       "friend void f ( A )",
+      // K&R C identifier lists with macros glued to their names.
+      "int f ( __G__ c )",
+      "int f ( a , b __WDL )",
+      "int f ( FILE fp )",
+      "int f ( a b )",
+      "int f ( A B C )",
   };
   for (const std::string& text : heads) {
     std::vector<std::string> words;
