@@ -656,6 +656,12 @@ class DefinitionFinder {
           --headBraces;
           return;
         }
+        if (headDepth > 0 && bracesInParentheses > 0) {
+          // The close of a brace that a macro's argument opened: EV_CPP(}).
+          --bracesInParentheses;
+          addToHead(t);
+          return;
+        }
         knrPending = false;
         clearHead();
         close();
@@ -681,11 +687,39 @@ class DefinitionFinder {
       case ')':
       case ']':
         if (headDepth > 0) --headDepth;
+        if (headBraces > 0) closeAroundBraces();
         break;
       default:
         break;
     }
     addToHead(t);
+  }
+
+  /// At a ")" or "]" while a "{" of the head is open: the braces left open inside the
+  /// parentheses that close now are a macro's argument (EV_CPP(extern "C" {)), which opens no
+  /// block, and the head goes on past them as past any other token.
+  __attribute__((noinline)) void closeAroundBraces() {
+    int closed = 0;  // parentheses and brackets closed, back from the end
+    int braces = 0;  // braces closed
+    for (std::size_t i = head.size(); i-- > 0;) {
+      const std::string_view t = head.text(i);
+      if (t.size() != 1) continue;
+      const char c = t[0];
+      if (c == ')' || c == ']') ++closed;
+      if (c == '}') ++braces;
+      if (c == '(' || c == '[') {
+        if (closed == 0) return;
+        --closed;
+      }
+      if (c == '{') {
+        if (braces > 0) {
+          --braces;
+        } else if (headBraces > 0) {
+          --headBraces;
+          ++bracesInParentheses;
+        }
+      }
+    }
   }
 
   bool isAccessSpecifier() const {
@@ -872,10 +906,11 @@ class DefinitionFinder {
   std::size_t excessBraces = 0;      // open past maxFrames
   std::size_t excessConditions = 0;  // open past maxConditions
   int headDepth = 0;                 // open "(" and "[" in the head
-  int headBraces = 0;      // open "{" inside the head: initializers, lambdas in default arguments
-  const Dialect dialect;   // the words that heads are read with
-  const bool cFallback;    // K&R C heads that C++ cannot read are read as C
-  bool recording = false;  // a class key stands in the body's statement under way
+  int headBraces = 0;  // open "{" inside the head: initializers, lambdas in default arguments
+  int bracesInParentheses = 0;  // "{" that a macro's argument opened and none closed yet
+  const Dialect dialect;        // the words that heads are read with
+  const bool cFallback;         // K&R C heads that C++ cannot read are read as C
+  bool recording = false;       // a class key stands in the body's statement under way
   bool knrPending = false;
   bool headOverflow = false;  // the head under way is past maxHeadTokens
   // Preprocessor lines.

@@ -188,6 +188,8 @@ class Reader : Words {
     }
     if (i == 0 || !isIdentifier(text(i - 1))) return false;
     const std::size_t paren = i;
+    // Parameters in parentheses of their own may be a prototype macro's argument.
+    if (paren + 1 < n && text(paren + 1) == "(") return false;
     const std::size_t close = closing(paren);
     if (close == none) return false;
     for (std::size_t k = close + 1; k < n; ++k) {
@@ -425,6 +427,15 @@ class Reader : Words {
             continue;
           }
         }
+      }
+      if (depth == 0 && t == "(" && j + 1 < n && text(j + 1) == "(" && j >= start + 2) {
+        // Parameters that a prototype macro wraps: get_crc_table OF((void)). The macro's name
+        // looks like one, and the parenthesized list is its only argument.
+        const std::size_t inner = closing(j + 1);
+        const std::string_view macro = text(j - 1);
+        if (inner != none && inner + 1 < n && text(inner + 1) == ")" && looksLikeMacro(macro) &&
+            isIdentifier(macro) && setsOf(macro) == 0 && isIdentifier(text(j - 2)))
+          if (accept(start, Candidate{j - 2, j + 1, false, {}, inner + 2}, shape)) return;
       }
       if (t == "(" || t == "[") {
         if (depth == 0 && t == "(" && j > start)

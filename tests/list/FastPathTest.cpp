@@ -387,6 +387,10 @@ TEST(FinderFastPath, MacroHeadShapesAsPlainPath) {
       "int match(string, ignore_case __WDL)\n  char *string;\n  int ignore_case;\n  __WDLDEF\n"
       "{\n  return 0;\n}\n",
       "static int f(__G__ a,\n#ifdef B\n  b,\n#endif\n  c)\n  __GDEF\n  int a;\n{\n}\n",
+      "#ifdef USE_ZLIB\nZCONST uLongf *get_crc_table OF((void))\n#else\n"
+      "ZCONST ulg near *get_crc_table OF((void))\n#endif\n{\n  return 0;\n}\n",
+      "EV_CPP(extern \"C\" {)\ntypedef double t;\nEV_INLINE int e (void) EV_NOEXCEPT\n{\n"
+      "  return 0;\n}\nEV_CPP(})\nvoid f(F g = [] { return 0; }, S s = {1, 2}) {\n}\n",
   };
   std::string filler;
   while (filler.size() < 300) filler += "int f(void) { return 0; }\n";

@@ -375,6 +375,12 @@ TEST(QuickHead, Table) {
       "int f ( FILE fp )",
       "int f ( a b )",
       "int f ( A B C )",
+      // Parameters that a prototype macro wraps, and near shapes.
+      "ZCONST ulg near * get_crc_table OF ( ( void ) )",
+      "int f OF ( ( int a , int b ) ) const",
+      "int MACRO ( ( x ) ) f ( void )",
+      "int f ( ( x ) , y )",
+      "X :: X ( ( int ) )",
   };
   for (const std::string& text : heads) {
     std::vector<std::string> words;
