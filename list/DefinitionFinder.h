@@ -148,6 +148,7 @@ class DefinitionFinder {
   static constexpr std::size_t maxHeadTokens = 1 << 19;
   static constexpr std::size_t maxBranchHeadTokens = 128;
   static constexpr std::size_t maxBranchHeads = 16;  // kept from the later branches of an #if
+  static constexpr std::size_t maxMacroArgumentTokens = 256;  // a brace in one opens no block
 
   void token(std::string_view t) {
     const char c = t[0];
@@ -701,7 +702,11 @@ class DefinitionFinder {
   __attribute__((noinline)) void closeAroundBraces() {
     int closed = 0;  // parentheses and brackets closed, back from the end
     int braces = 0;  // braces closed
-    for (std::size_t i = head.size(); i-- > 0;) {
+    // A macro's argument is short: the walk back stops at a bound, so that each of the
+    // parentheses nested deep inside a lambda costs a bounded walk, not one over the head.
+    const std::size_t stop =
+        head.size() > maxMacroArgumentTokens ? head.size() - maxMacroArgumentTokens : 0;
+    for (std::size_t i = head.size(); i-- > stop;) {
       const std::string_view t = head.text(i);
       if (t.size() != 1) continue;
       const char c = t[0];
