@@ -148,6 +148,7 @@ class DefinitionFinder {
   static constexpr std::size_t maxHeadTokens = 1 << 19;
   static constexpr std::size_t maxBranchHeadTokens = 128;
   static constexpr std::size_t maxBranchHeads = 16;  // kept from the later branches of an #if
+  static constexpr std::size_t maxMacroArgumentTokens = 256;  // a brace in one opens no block
 
   void token(std::string_view t) {
     const char c = t[0];
@@ -668,6 +669,12 @@ class DefinitionFinder {
           --headBraces;
           return;
         }
+        if (headDepth > 0 && bracesInParentheses > 0) {
+          // The close of a brace that a macro's argument opened: EV_CPP(}).
+          --bracesInParentheses;
+          addToHead(t);
+          return;
+        }
         knrPending = false;
         clearHead();
         close();
@@ -693,11 +700,43 @@ class DefinitionFinder {
       case ')':
       case ']':
         if (headDepth > 0) --headDepth;
+        if (headBraces > 0) closeAroundBraces();
         break;
       default:
         break;
     }
     addToHead(t);
+  }
+
+  /// At a ")" or "]" while a "{" of the head is open: the braces left open inside the
+  /// parentheses that close now are a macro's argument (EV_CPP(extern "C" {)), which opens no
+  /// block, and the head goes on past them as past any other token.
+  __attribute__((noinline)) void closeAroundBraces() {
+    int closed = 0;  // parentheses and brackets closed, back from the end
+    int braces = 0;  // braces closed
+    // A macro's argument is short: the walk back stops at a bound, so that each of the
+    // parentheses nested deep inside a lambda costs a bounded walk, not one over the head.
+    const std::size_t stop =
+        head.size() > maxMacroArgumentTokens ? head.size() - maxMacroArgumentTokens : 0;
+    for (std::size_t i = head.size(); i-- > stop;) {
+      const std::string_view t = head.text(i);
+      if (t.size() != 1) continue;
+      const char c = t[0];
+      if (c == ')' || c == ']') ++closed;
+      if (c == '}') ++braces;
+      if (c == '(' || c == '[') {
+        if (closed == 0) return;
+        --closed;
+      }
+      if (c == '{') {
+        if (braces > 0) {
+          --braces;
+        } else if (headBraces > 0) {
+          --headBraces;
+          ++bracesInParentheses;
+        }
+      }
+    }
   }
 
   bool isAccessSpecifier() const {
@@ -752,6 +791,7 @@ class DefinitionFinder {
 
   /// A "{" at namespace or class level.
   void open() {
+    if (knrPending && !head.empty()) takeDeclarationsMacro();
     if (head.empty()) {
       if (knrPending) {
         knrPending = false;
@@ -796,6 +836,14 @@ class DefinitionFinder {
         push(FrameKind::block, ScopeKind::none, {});
         break;
     }
+    clearHead();
+  }
+
+  /// At a "{" after a K&R C head's declarations and a lone word: where the word is a macro that
+  /// stands for the last declarations, which needs no ";", it is the head's last.
+  __attribute__((noinline)) void takeDeclarationsMacro() {
+    if (!isDeclarationsMacro(head, dialect)) return;
+    knrHead.append(head);
     clearHead();
   }
 
@@ -875,10 +923,11 @@ class DefinitionFinder {
   std::size_t excessBraces = 0;      // open past maxFrames
   std::size_t excessConditions = 0;  // open past maxConditions
   int headDepth = 0;                 // open "(" and "[" in the head
-  int headBraces = 0;      // open "{" inside the head: initializers, lambdas in default arguments
-  const Dialect dialect;   // the words that heads are read with
-  const bool cFallback;    // K&R C heads that C++ cannot read are read as C
-  bool recording = false;  // a class key stands in the body's statement under way
+  int headBraces = 0;  // open "{" inside the head: initializers, lambdas in default arguments
+  int bracesInParentheses = 0;  // "{" that a macro's argument opened and none closed yet
+  const Dialect dialect;        // the words that heads are read with
+  const bool cFallback;         // K&R C heads that C++ cannot read are read as C
+  bool recording = false;       // a class key stands in the body's statement under way
   bool knrPending = false;
   bool headOverflow = false;  // the head under way is past maxHeadTokens
   // Preprocessor lines.

@@ -46,6 +46,10 @@ class Words {
   bool isSpecifierWithArguments(std::string_view word) const {
     return (setsOf(word) & headwords::withArguments) != 0;
   }
+  /// A word that may name a parameter in a K&R C identifier list.
+  bool isListName(std::string_view word) const {
+    return isIdentifier(word) && (setsOf(word) & (headwords::noName | headwords::declaration)) == 0;
+  }
 
  private:
   const headwords::Table& words;
@@ -57,6 +61,25 @@ bool looksLikeMacro(std::string_view word) {
     if (c >= 'a' && c <= 'z') return false;
   }
   return isWord(word);
+}
+
+/// Where the K&R C identifier list that opens at `open` in `head` closes: the index of its ")",
+/// or none. An item is a name, or a name and a macro with no comma between (`__G__ c`,
+/// `ignore_case __WDL`): the macro stands for a parameter of its own, or for nothing.
+std::size_t identifierListClose(const Head& head, std::size_t open, const Words& words) {
+  const std::size_t n = head.size();
+  for (std::size_t k = open + 1; k + 1 < n && words.isListName(head.text(k)); ++k) {
+    const std::string_view name = head.text(k++);
+    std::string_view after = head.text(k);
+    if (after != "," && after != ")") {
+      const bool glued = (looksLikeMacro(name) || looksLikeMacro(after)) && words.isListName(after);
+      if (!glued || ++k >= n) break;
+      after = head.text(k);
+    }
+    if (after == ")") return k;
+    if (after != ",") break;
+  }
+  return none;
 }
 
 /// The change of template-argument depth that a punctuation token makes: each '<' opens, each
@@ -178,6 +201,8 @@ class Reader : Words {
     }
     if (i == 0 || !isIdentifier(text(i - 1))) return false;
     const std::size_t paren = i;
+    // Parameters in parentheses of their own may be a prototype macro's argument.
+    if (paren + 1 < n && text(paren + 1) == "(") return false;
     const std::size_t close = closing(paren);
     if (close == none) return false;
     for (std::size_t k = close + 1; k < n; ++k) {
@@ -416,6 +441,15 @@ class Reader : Words {
           }
         }
       }
+      if (depth == 0 && t == "(" && j + 1 < n && text(j + 1) == "(" && j >= start + 2) {
+        // Parameters that a prototype macro wraps: get_crc_table OF((void)). The macro's name
+        // looks like one, and the parenthesized list is its only argument.
+        const std::size_t inner = closing(j + 1);
+        const std::string_view macro = text(j - 1);
+        if (inner != none && inner + 1 < n && text(inner + 1) == ")" && looksLikeMacro(macro) &&
+            isIdentifier(macro) && setsOf(macro) == 0 && isIdentifier(text(j - 2)))
+          if (accept(start, Candidate{j - 2, j + 1, false, {}, inner + 2}, shape)) return;
+      }
       if (t == "(" || t == "[") {
         if (depth == 0 && t == "(" && j > start)
           if (accept(start, Candidate{j - 1, j, false, {}}, shape)) return;
@@ -500,15 +534,9 @@ class Reader : Words {
   /// Whether the parameters from `paren` to `close` are a K&R C identifier list, with nothing
   /// after the declarator, which ends before `end`.
   bool isIdentifierList(std::size_t paren, std::size_t close, std::size_t end) const {
-    if (close <= paren + 1 || end != n) return false;
-    for (std::size_t k = paren + 1; k < close; ++k) {
-      const std::string_view t = text(k);
-      const bool fits = (k - paren) % 2 == 1
-                            ? isIdentifier(t) && !isNoName(t) && !isDeclarationWord(t)
-                            : t == ",";
-      if (!fits) return false;
-    }
-    return true;
+    // Most parameters start with a type's keyword: those fail at once, with no call.
+    return end == n && close > paren + 1 && isListName(text(paren + 1)) &&
+           identifierListClose(head, paren, *this) == close;
   }
 
   /// The classes written before a name ("geo::Point::norm", "Box<T>::size"), joined by "::";
@@ -769,17 +797,6 @@ bool opensMemberInitializer(const Head& head, const HeadShape& shape) {
 }
 
 namespace {
-/// Where the K&R C identifier list that opens at `open` closes in `head`, or 0 where none does.
-std::size_t identifierListEnd(const Head& head, std::size_t open, const Words& words) {
-  const std::size_t n = head.size();
-  for (std::size_t k = open + 1; k < n; k += 2) {
-    if (!isIdentifier(head.text(k)) || words.isDeclarationWord(head.text(k))) return 0;
-    if (k + 1 < n && head.text(k + 1) == ")") return k + 1;
-    if (k + 1 >= n || head.text(k + 1) != ",") return 0;
-  }
-  return 0;
-}
-
 /// Past the ")" or "]" that closes the "(" or "[" at `open` in `head`, or 0.
 std::size_t pastClosing(const Head& head, std::size_t open) {
   int depth = 0;
@@ -815,19 +832,25 @@ std::size_t oldStyleHeadEnd(const Head& head, Dialect dialect) {
       std::size_t k = i + 1;
       while (k < n && head.text(k) == "*") ++k;
       if (k + 1 >= n || !isIdentifier(head.text(k)) || head.text(k + 1) != "(") return 0;
-      const std::size_t list = identifierListEnd(head, k + 1, words);
-      if (list == 0 || list + 1 >= n || head.text(list + 1) != ")") return 0;
+      const std::size_t list = identifierListClose(head, k + 1, words);
+      if (list == none || list + 1 >= n || head.text(list + 1) != ")") return 0;
       end = list + 2;
       while (end != 0 && end < n && (head.text(end) == "(" || head.text(end) == "["))
         end = pastClosing(head, end);
       if (end == list + 2) return 0;
     } else {
-      const std::size_t list = identifierListEnd(head, i, words);
-      end = list == 0 ? 0 : list + 1;
+      const std::size_t list = identifierListClose(head, i, words);
+      end = list == none ? 0 : list + 1;
     }
     return end != 0 && end < n && isIdentifier(head.text(end)) ? end : 0;
   }
   return 0;
+}
+
+bool isDeclarationsMacro(const Head& head, Dialect dialect) {
+  if (head.size() != 1) return false;
+  const std::string_view word = head.text(0);
+  return isIdentifier(word) && looksLikeMacro(word) && Words(dialect).setsOf(word) == 0;
 }
 
 bool isParameterDeclaration(const Head& head) {

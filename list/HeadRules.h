@@ -157,6 +157,10 @@ std::size_t oldStyleHeadEnd(const Head& head, Dialect dialect = Dialect::cxx);
 /// Whether `head` (ended by ";") can be one of the parameter declarations of a K&R C definition.
 bool isParameterDeclaration(const Head& head);
 
+/// Whether `head` is a lone macro word where a K&R C head's parameter declarations go, which
+/// stands for declarations of its own or for nothing (`__WDLDEF`) and needs no ";".
+bool isDeclarationsMacro(const Head& head, Dialect dialect = Dialect::cxx);
+
 /// A word: an identifier or a number (digit separators and all), and no literal.
 bool isWord(std::string_view token);
 

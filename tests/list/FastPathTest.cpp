@@ -379,6 +379,30 @@ TEST(FinderFastPath, HeadShapesOfEachLanguageAsPlainPath) {
   }
 }
 
+// Heads where macros stand for parameters, declarations and braces, in each language, with the
+// block ends falling inside them.
+TEST(FinderFastPath, MacroHeadShapesAsPlainPath) {
+  const std::vector<std::string> shapes = {
+      "int update_keys(__G__ c)\n    __GDEF\n    int c;\n{\n  return c;\n}\n",
+      "int match(string, ignore_case __WDL)\n  char *string;\n  int ignore_case;\n  __WDLDEF\n"
+      "{\n  return 0;\n}\n",
+      "static int f(__G__ a,\n#ifdef B\n  b,\n#endif\n  c)\n  __GDEF\n  int a;\n{\n}\n",
+      "#ifdef USE_ZLIB\nZCONST uLongf *get_crc_table OF((void))\n#else\n"
+      "ZCONST ulg near *get_crc_table OF((void))\n#endif\n{\n  return 0;\n}\n",
+      "EV_CPP(extern \"C\" {)\ntypedef double t;\nEV_INLINE int e (void) EV_NOEXCEPT\n{\n"
+      "  return 0;\n}\nEV_CPP(})\nvoid f(F g = [] { return 0; }, S s = {1, 2}) {\n}\n",
+  };
+  std::string filler;
+  while (filler.size() < 300) filler += "int f(void) { return 0; }\n";
+  for (const std::string& shape : shapes) {
+    for (Language language : {Language::c, Language::cxx, Language::either}) {
+      for (std::size_t shift = 0; shift < 64; shift += 11) {
+        expectSameAsPlain(filler + std::string(shift, ' ') + shape + filler, shape, language);
+      }
+    }
+  }
+}
+
 // A line continuation at every place of a window, near the end of the input: where the walk over
 // a preprocessor line runs out of whole windows, it may not end between the backslash and the line
 // end.

@@ -329,6 +329,77 @@ TEST(FinderCases, ComparisonsInParenthesesInTheTemplateArgumentsOfAScope) {
   });
 }
 
+// Macros that stand for parameters, declarations or braces, which the compiler sees through and
+// the lexical reader reads as written.
+TEST(FinderCases, MacrosInHeads) {
+  check({
+      {"K&R C heads whose macros stand for parameters glued to a name, and for declarations "
+       "with no \";\", the last right before the body",
+       "int update_keys(__G__ c)\n    __GDEF\n    int c;\n{\n}\n"
+       "static int TestExtraField(__G__ ef, ef_len)\n    __GDEF\n    uch *ef;\n"
+       "    unsigned ef_len;\n{\n}\n"
+       "int match(string, pattern, ignore_case __WDL)\n    ZCONST char *string, *pattern;\n"
+       "    int ignore_case;\n    __WDLDEF\n{\n}\n",
+       "1:5-5 update_keys | int update_keys(__G__ c) __GDEF int c;\n"
+       "6:12-11 TestExtraField | static int TestExtraField(__G__ ef, ef_len) __GDEF uch *ef; "
+       "unsigned ef_len;\n"
+       "12:5-17 match | int match(string, pattern, ignore_case __WDL) ZCONST char *string, "
+       "*pattern; int ignore_case; __WDLDEF\n",
+       Language::c},
+      {"the same with the list split by #ifdef",
+       "static int f(__G__ a,\n#ifdef B\n  b,\n#endif\n  c)\n  __GDEF\n  int a;\n{\n}\n",
+       "1:12-9 f | static int f(__G__ a, b, c) __GDEF int a;\n", Language::c},
+      {"two words with no comma, neither a macro, make no K&R C head; nor does a lone word "
+       "that is no macro, or a keyword, before a brace",
+       "int f(a b) int a; {\n}\nint g(a) int a; done {\n}\nint h(a) int a; enum {\n};\n", "",
+       Language::c},
+      {"ANSI and C++ heads with such words read as they did",
+       "int f(FILE fp) __THROW;\nint g(FILE fp) {\n}\nS(int a) : b(a) {\n}\n"
+       "int h() const noexcept {\n}\nvoid k() override {\n}\n"
+       "template <class T> T r() requires C<T> {\n}\nauto t() -> int try {\n} catch (...) {\n}\n",
+       "2:5-3 g | int g(FILE fp)\n4:1-5 S | S(int a) : b(a)\n6:5-7 h | int h() const noexcept\n"
+       "8:6-9 k | void k() override\n10:22-11 r | template <class T> T r() requires C<T>\n"
+       "12:6-13 t | auto t() -> int try\n"},
+      {"parameters that a prototype macro wraps, in each branch too; a prototype stays none",
+       "ZCONST ulg near *get_crc_table OF((void))\n{\n}\n#ifdef USE_ZLIB\n"
+       "ZCONST uLongf *get_crc_table OF((void))\n#else\n"
+       "ZCONST ulg near *get_crc_table OF((void))\n#endif\n{\n}\n"
+       "int inflate OF((z_streamp strm, int flush));\nint after(void) {\n}\n",
+       "1:18-3 get_crc_table | ZCONST ulg near *get_crc_table OF((void))\n"
+       "5:16-10 get_crc_table | ZCONST uLongf *get_crc_table OF((void))\n"
+       "7:18-10 get_crc_table | ZCONST ulg near *get_crc_table OF((void))\n"
+       "12:5-13 after | int after(void)\n",
+       Language::c},
+      {"parentheses in parentheses that are no prototype macro's",
+       "void f(void) __attribute__((noreturn)) {\n}\nint __attribute__((cold)) g(void) {\n}\n"
+       "decltype(auto) h() {\n}\nstruct A { auto operator()(int) { return 0; } };\n"
+       "template <class T> X<T>::X((int)) {\n}\nint x ALIGN((8)) = {1};\n"
+       "static int MACRO((x)) k(void) {\n}\n",
+       "1:6-2 f | void f(void) __attribute__((noreturn))\n"
+       "3:27-4 g | int __attribute__((cold)) g(void)\n5:16-6 h | decltype(auto) h()\n"
+       "7:17-7 A::operator() | auto operator()(int)\n"
+       "8:26-9 X::X | template <class T> X<T>::X((int))\n"
+       "11:23-12 k | static int MACRO((x)) k(void)\n"},
+      {"a brace in a macro's argument at namespace level opens no block, nor closes one",
+       "EV_CPP(extern \"C\" {)\ntypedef double ev_tstamp;\nEV_INLINE struct ev_loop *\n"
+       "ev_default_loop_uc_ (void) EV_NOEXCEPT\n{\n  return 0;\n}\n"
+       "EV_INLINE void ev_loop (EV_P_ int flags) { ev_run (EV_A_ flags); }\nEV_CPP(})\n"
+       "int after(void) {\n}\n"
+       "namespace n {\nM(extern \"C\" {)\nint f() { return 0; }\nM(})\nint g() { return 1; }\n}\n"
+       "int h() { return 2; }\n",
+       "4:1-7 ev_default_loop_uc_ | EV_INLINE struct ev_loop * ev_default_loop_uc_ (void) "
+       "EV_NOEXCEPT\n8:16-8 ev_loop | EV_INLINE void ev_loop (EV_P_ int flags)\n"
+       "10:5-11 after | EV_CPP(}) int after(void)\n14:5-14 n::f | M(extern \"C\" {) int f()\n"
+       "16:5-16 n::g | M(}) int g()\n18:5-18 h | int h()\n"},
+      {"braces that parentheses hold whole: lambdas, initializers, statement expressions",
+       "void f(F g = [] { return 0; }) {\n}\nusing L = decltype([]{});\n"
+       "void s(S s = {1, 2}) {\n}\nint x = (int){1};\nint y = ({ int z = g(1); z; });\n"
+       "int a __attribute__((section(\"x{\"))) = 1;\nint after(void) {\n}\n",
+       "1:6-2 f | void f(F g = [] { return 0; })\n4:6-5 s | void s(S s = {1, 2})\n"
+       "9:5-10 after | int after(void)\n"},
+  });
+}
+
 TEST(FinderCases, EachLanguagesWords) {
   const std::string knr =
       "SetAttr(new) register int new; {\n  return new;\n}\n"

@@ -369,6 +369,18 @@ TEST(QuickHead, Table) {
       "CPP_ctor ( S ) ( T && t ) ( requires C < T > ) : B ( t )",
       "FOO ( S ) ( T && t ) ( bar ) : B ( t )",
       "friend void f ( A )",
+      // K&R C identifier lists with macros glued to their names.
+      "int f ( __G__ c )",
+      "int f ( a , b __WDL )",
+      "int f ( FILE fp )",
+      "int f ( a b )",
+      "int f ( A B C )",
+      // Parameters that a prototype macro wraps, and near shapes.
+      "ZCONST ulg near * get_crc_table OF ( ( void ) )",
+      "int f OF ( ( int a , int b ) ) const",
+      "int MACRO ( ( x ) ) f ( void )",
+      "int f ( ( x ) , y )",
+      "X :: X ( ( int ) )",
   };
   for (const std::string& text : heads) {
     std::vector<std::string> words;
