@@ -370,6 +370,7 @@ class Reader : Words {
   /// tried in the order of the text; an initializer at the outer level ends the search.
   void functionHead(std::size_t start, HeadShape& shape) {
     int depth = 0;
+    int angles = 0;  // template arguments open at the outer level, as far as "<" and ">" tell
     for (std::size_t j = start; j < n; ++j) {
       const std::string_view t = text(j);
       if (depth == 0 && t == "template" && j + 1 < n && text(j + 1)[0] == '<') {
@@ -458,8 +459,12 @@ class Reader : Words {
         if (depth > 0) --depth;
       } else if (depth == 0 && t == "=") {
         break;  // an initializer: what comes before is a variable
-      } else if (depth == 0 && t == ":") {
+      } else if (depth == 0 && t == ":" && angles == 0) {
         break;  // member initializers: what follows names bases and members, no function
+      } else if (depth == 0) {
+        // A ":" inside template arguments is a conditional's: span<T, N ? N : M> as_bytes(...)
+        angles += angleChange(t);
+        if (angles < 0) angles = 0;
       }
     }
   }

@@ -297,6 +297,11 @@ TEST(FinderCases, DefinitionsOfEveryKind) {
        "4:34-4 n::swap | template <class T> friend void swap(A&, T&) noexcept\n"
        "5:25-5 n::f | friend int f(B)\n5:48-5 n::A::B::g | int g()\n6:7-6 n::A::h | int h()\n"
        "9:23-9 k | friend void k(C)\n"},
+      {"a conditional's \":\" inside the template arguments of a return type",
+       "template <class T, size_t N>\nspan<const byte, N == 0 ? 0 : N * sizeof(T)>\n"
+       "as_bytes(span<T, N> s) noexcept {\n}\n",
+       "3:1-4 as_bytes | template <class T, size_t N> span<const byte, N == 0 ? 0 : N * sizeof(T)> "
+       "as_bytes(span<T, N> s) noexcept\n"},
       {"an access label is no part of the head after it",
        "class C {\nprotected:\n  int f() { return 0; }\nprotected slots:\n  void s() {}\n"
        "public:\n  C() {}\nprivate:\n  ~C() {}\n};\n",
