@@ -457,10 +457,10 @@ class Reader : Words {
         ++depth;
       } else if (t == ")" || t == "]") {
         if (depth > 0) --depth;
-      } else if (depth == 0 && t == "=") {
-        break;  // an initializer: what comes before is a variable
-      } else if (depth == 0 && t == ":" && angles == 0) {
-        break;  // member initializers: what follows names bases and members, no function
+      } else if (depth == 0 && (t == "=" || (t == ":" && angles == 0))) {
+        // An initializer: what comes before is a variable. Member initializers: what follows
+        // names bases and members, no function.
+        break;
       } else if (depth == 0) {
         // A ":" inside template arguments is a conditional's: span<T, N ? N : M> as_bytes(...)
         angles += angleChange(t);

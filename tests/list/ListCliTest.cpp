@@ -283,7 +283,7 @@ TEST(ListCli, FilesZeroFromReadsPathsEndedByNul) {
   const std::vector<Case> cases = {
       {"names ended by NUL, one with a line end, the last one not ended",
        {"--files0-from=list"},
-       std::string("a.c\0d\0-\0new\nline.c", 19),
+       std::string("a.c\0d\0-\0new\nline.c", 18),
        "a.c:1:5: f int f(void)\nd/b.c:1:5: f int f(void)\n-:1:5: f int f(void)\n"
        "new\\x0Aline.c:1:5: f int f(void)\n",
        "",
