@@ -383,14 +383,50 @@ TEST(FinderFastPath, HeadShapesOfEachLanguageAsPlainPath) {
 // block ends falling inside them.
 TEST(FinderFastPath, MacroHeadShapesAsPlainPath) {
   const std::vector<std::string> shapes = {
-      "int update_keys(__G__ c)\n    __GDEF\n    int c;\n{\n  return c;\n}\n",
-      "int match(string, ignore_case __WDL)\n  char *string;\n  int ignore_case;\n  __WDLDEF\n"
-      "{\n  return 0;\n}\n",
-      "static int f(__G__ a,\n#ifdef B\n  b,\n#endif\n  c)\n  __GDEF\n  int a;\n{\n}\n",
-      "#ifdef USE_ZLIB\nZCONST uLongf *get_crc_table OF((void))\n#else\n"
-      "ZCONST ulg near *get_crc_table OF((void))\n#endif\n{\n  return 0;\n}\n",
-      "EV_CPP(extern \"C\" {)\ntypedef double t;\nEV_INLINE int e (void) EV_NOEXCEPT\n{\n"
-      "  return 0;\n}\nEV_CPP(})\nvoid f(F g = [] { return 0; }, S s = {1, 2}) {\n}\n",
+      R"(int update_keys(__G__ c)
+    __GDEF
+    int c;
+{
+  return c;
+}
+)",
+      R"(int match(string, ignore_case __WDL)
+  char *string;
+  int ignore_case;
+  __WDLDEF
+{
+  return 0;
+}
+)",
+      R"(static int f(__G__ a,
+#ifdef B
+  b,
+#endif
+  c)
+  __GDEF
+  int a;
+{
+}
+)",
+      R"(#ifdef USE_ZLIB
+ZCONST uLongf *get_crc_table OF((void))
+#else
+ZCONST ulg near *get_crc_table OF((void))
+#endif
+{
+  return 0;
+}
+)",
+      R"(EV_CPP(extern "C" {)
+typedef double t;
+EV_INLINE int e (void) EV_NOEXCEPT
+{
+  return 0;
+}
+EV_CPP(})
+void f(F g = [] { return 0; }, S s = {1, 2}) {
+}
+)",
   };
   std::string filler;
   while (filler.size() < 300) filler += "int f(void) { return 0; }\n";
