@@ -60,6 +60,11 @@ SHAPES = {
                           lambda n: repeat(b"\\", n, head=b'"'), "bytes", lambda n: n),
     "escaped_quotes": ("millions of `\"\\\\\\\"\";`, a backslash and a quote in a string",
                        lambda n: repeat(b'"\\\\\\"";', n), None, None),
+    "branch_heads": ("a head in each branch of an `#if`, by the million, and no body",
+                     lambda n: repeat(b"#ifdef A\nint f(int a)\n#else\nint f(a) int a;\n#endif\n",
+                                      n), None, None),
+    "paren_braces": ("millions of `M({)`, a brace that a macro call's parentheses hold",
+                     lambda n: repeat(b"M({) ", n), None, None),
     "long_escape_runs": ("lines of a literal holding 201 backslashes and a quote, across windows",
                          lambda n: repeat(b'"' + b"\\" * 201 + b'"";\n', n), None, None),
 }
