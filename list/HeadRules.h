@@ -88,8 +88,19 @@ class Head {
   /// Appends the tokens of `other` from `from` to `to`.
   void append(const Head& other, std::size_t from = 0,
               std::size_t to = static_cast<std::size_t>(-1)) {
-    for (std::size_t i = from; i < other.size() && i < to; ++i)
-      add(other.text(i), other.tokens[i].place);
+    const std::size_t end = to < other.size() ? to : other.size();
+    if (from >= end) return;
+    // The texts lie one after another in the store: one copy for all of them.
+    const std::uint32_t first = other.tokens[from].stored;
+    const std::size_t bytes = other.tokens[end - 1].stored + other.tokens[end - 1].length - first;
+    if (store.size() - used < bytes + 16) grow(bytes + 16);
+    std::memcpy(store.data() + used, other.store.data() + first, bytes);
+    const std::size_t at = tokens.size();
+    tokens.insert(tokens.end(), other.tokens.begin() + static_cast<std::ptrdiff_t>(from),
+                  other.tokens.begin() + static_cast<std::ptrdiff_t>(end));
+    for (std::size_t i = at; i < tokens.size(); ++i)
+      tokens[i].stored = static_cast<std::uint32_t>(tokens[i].stored - first + used);
+    used += bytes;
   }
   std::string_view text(std::size_t i) const {
     return std::string_view(store.data() + tokens[i].stored, tokens[i].length);
