@@ -393,6 +393,7 @@ class DefinitionFinder {
   /// after it in the text.
   void keepAlternates(BranchHeads& heads) {
     if (!alternatesApply()) return;
+    extendAlternates();
     for (HeadState& other : alternates) {
       if (heads.later.size() < maxBranchHeads) heads.later.push_back(std::move(other));
     }
@@ -439,10 +440,26 @@ class DefinitionFinder {
   }
 
   /// Whether the heads that later branches left are definitions with the "{" under way: it
-  /// follows the #endif, the head of the first branch as that left it.
+  /// follows the #endif, the head of the first branch as that left it and as it went on.
   bool alternatesApply() const {
     return !alternates.empty() && alternatesGeneration == headGeneration &&
-           alternatesSize == head.size();
+           alternatesSize <= head.size();
+  }
+
+  /// Gives each head that a later branch left the tokens that the head went on with past the
+  /// #endif, as the compiler reads them after whichever branch it took (") const", ": b(x)");
+  /// a K&R C head, whose declarations have ended, goes on with none.
+  __attribute__((noinline)) void extendAlternates() {
+    if (alternatesSize == head.size()) return;
+    std::size_t kept = 0;
+    for (HeadState& other : alternates) {
+      if (other.knrPending) continue;
+      other.head.append(head, alternatesSize);
+      if (&other != &alternates[kept]) alternates[kept] = std::move(other);
+      ++kept;
+    }
+    alternates.resize(kept);
+    alternatesSize = head.size();
   }
 
   /// Closes the frames above `depth` that a later branch left open; the bodies among them end
@@ -566,7 +583,10 @@ class DefinitionFinder {
     }
     const std::size_t id = record(h, shape);
     const std::size_t first = defined;
-    if (alternatesApply()) recordAlternates(h.at(shape.nameToken).place.offset);
+    if (alternatesApply()) {
+      extendAlternates();
+      recordAlternates(h.at(shape.nameToken).place.offset);
+    }
     const std::size_t last = defined;
     const std::size_t length = extendScope(shape.scope);
     frames.push_back(Frame{FrameKind::functionBody, ScopeKind::none, length, id, shape.tryBlock});

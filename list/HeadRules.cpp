@@ -371,6 +371,7 @@ class Reader : Words {
   void functionHead(std::size_t start, HeadShape& shape) {
     int depth = 0;
     int angles = 0;  // template arguments open at the outer level, as far as "<" and ">" tell
+    bool closedGroup = false;  // a "(" or "[" at the outer level has closed
     for (std::size_t j = start; j < n; ++j) {
       const std::string_view t = text(j);
       if (depth == 0 && t == "template" && j + 1 < n && text(j + 1)[0] == '<') {
@@ -456,10 +457,11 @@ class Reader : Words {
           if (accept(start, Candidate{j - 1, j, false, {}}, shape)) return;
         ++depth;
       } else if (t == ")" || t == "]") {
-        if (depth > 0) --depth;
-      } else if (depth == 0 && (t == "=" || (t == ":" && angles == 0))) {
-        // An initializer: what comes before is a variable. Member initializers: what follows
-        // names bases and members, no function.
+        if (depth > 0 && --depth == 0) closedGroup = true;
+      } else if (depth == 0 && (t == "=" || (t == ":" && angles == 0 && closedGroup))) {
+        // An initializer: what comes before is a variable. Member initializers, after the
+        // parameters: what follows names bases and members, no function. A ":" before any
+        // parentheses ends a macro that stands for an access label.
         break;
       } else if (depth == 0) {
         // A ":" inside template arguments is a conditional's: span<T, N ? N : M> as_bytes(...)

@@ -105,10 +105,15 @@ TEST(FinderCases, CommentsAndPreprocessorLines) {
        "int k(a)\n#ifdef X\nint a;\n#else\nlong a;\n#endif\n{\n}\n"
        "int g(void)\n#ifdef X\n{ return 1; }\n#else\n{ return 2; }\n#endif\n",
        "1:5-8 f | int f(int a , int b )\n9:5-16 k | int k(a) int a;\n17:5-19 g | int g(void)\n"},
-      {"a branch's head that a declaration ends, or that goes on past the #endif, is no definition",
+      {"a branch's head that a declaration ends is no definition; one that the tokens after the "
+       "#endif go on with is, with them",
        "#ifdef A\nint p(int a)\n#else\nint p(long a);\n#endif\n{\n}\n"
-       "#ifdef A\nint q(int a)\n#else\nint q(long a)\n#endif\nconst {\n}\n",
-       "2:5-7 p | int p(int a)\n9:5-14 q | int q(int a) const\n"},
+       "#ifdef A\nint q(int a)\n#else\nint q(long a)\n#endif\nconst {\n}\n"
+       "#ifdef A\n  explicit operator bool\n#else\n  private: struct C {int b; };\n"
+       "  public: operator int C::*\n#endif\n  () const noexcept\n  { return 0; }\n",
+       "2:5-7 p | int p(int a)\n9:5-14 q | int q(int a) const\n11:5-14 q | int q(long a) const\n"
+       "16:12-22 operator bool | explicit operator bool () const noexcept\n"
+       "19:11-22 operator int C::* | operator int C::* () const noexcept\n"},
       {"once a later branch defines a function, the heads kept from before it are let go: the "
        "definitions stay in the order of their names",
        "#ifdef A\nint f(int a)\n#else\nint g(void) { }\nint f(long a)\n#endif\n{ }\n"
@@ -297,6 +302,9 @@ TEST(FinderCases, DefinitionsOfEveryKind) {
        "4:34-4 n::swap | template <class T> friend void swap(A&, T&) noexcept\n"
        "5:25-5 n::f | friend int f(B)\n5:48-5 n::A::B::g | int g()\n6:7-6 n::A::h | int h()\n"
        "9:23-9 k | friend void k(C)\n"},
+      {"a macro that stands for an access label, before a constructor's member initializers",
+       "struct S : B {\nMULTI_INDEX_PROTECTED_IF_FRIENDS:\n  S(const A& a) : B(a) {}\n};\n",
+       "3:3-3 S::S | MULTI_INDEX_PROTECTED_IF_FRIENDS: S(const A& a) : B(a)\n"},
       {"a conditional's \":\" inside the template arguments of a return type",
        "template <class T, size_t N>\nspan<const byte, N == 0 ? 0 : N * sizeof(T)>\n"
        "as_bytes(span<T, N> s) noexcept {\n}\n",
