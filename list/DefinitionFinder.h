@@ -708,7 +708,7 @@ class DefinitionFinder {
         clearHead();
         return;
       case ':':
-        if (t.size() == 1 && headBraces == 0 && isAccessSpecifier()) {
+        if (t.size() == 1 && headBraces == 0 && (isAccessSpecifier() || accessAfterCall())) {
           clearHead();
           return;
         }
@@ -757,6 +757,16 @@ class DefinitionFinder {
         }
       }
     }
+  }
+
+  /// Whether the head is a macro call and an access word, in a class: the call stood for members
+  /// of its own (it kept no ";"), and the label starts afresh.
+  bool accessAfterCall() const {
+    const std::size_t n = head.size();
+    if (n < 2 || headDepth != 0 || frames.empty() || frames.back().kind != FrameKind::classBody)
+      return false;
+    const std::string_view w = head.text(n - 1);
+    return (w == "public" || w == "private" || w == "protected") && head.text(n - 2) == ")";
   }
 
   bool isAccessSpecifier() const {

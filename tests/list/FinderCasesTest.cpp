@@ -305,6 +305,11 @@ TEST(FinderCases, DefinitionsOfEveryKind) {
       {"a macro that stands for an access label, before a constructor's member initializers",
        "struct S : B {\nMULTI_INDEX_PROTECTED_IF_FRIENDS:\n  S(const A& a) : B(a) {}\n};\n",
        "3:3-3 S::S | MULTI_INDEX_PROTECTED_IF_FRIENDS: S(const A& a) : B(a)\n"},
+      {"a macro call that stands for members, left open by an #if, before an access label",
+       "template <class T> class P {\n#ifndef D\n  SAFE_BOOL(P<T>,\n    !!copy_)\n#else\n"
+       "  explicit operator bool() const;\n#endif\nprivate:\n  explicit P(int old)\n"
+       "    : copy_(old) {}\n};\n",
+       "9:12-10 P::P | explicit P(int old) : copy_(old)\n"},
       {"a conditional's \":\" inside the template arguments of a return type",
        "template <class T, size_t N>\nspan<const byte, N == 0 ? 0 : N * sizeof(T)>\n"
        "as_bytes(span<T, N> s) noexcept {\n}\n",
