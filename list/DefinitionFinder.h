@@ -763,10 +763,10 @@ class DefinitionFinder {
   /// of its own (it kept no ";"), and the label starts afresh.
   bool accessAfterCall() const {
     const std::size_t n = head.size();
-    if (n < 2 || headDepth != 0 || frames.empty() || frames.back().kind != FrameKind::classBody)
-      return false;
+    if (n < 2 || head.text(n - 2) != ")") return false;
     const std::string_view w = head.text(n - 1);
-    return (w == "public" || w == "private" || w == "protected") && head.text(n - 2) == ")";
+    return (w == "public" || w == "private" || w == "protected") && headDepth == 0 &&
+           !frames.empty() && frames.back().kind == FrameKind::classBody;
   }
 
   bool isAccessSpecifier() const {
