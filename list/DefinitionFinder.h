@@ -451,6 +451,7 @@ class DefinitionFinder {
   /// a K&R C head, whose declarations have ended, goes on with none.
   __attribute__((noinline)) void extendAlternates() {
     if (alternatesSize == head.size()) return;
+    settleHeld();
     std::size_t kept = 0;
     for (HeadState& other : alternates) {
       if (other.knrPending) continue;
@@ -581,12 +582,14 @@ class DefinitionFinder {
       ++excessBraces;
       return;
     }
+    // The heads of later branches take their tokens after the #endif first, with their places:
+    // the places are found in the order of the text, and the name recorded first may lie past
+    // them.
+    const bool alternatesToo = alternatesApply();
+    if (alternatesToo) extendAlternates();
     const std::size_t id = record(h, shape);
     const std::size_t first = defined;
-    if (alternatesApply()) {
-      extendAlternates();
-      recordAlternates(h.at(shape.nameToken).place.offset);
-    }
+    if (alternatesToo) recordAlternates(h.at(shape.nameToken).place.offset);
     const std::size_t last = defined;
     const std::size_t length = extendScope(shape.scope);
     frames.push_back(Frame{FrameKind::functionBody, ScopeKind::none, length, id, shape.tryBlock});
@@ -633,7 +636,9 @@ class DefinitionFinder {
       const HeadShape shape = other.knrPending ? other.knrShape : classifyHead(h, dialect);
       if (shape.kind != HeadKind::function || opensMemberInitializer(h, shape)) continue;
       const std::uint64_t at = h.at(shape.nameToken).place.offset;
-      if (std::find(named.begin(), named.end(), at) != named.end()) continue;
+      // The records go out in the order of their names: a name before the last one recorded
+      // (one in the tokens after the #endif, read otherwise) is none of them.
+      if (at < named.back() || std::find(named.begin(), named.end(), at) != named.end()) continue;
       named.push_back(at);
       record(h, shape);
     }
