@@ -582,17 +582,29 @@ class DefinitionFinder {
       ++excessBraces;
       return;
     }
-    // The heads of later branches take their tokens after the #endif first, with their places:
-    // the places are found in the order of the text, and the name recorded first may lie past
-    // them.
-    const bool alternatesToo = alternatesApply();
-    if (alternatesToo) extendAlternates();
-    const std::size_t id = record(h, shape);
-    const std::size_t first = defined;
-    if (alternatesToo) recordAlternates(h.at(shape.nameToken).place.offset);
-    const std::size_t last = defined;
+    if (alternatesApply()) {
+      defineWithAlternates(h, shape);
+      return;
+    }
+    openBody(record(h, shape), shape);
+  }
+
+  /// Opens the body of definition `id`.
+  void openBody(std::size_t id, const HeadShape& shape) {
     const std::size_t length = extendScope(shape.scope);
     frames.push_back(Frame{FrameKind::functionBody, ScopeKind::none, length, id, shape.tryBlock});
+  }
+
+  /// define, where the heads of later branches are definitions too. They take the tokens after
+  /// the #endif first, with their places: the places are found in the order of the text, and the
+  /// name recorded first may lie past them.
+  __attribute__((noinline)) void defineWithAlternates(const Head& h, const HeadShape& shape) {
+    extendAlternates();
+    const std::size_t id = record(h, shape);
+    const std::size_t first = defined;
+    recordAlternates(h.at(shape.nameToken).place.offset);
+    const std::size_t last = defined;
+    openBody(id, shape);
     for (std::size_t other = first; other < last; ++other) addOrphan(frames.size() - 1, other);
   }
 
