@@ -37,8 +37,14 @@ enum class Language : std::uint8_t {
   cxx,
 };
 
-/// The language of the file named `path`, by its extension: ".c" is C, those of C++ sources
-/// and headers (".cpp", ".hpp", ".C" and the like) are C++, any other (".h") either.
+/// The extensions of C and C++ sources and headers, the ones a folder is searched for unless
+/// told otherwise: ".c" is C, ".h" either, and the others C++.
+inline constexpr std::string_view sourceExtensions[] = {".c",   ".h",   ".cc",  ".cpp", ".cxx",
+                                                        ".c++", ".hh",  ".hpp", ".hxx", ".h++",
+                                                        ".inl", ".ipp", ".tcc", ".tpp"};
+
+/// The language of the file named `path`, by its extension: ".c" is C, those of sourceExtensions
+/// but ".h" and the capital ".C" and ".H" are C++, any other either.
 Language languageOfPath(std::string_view path);
 
 /// How the finder reads. It always reads C++'s literal forms (raw strings, digit separators,

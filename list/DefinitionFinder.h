@@ -412,7 +412,8 @@ class DefinitionFinder {
     alternatesSize = head.size();
   }
 
-  // Heads are copied token by token: a copy of the whole store would take its room too.
+  // Heads are copied by Head::append, which keeps the room of the copy's store: an assignment
+  // would take the room of the one copied too.
   __attribute__((noinline)) void capture(HeadState& to) const {
     to.head.clear();
     to.head.append(head);
@@ -452,14 +453,10 @@ class DefinitionFinder {
   __attribute__((noinline)) void extendAlternates() {
     if (alternatesSize == head.size()) return;
     settleHeld();
-    std::size_t kept = 0;
-    for (HeadState& other : alternates) {
-      if (other.knrPending) continue;
-      other.head.append(head, alternatesSize);
-      if (&other != &alternates[kept]) alternates[kept] = std::move(other);
-      ++kept;
-    }
-    alternates.resize(kept);
+    alternates.erase(std::remove_if(alternates.begin(), alternates.end(),
+                                    [](const HeadState& other) { return other.knrPending; }),
+                     alternates.end());
+    for (HeadState& other : alternates) other.head.append(head, alternatesSize);
     alternatesSize = head.size();
   }
 
@@ -638,20 +635,20 @@ class DefinitionFinder {
     d.scopeKind = i == 0 ? ScopeKind::none : frames[i - 1].scopeKind;
   }
 
-  /// Records the definitions among the heads that later branches left, but for those whose
-  /// name is one already defined (the branches went on from a head that named it).
+  /// Records the definitions among the heads that later branches left, after the one whose name
+  /// is at `nameOffset`: the records go out in the order of their names, so a head whose name is
+  /// one already defined (the branches went on from a head that named it), or one before it (in
+  /// the tokens after the #endif, read otherwise), is none of them.
   __attribute__((noinline)) void recordAlternates(std::uint64_t nameOffset) {
-    std::vector<std::uint64_t> named{nameOffset};
+    std::uint64_t lastName = nameOffset;
     for (const HeadState& other : alternates) {
       const Head& h = other.knrPending ? other.knrHead : other.head;
       if (h.empty()) continue;
       const HeadShape shape = other.knrPending ? other.knrShape : classifyHead(h, dialect);
       if (shape.kind != HeadKind::function || opensMemberInitializer(h, shape)) continue;
       const std::uint64_t at = h.at(shape.nameToken).place.offset;
-      // The records go out in the order of their names: a name before the last one recorded
-      // (one in the tokens after the #endif, read otherwise) is none of them.
-      if (at < named.back() || std::find(named.begin(), named.end(), at) != named.end()) continue;
-      named.push_back(at);
+      if (at <= lastName) continue;
+      lastName = at;
       record(h, shape);
     }
     alternates.clear();

@@ -118,8 +118,9 @@ bool endsWith(std::string_view text, std::string_view tail) {
 
 Language languageOfPath(std::string_view path) {
   if (endsWith(path, ".c")) return Language::c;
-  for (std::string_view extension : {".cc", ".cpp", ".cxx", ".c++", ".C", ".hh", ".hpp", ".hxx",
-                                     ".h++", ".H", ".inl", ".ipp", ".tcc", ".tpp"}) {
+  if (endsWith(path, ".h")) return Language::either;
+  if (endsWith(path, ".C") || endsWith(path, ".H")) return Language::cxx;
+  for (std::string_view extension : sourceExtensions) {
     if (endsWith(path, extension)) return Language::cxx;
   }
   return Language::either;

@@ -569,8 +569,7 @@ class Reader : Words {
           }
           angles += angleChange(t);
         }
-        if (k == none) break;
-        if (angles < 0 || k <= start) break;
+        if (k == none || angles < 0 || k <= start) break;
         classToken = k - 1;
       }
       const std::string_view part = text(classToken);
@@ -803,19 +802,6 @@ bool opensMemberInitializer(const Head& head, const HeadShape& shape) {
   return (isIdentifier(last) && last != "try") || endsWith(last, ">");
 }
 
-namespace {
-/// Past the ")" or "]" that closes the "(" or "[" at `open` in `head`, or 0.
-std::size_t pastClosing(const Head& head, std::size_t open) {
-  int depth = 0;
-  for (std::size_t k = open; k < head.size(); ++k) {
-    const std::string_view t = head.text(k);
-    if (t == "(" || t == "[") ++depth;
-    if ((t == ")" || t == "]") && --depth == 0) return k + 1;
-  }
-  return 0;
-}
-}  // namespace
-
 bool declaresFriend(const Head& head, std::size_t nameToken) {
   for (std::size_t i = 0; i < nameToken && i < head.size(); ++i) {
     if (head.text(i) == "friend") return true;
@@ -825,6 +811,7 @@ bool declaresFriend(const Head& head, std::size_t nameToken) {
 
 std::size_t oldStyleHeadEnd(const Head& head, Dialect dialect) {
   const Words words(dialect);
+  const Reader reader(head, dialect);
   const std::size_t n = head.size();
   int depth = 0;
   for (std::size_t i = 1; i < n; ++i) {
@@ -842,8 +829,10 @@ std::size_t oldStyleHeadEnd(const Head& head, Dialect dialect) {
       const std::size_t list = identifierListClose(head, k + 1, words);
       if (list == none || list + 1 >= n || head.text(list + 1) != ")") return 0;
       end = list + 2;
-      while (end != 0 && end < n && (head.text(end) == "(" || head.text(end) == "["))
-        end = pastClosing(head, end);
+      while (end != 0 && end < n && (head.text(end) == "(" || head.text(end) == "[")) {
+        const std::size_t close = reader.closing(end);
+        end = close == none ? 0 : close + 1;
+      }
       if (end == list + 2) return 0;
     } else {
       const std::size_t list = identifierListClose(head, i, words);

@@ -4,7 +4,10 @@
 
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <string_view>
+
+#include "list/Definition.h"
 
 namespace funcscan {
 namespace list {
@@ -55,8 +58,7 @@ void parseExtensions(std::string_view value, std::vector<std::string>& extension
 }  // namespace
 
 std::vector<std::string> defaultExtensions() {
-  return {".c",   ".h",   ".cc",  ".cpp", ".cxx", ".c++", ".hh",
-          ".hpp", ".hxx", ".h++", ".inl", ".ipp", ".tcc", ".tpp"};
+  return std::vector<std::string>(std::begin(sourceExtensions), std::end(sourceExtensions));
 }
 
 bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ListSupport.h"
 
@@ -15,6 +16,23 @@ using testing_support::readFile;
 using testing_support::Result;
 using testing_support::runList;
 using testing_support::Scratch;
+
+struct TextCase {
+  const char* what;
+  std::string source;
+  std::string records;
+};
+
+/// Each case's source as the file x.c, and its text records in full.
+void expectTextRecords(const std::vector<TextCase>& cases) {
+  for (const TextCase& c : cases) {
+    Scratch scratch;
+    scratch.write("x.c", c.source);
+    Result result = runList({"x.c"}, scratch.dir);
+    EXPECT_EQ(result.out, c.records) << c.what;
+    EXPECT_EQ(result.status, 0) << c.what;
+  }
+}
 
 TEST(ListFormat, EachFormatGivesTheExpectedBytes) {
   const std::vector<std::pair<std::string, std::string>> formats = {
@@ -43,12 +61,7 @@ TEST(ListFormat, TagsOfSeveralFilesAreSortedByName) {
 }
 
 TEST(ListFormat, LinesAndColumnsAreThoseOfTheSource) {
-  struct Case {
-    const char* what;
-    std::string source;
-    std::string records;
-  };
-  const std::vector<Case> cases = {
+  expectTextRecords({
       {"a six-line comment before the head",
        "#include <stdio.h>\n\n/*\n * one\n * two\n * three\n * four\n */\n\n\n\n"
        "int main(void) {\n  return 0;\n}\n",
@@ -70,14 +83,7 @@ TEST(ListFormat, LinesAndColumnsAreThoseOfTheSource) {
       {"blocks in bodies and initializers are no definitions",
        "int a[] = { 1, 2 };\nvoid p(void) {\n  if (a[0]) {\n  }\n  while (f(x)) { }\n}\n",
        "x.c:2:6: p void p(void)\n"},
-  };
-  for (const Case& c : cases) {
-    Scratch scratch;
-    scratch.write("x.c", c.source);
-    Result result = runList({"x.c"}, scratch.dir);
-    EXPECT_EQ(result.out, c.records) << c.what;
-    EXPECT_EQ(result.status, 0) << c.what;
-  }
+  });
 }
 
 TEST(ListFormat, JsonEscapesControlsAndBytesThatAreNoUtf8) {
@@ -105,12 +111,7 @@ TEST(ListFormat, JsonEscapesControlsAndBytesThatAreNoUtf8) {
 TEST(ListFormat, TextRecordsEscapeControlsBytesThatAreNoUtf8AndBackslashBeforeX) {
   // "\xHH" is the one escape of text records, so a '\' before an 'x' is written as one too;
   // valid UTF-8 and every other backslash stay as they are.
-  struct Case {
-    const char* what;
-    std::string source;
-    std::string record;
-  };
-  const std::vector<Case> cases = {
+  expectTextRecords({
       {"NUL, a control byte and DEL",
        std::string("int a(int \0 x, int \x01 y, int \x7f z) {}\n", 36),
        "x.c:1:5: a int a(int \\x00 x, int \\x01 y, int \\x7F z)\n"},
@@ -126,14 +127,7 @@ TEST(ListFormat, TextRecordsEscapeControlsBytesThatAreNoUtf8AndBackslashBeforeX)
        "x.c:1:5: c int c(const char* s = \"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\")\n"},
       {"backslashes", "int d(const char* s = \"\\x41\\\\x\", char c = '\\\\', char n = '\\n') {}\n",
        "x.c:1:5: d int d(const char* s = \"\\x5Cx41\\\\x5Cx\", char c = '\\\\', char n = '\\n')\n"},
-  };
-  for (const Case& c : cases) {
-    Scratch scratch;
-    scratch.write("x.c", c.source);
-    Result result = runList({"x.c"}, scratch.dir);
-    EXPECT_EQ(result.out, c.record) << c.what;
-    EXPECT_EQ(result.status, 0) << c.what;
-  }
+  });
 }
 
 // Each byte that alone in a string makes it need an escape, and the bytes beside them that
