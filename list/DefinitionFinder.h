@@ -24,7 +24,6 @@
 // the newline token that ends the last (list/DirectiveSkipper.h), or do nothing.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -449,14 +448,14 @@ class DefinitionFinder {
 
   /// Gives each head that a later branch left the tokens that the head went on with past the
   /// #endif, as the compiler reads them after whichever branch it took (") const", ": b(x)");
-  /// a K&R C head, whose declarations have ended, goes on with none.
+  /// a K&R C head, whose declarations have ended, takes none: what follows them is a macro for
+  /// declarations (`__WDLDEF`), or the first branch's own.
   __attribute__((noinline)) void extendAlternates() {
     if (alternatesSize == head.size()) return;
     settleHeld();
-    alternates.erase(std::remove_if(alternates.begin(), alternates.end(),
-                                    [](const HeadState& other) { return other.knrPending; }),
-                     alternates.end());
-    for (HeadState& other : alternates) other.head.append(head, alternatesSize);
+    for (HeadState& other : alternates) {
+      if (!other.knrPending) other.head.append(head, alternatesSize);
+    }
     alternatesSize = head.size();
   }
 

@@ -114,6 +114,10 @@ TEST(FinderCases, CommentsAndPreprocessorLines) {
        "2:5-7 p | int p(int a)\n9:5-14 q | int q(int a) const\n11:5-14 q | int q(long a) const\n"
        "16:12-22 operator bool | explicit operator bool () const noexcept\n"
        "19:11-22 operator int C::* | operator int C::* () const noexcept\n"},
+      {"a K&R C head in a later branch is a definition too where a macro for declarations "
+       "follows the #endif, which it takes none of",
+       "#ifdef PROTO\nint f(int a)\n#else\nint f(a)\n  int a;\n#endif\n  MACRO_DEF\n{\n}\n",
+       "2:5-9 f | int f(int a) MACRO_DEF\n4:5-9 f | int f(a) int a;\n"},
       {"once a later branch defines a function, the heads kept from before it are let go: the "
        "definitions stay in the order of their names",
        "#ifdef A\nint f(int a)\n#else\nint g(void) { }\nint f(long a)\n#endif\n{ }\n"
