@@ -16,7 +16,7 @@
 #
 # include/funcscan is the include directory that consumers get, so the headers' root-relative
 # includes ("semi/SemiExp.h") resolve there as they do in this tree. Headers of this tree that the
-# listed ones include are installed beside them; driver/ is not installed.
+# listed ones include are installed beside them; driver/ and output/ are not installed.
 #
 # Components: Runtime (programs, man pages) and Development (everything else).
 

@@ -9,9 +9,9 @@
 #include <exception>
 #include <iostream>
 
-#include "driver/MemoryReserve.h"
-#include "driver/OutputBuffer.h"
-#include "driver/SignalExit.h"
+#include "output/MemoryReserve.h"
+#include "output/OutputBuffer.h"
+#include "output/SignalExit.h"
 #include "rules/FunctionDefinition.h"
 #include "rules/NewlineTally.h"
 #include "rules/PrintFunction.h"

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "Version.h"
-#include "driver/MemoryReserve.h"
-#include "driver/OutputBuffer.h"
-#include "driver/SignalExit.h"
+#include "output/MemoryReserve.h"
+#include "output/OutputBuffer.h"
+#include "output/SignalExit.h"
 #include "list/Definition.h"
 #include "list/Options.h"
 #include "list/OrderedScan.h"

@@ -11,7 +11,7 @@ rm -f build-tidy.log
 tidy=$(command -v run-clang-tidy-14 || command -v run-clang-tidy)
 echo "--- clang-tidy: $(clang-tidy --version | grep -m1 version)"
 if ! "$tidy" -p build-tidy -quiet -j "$(nproc)" \
-  "^$root/(tokenizer|semi|rules|driver|list|tests|fuzz)/" > build-tidy/clang-tidy.out 2>&1; then
+  "^$root/(tokenizer|semi|rules|driver|output|list|tests|fuzz)/" > build-tidy/clang-tidy.out 2>&1; then
   grep -E -A4 '(warning|error):' build-tidy/clang-tidy.out >&2 || cat build-tidy/clang-tidy.out >&2
   echo "clang-tidy: findings above" >&2
   exit 1

@@ -9,7 +9,7 @@ if ! cppcheck --std=c++17 --language=c++ --enable=warning,performance,portabilit
   -I . -I tests/model --suppress=missingIncludeSystem \
   --suppressions-list=.ci/cppcheck-suppressions.txt \
   -i tests/fixtures -i fuzz/seeds -i fuzz/regressions -i examples \
-  --error-exitcode=1 tokenizer semi rules driver list tests fuzz; then
+  --error-exitcode=1 tokenizer semi rules driver output list tests fuzz; then
   echo "cppcheck: findings above" >&2
   exit 1
 fi

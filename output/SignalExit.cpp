@@ -4,7 +4,7 @@
 // buffer is under way, in its own thread or another, cannot know how much of it went out, so it
 // only notes the signal; the handlers are installed without SA_RESTART, so a write that it
 // interrupted returns, and the thread that writes ends the program once the write is done.
-#include "driver/SignalExit.h"
+#include "output/SignalExit.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "driver/OutputBuffer.h"
+#include "output/OutputBuffer.h"
 
 namespace funcscan {
 

@@ -1,6 +1,6 @@
 // Buffered writes to a file descriptor, retried on interruption and on partial writes, with the
 // bytes that form whole texts kept apart from the text in progress.
-#include "driver/OutputBuffer.h"
+#include "output/OutputBuffer.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "driver/SignalExit.h"
+#include "output/SignalExit.h"
 
 namespace funcscan {
 

@@ -1,6 +1,6 @@
 // The reserve behind a new handler: the handler is a plain function, so the reserve it frees is
 // the one piece of state of the program's own that it can reach.
-#include "driver/MemoryReserve.h"
+#include "output/MemoryReserve.h"
 
 #include <malloc.h>
 
