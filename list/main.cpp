@@ -18,9 +18,6 @@
 #include <vector>
 
 #include "Version.h"
-#include "output/MemoryReserve.h"
-#include "output/OutputBuffer.h"
-#include "output/SignalExit.h"
 #include "list/Definition.h"
 #include "list/Options.h"
 #include "list/OrderedScan.h"
@@ -28,6 +25,9 @@
 #include "list/Records.h"
 #include "list/ScanInput.h"
 #include "list/TagSorter.h"
+#include "output/MemoryReserve.h"
+#include "output/OutputBuffer.h"
+#include "output/SignalExit.h"
 
 namespace {
 
