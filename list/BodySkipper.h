@@ -106,10 +106,12 @@ inline bool lineStartBefore(const LineBits& b, std::uint64_t range, unsigned at,
 template <typename Body>
 struct BodyWalk {
   Body* body;
-  const char* stopAt;  // where the token path takes over, or null
-  const char* keyAt;   // the class key whose statement is under way, or null
-  bool lineStart;      // no token but comments since the last newline token
-  bool keyLineStart;   // lineStart at keyAt
+  const char* stopAt;               // where the token path takes over, or null
+  const char* keyAt;                // the class key whose statement is under way, or null
+  bool lineStart;                   // no token but comments since the last newline token
+  bool keyLineStart;                // lineStart at keyAt
+  const char* keyWindow = nullptr;  // the window whose keyStarts are known
+  std::uint64_t keyStarts = 0;
 
   bool stop(const char* at, bool lineStartThere) {
     if (keyAt) {
@@ -130,13 +132,13 @@ struct BodyWalk {
   template <typename Classify>
   bool quiet(const windowrules::QuietBits& q, const bodywalk::BodyMasks& c,
              const Classify& classify) {
-    const std::uint64_t keys =
-        bodywalk::keysOf(classify, c.m.word, q.wordStarts, q.wordEnds & q.range, q.p);
+    // No brace, semicolon or key lies in the word left open at the end.
+    const std::uint64_t keys = bodywalk::keysOf(classify, c.m.word, q.wordStarts, q.wordEnds, q.p);
     std::uint64_t events = c.curly;
     if (keys || keyAt) events = c.m.term | keys;
     const bodywalk::LineBits lines{~(c.m.white & ~c.newline), c.newline};
-    if (!passEvents(lines, q.range, q.p, events & q.range)) return false;
-    lineStart = bodywalk::lineStartBefore(lines, q.range, window, lineStart);
+    if (!passEvents(lines, bodywalk::all, q.p, events)) return false;
+    lineStart = bodywalk::lineStartBefore(lines, bodywalk::all, window, lineStart);
     return true;
   }
 
@@ -145,8 +147,17 @@ struct BodyWalk {
   bool segment(const windowrules::SegmentBits& s, const bodywalk::BodyMasks& c,
                const Classify& classify) {
     const charscan::WindowMasks& m = s.m;
-    const std::uint64_t keys =
-        bodywalk::keysOf(classify, m.word, s.starts & m.word, s.ends & m.word, s.p);
+    std::uint64_t keys = 0;
+    if (std::uint64_t candidates =
+            bodywalk::keyCandidates(m.word, s.starts & m.word, s.ends & m.word)) {
+      // The segments of a window share where a key may start.
+      if (keyWindow != s.p) {
+        keyWindow = s.p;
+        keyStarts = classify.keyStarts(s.p);
+      }
+      candidates &= keyStarts;
+      if (candidates) keys = bodywalk::classKeys(candidates, s.ends & m.word, s.p);
+    }
     // Braces, "#" and class keys; semicolons only while a class key's statement is under way.
     std::uint64_t events = c.curly | m.hash | keys;
     if (keys || keyAt) events |= m.term;

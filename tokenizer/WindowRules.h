@@ -55,13 +55,13 @@ struct SegmentBits {
 };
 
 // What the window rules hand to the sink of a two-step classifier for a window that holds none of
-// its rare bytes: the bits of `range`, those below `end`, where the token left open at the
-// window's end starts, if any (the next window starts with it); where its words start and end.
+// its rare bytes: where its words start and end, and `end`, where the word left open at its end
+// starts, if any, or 64: the next window starts there, and a sink sees that word there again (it
+// has no end here).
 struct QuietBits {
   const char* p;
   std::uint64_t wordStarts;
   std::uint64_t wordEnds;
-  std::uint64_t range;
   unsigned end;
 };
 
@@ -241,42 +241,29 @@ inline Step openAtEnd(const charscan::WindowMasks& m, const char* p, std::uint64
   return Step{wordEnd, false};
 }
 
-/// With the options of `ahead`, the first bit of the segment `range` at which the character rules
-/// must take over, or `window`: the start of the token that holds a backslash that a carriage
-/// return follows (a line continuation of CR LF, maybe) or that the window's end parts from the
-/// line end after it, or of the word right before the segment's opener at `open`, where that is a
-/// quote (an encoding or raw prefix, or a number's digit separator). The segment starts at the
-/// token boundary `from`, and `starts` are where its tokens start. `classes` are the window's
-/// classes as read, `m` the same with its line continuations made white space.
-inline unsigned dialectStop(const charscan::WindowMasks& classes, const charscan::WindowMasks& m,
-                            const char* p, const Ahead& ahead, unsigned open, unsigned from,
-                            std::uint64_t starts, std::uint64_t range) {
+/// With the options of `ahead`, where the character rules must take over in the window at `p`:
+/// at a backslash that a carriage return follows (a line continuation of CR LF, maybe) or that the
+/// window's end parts from the line end after it, and at the last character of a word right before
+/// a quote (an encoding or raw prefix, or a number's digit separator, where the quote opens a
+/// literal). `classes` are the window's classes as read. Those in a segment stop the rules at the
+/// start of the token that holds the first of them.
+inline std::uint64_t dialectStops(const charscan::WindowMasks& classes, const char* p,
+                                  const Ahead& ahead) {
   constexpr std::uint64_t lastBit = std::uint64_t{1} << (window - 1);
-  unsigned stop = window;
-  if (ahead.lineContinuations) {
+  std::uint64_t stops = 0;
+  if (ahead.lineContinuations && classes.backslash) {
     // A backslash before a blank, or at the window's end before white space: only one before a
     // carriage return or a line end may splice lines.
     const std::uint64_t blankNext = ((classes.white & ~classes.oneChar) >> 1) |
                                     (charclass::of(p[window]) & charclass::white ? lastBit : 0);
-    for (std::uint64_t maybe = classes.backslash & blankNext & range; maybe; maybe &= maybe - 1) {
+    for (std::uint64_t maybe = classes.backslash & blankNext; maybe; maybe &= maybe - 1) {
       const unsigned at = static_cast<unsigned>(__builtin_ctzll(maybe));
-      if (p[at + 1] != '\r' && p[at + 1] != '\n') continue;
-      // The backslash is a token of its own or the end of a run of other characters.
-      const std::uint64_t upTo = starts & ((std::uint64_t{2} << at) - 1);
-      stop = static_cast<unsigned>(63 - __builtin_clzll(upTo | (std::uint64_t{1} << from)));
-      break;
+      if (p[at + 1] == '\r' || p[at + 1] == '\n') stops |= std::uint64_t{1} << at;
     }
   }
-  if (ahead.cxxLiterals && open < window && open > from && (m.quote >> open & 1) &&
-      (m.word >> (open - 1) & 1)) {
-    // The word starts in the segment, at `from` or after it.
-    const std::uint64_t wordStarts =
-        m.word & ~(m.word << 1) & range & ((std::uint64_t{1} << open) - 1);
-    const unsigned word =
-        static_cast<unsigned>(63 - __builtin_clzll(wordStarts | (std::uint64_t{1} << from)));
-    if (word < stop) stop = word;
-  }
-  return stop;
+  // In a segment, a quote after a word is the opener that ends it: no backslash stands before it.
+  if (ahead.cxxLiterals) stops |= classes.word & (classes.quote >> 1);
+  return stops;
 }
 
 /// One window, from the tokens at its start: taken in segments, each from a token boundary up to
@@ -289,6 +276,8 @@ inline Step cutWindow(const charscan::WindowMasks& classes, const charscan::Wind
                       const Hand& hand) {
   constexpr std::uint64_t all = ~std::uint64_t{0};
   const TokenBits bits = tokenBits<dialect>(m, p, ahead);
+  std::uint64_t stops = 0;
+  if constexpr (dialect) stops = dialectStops(classes, p, ahead);
   unsigned from = 0;
   for (;;) {
     if constexpr (dialect) {
@@ -305,8 +294,13 @@ inline Step cutWindow(const charscan::WindowMasks& classes, const charscan::Wind
         (bits.firsts | (bits.wordOrOther & (std::uint64_t{1} << from))) & range;
     const std::uint64_t ends = bits.lasts & range;
     if constexpr (dialect) {
-      const unsigned stop = dialectStop(classes, m, p, ahead, open, from, starts, range);
-      if (stop < window) {
+      if (stops & range) {
+        // The backslash is a token of its own or the end of a run of other characters; the word
+        // starts in the segment, at `from` or after it.
+        const unsigned at = static_cast<unsigned>(__builtin_ctzll(stops & range));
+        const std::uint64_t upTo = starts & ((std::uint64_t{2} << at) - 1);
+        const unsigned stop =
+            static_cast<unsigned>(63 - __builtin_clzll(upTo | (std::uint64_t{1} << from)));
         // The tokens before the one that the character rules settle, then those rules.
         const std::uint64_t before = (std::uint64_t{1} << stop) - 1;
         if ((range & before) &&
@@ -350,8 +344,8 @@ inline Step oneWindow(const charscan::WindowMasks& classes, const char* p, const
   charscan::WindowMasks m = classes;
   std::uint64_t splicedNewlines = 0;
   if constexpr (dialect) {
-    if (ahead.lineContinuations) {
-      // One at the window's end is left to the character rules (dialectStop).
+    if (ahead.lineContinuations && classes.backslash) {
+      // One at the window's end is left to the character rules (dialectStops).
       const std::uint64_t spliced = classes.backslash & ((classes.white & classes.oneChar) >> 1);
       splicedNewlines = spliced << 1;
       m.white |= spliced;
@@ -363,34 +357,33 @@ inline Step oneWindow(const charscan::WindowMasks& classes, const char* p, const
 
 /// A window of a two-step classifier that holds none of its rare bytes, of the masks `m` that the
 /// first step gives: no comment or literal opens in it and no line is spliced, so it is one
-/// segment, cut by its words and blanks alone. Fills `bits`, up to the token left open at its end;
-/// false where the window is left to the full rules: where a run of other characters may go on
-/// past it, or a word fills it.
+/// segment, cut by its words and blanks alone. Fills `bits`; false where the window is left to the
+/// full rules: where a run of other characters may go on past it, or a word fills it.
 template <bool dialect>
 inline bool quietWindow(const charscan::WindowMasks& m, const char* p, const Ahead& ahead,
                         QuietBits& bits) {
   constexpr std::uint64_t lastBit = std::uint64_t{1} << (window - 1);
   const std::uint64_t w = m.word;
-  const char after = p[window];
-  const std::uint8_t afterClass = charclass::of(after);
-  bool runsOn = (afterClass & charclass::word) != 0;
-  if constexpr (dialect) {
-    // A word that a quote follows may join it: it stays open, for the next window to see both.
-    if (ahead.cxxLiterals && (after == '\'' || after == '"')) runsOn = true;
-  }
   const std::uint64_t wordStarts = w & ~(w << 1);
+  std::uint64_t wordEnds = w & ~(w >> 1);
   unsigned end = window;
+  const std::uint8_t afterClass = charclass::of(p[window]);
   if (w & lastBit) {
+    bool runsOn = (afterClass & charclass::word) != 0;
+    if constexpr (dialect) {
+      // A word that a quote follows may join it: it stays open, for the next window to see both.
+      if (ahead.cxxLiterals && (p[window] == '\'' || p[window] == '"')) runsOn = true;
+    }
     if (runsOn) {
       end = static_cast<unsigned>(63 - __builtin_clzll(wordStarts));
       if (end == 0) return false;
+      wordEnds &= ~lastBit;
     }
   } else if (!(charclass::of(p[window - 1]) & (charclass::white | charclass::oneChar)) &&
              !(afterClass & (charclass::word | charclass::white | charclass::oneChar))) {
     return false;
   }
-  bits = QuietBits{p, wordStarts, w & ~((w >> 1) | (runsOn ? lastBit : 0)),
-                   end == window ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1, end};
+  bits = QuietBits{p, wordStarts, wordEnds, end};
   return true;
 }
 
