@@ -146,7 +146,7 @@ TEST(WalkOptions, WalksAsTokensUnderEveryChoiceOfOptions) {
   for (int round = 0; round < 150; ++round) {
     const std::string source = randomSource(random);
     const test::ScratchFile file(source);
-    const std::string path = file.path();
+    const std::string& path = file.path();
     for (int choice = 0; choice < 8; ++choice) {
       TokenizerOptions options;
       options.cxxLiterals = (choice & 1) != 0;
