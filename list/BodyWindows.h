@@ -1,8 +1,9 @@
-// The classes of a 64-character window as the body walk (list/BodySkipper.h) reads them, in two
-// steps. Most windows of a body hold none of the bytes that open or close a comment or a literal,
-// splice lines or start a preprocessor line: there the walk needs only words, blanks, line ends,
-// braces and semicolons, which come first, with a mask of where those rare bytes stand; the other
-// classes are found only in windows that hold one. Not installed.
+// The classes of a 64-character window as the body walk (list/BodySkipper.h) reads them: the
+// two-step classifier that it hands the window rules (tokenizer/WindowRules.h). Most windows of a
+// body hold none of the bytes that open or close a comment or a literal, splice lines or start a
+// preprocessor line: there the walk needs only words, blanks, line ends, braces and semicolons,
+// which come first, with a mask of where those rare bytes stand; the other classes are found only
+// in windows that hold one. Not installed.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,7 @@ inline std::uint64_t keyStartsPlain(const char* p) {
 /// The baseline: the first step sixteen characters at a time, the second by the tokenizer's
 /// classifier.
 struct BaselineBodyWindows {
+  using Classes = BodyMasks;
   BodyMasks full(const char* p) const {
     const charscan::WindowMasks m = charscan::classifyWindow(p);
     std::uint64_t curly = 0;
@@ -71,7 +73,7 @@ struct BaselineBodyWindows {
 #endif
     return BodyMasks{m, m.white & m.oneChar, curly, m.quote | m.slash | m.backslash | m.hash};
   }
-  BodyMasks body(const char* p) const {
+  BodyMasks first(const char* p) const {
 #if defined(__SSE2__)
     using charscan::detail::bits;
     using charscan::detail::equal;
@@ -126,7 +128,8 @@ struct BaselineBodyWindows {
 #if FUNCSCAN_HAVE_AVX2
 /// With AVX2: the first step from the nibble lookups, the second by the tokenizer's classifier.
 struct Avx2BodyWindows {
-  FUNCSCAN_AVX2 BodyMasks body(const char* p) const {
+  using Classes = BodyMasks;
+  FUNCSCAN_AVX2 BodyMasks first(const char* p) const {
     namespace avx2 = charscan::avx2;
     const avx2::NibbleTables& tables = avx2::opaqueNibbles();
     BodyMasks b{};
@@ -156,7 +159,7 @@ struct Avx2BodyWindows {
     return b;
   }
   FUNCSCAN_AVX2 BodyMasks full(const char* p) const {
-    BodyMasks b = body(p);
+    BodyMasks b = first(p);
     if (!b.rare) b.m = charscan::Avx2Windows{}(p);
     return b;
   }
@@ -179,6 +182,14 @@ struct Avx2BodyWindows {
   }
 };
 #endif
+
+/// The body walk's classifiers, for the window rules to choose from.
+struct BodyWindows {
+  using Baseline = BaselineBodyWindows;
+#if FUNCSCAN_HAVE_AVX2
+  using Avx2 = Avx2BodyWindows;
+#endif
+};
 
 }  // namespace bodywalk
 }  // namespace list

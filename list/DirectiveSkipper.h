@@ -1,10 +1,10 @@
 // Passing over the rest of a preprocessor line whose kind is settled, up to the line end that
 // ends it, without handing its tokens to the finder one by one: first the tokens the tokenizer has
-// cut ahead, each by its first and last byte, then the text past them 64 characters at a time on
-// the window masks of the body walk (list/BodySkipper.h). What the finder's machine keeps of such
-// a line's tokens (list/DefinitionFinder.h) is whether the last one ends with a backslash, which
-// carries the line on past its next line end; comments change nothing, and a line continuation is
-// white space. The walk stops where only the character rules can tell the tokens, and the
+// cut ahead, each by its first and last byte, then the text past them as a sink of the window
+// rules (tokenizer/WindowRules.h), which pass over comments, literals and line continuations.
+// What the finder's machine keeps of such a line's tokens (list/DefinitionFinder.h) is whether
+// the last one ends with a backslash, which carries the line on past its next line end; comments
+// change nothing. The walk stops where the rules leave a token to the character rules, and the
 // tokenizer goes on from there token by token. A line of no kind that matters to the finder
 // (list/DirectiveKind.h) that ends plainly takes along the plain lines of no kind right after it,
 // as in a header of #define lines: the finder would only have read them to their ends. Not
@@ -19,10 +19,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "list/BodySkipper.h"
 #include "list/DirectiveKind.h"
 #include "tokenizer/CharClass.h"
 #include "tokenizer/CharScan.h"
+#include "tokenizer/ReaderViews.h"
 #include "tokenizer/TokenRules.h"
 #include "tokenizer/Tokenizer.h"
 #include "tokenizer/TokenizerAccess.h"
@@ -31,143 +31,44 @@
 namespace funcscan {
 namespace list {
 
+/// The sink of the window rules that walks a preprocessor line to the line end that ends it.
 struct DirectiveWalk {
-  const char* endAt;   // the newline token that ends the line, once found
-  const char* stopAt;  // where the token path takes over, or null
-  bool continued;      // the last token passed ends with a backslash
+  const char* endAt;  // the newline token that ends the line, once found
+  bool continued;     // the last token passed ends with a backslash
+
+  bool hasRoom() const { return true; }
+
+  bool segment(const windowrules::SegmentBits& s) {
+    const charscan::WindowMasks& m = s.m;
+    // Every character of a token, the newline tokens among them.
+    const std::uint64_t tokenChars = ~(m.white & ~m.oneChar) & s.range;
+    for (std::uint64_t ends = m.white & m.oneChar & s.range; ends; ends &= ends - 1) {
+      const unsigned at = static_cast<unsigned>(__builtin_ctzll(ends));
+      if (!continuedBefore(m, tokenChars & ((std::uint64_t{1} << at) - 1))) {
+        endAt = s.p + at;
+        continued = false;
+        return false;
+      }
+    }
+    continued = continuedBefore(m, tokenChars);
+    return true;
+  }
+
+  /// A comment changes nothing; a literal is a token that ends with its quote, or, with C's
+  /// escapes, before the line end that ends it; a long word ends with no backslash.
+  bool whole(const char*, const char* end, bool comment) {
+    if (!comment) continued = end[-1] == '\\';
+    return true;
+  }
+
+ private:
+  /// Whether the last of the token characters `before` is a backslash; `continued` for none.
+  bool continuedBefore(const charscan::WindowMasks& m, std::uint64_t before) const {
+    return before ? (m.backslash >> (63 - __builtin_clzll(before)) & 1) != 0 : continued;
+  }
 };
 
 namespace directivewalk {
-
-using bodywalk::all;
-using bodywalk::below;
-using bodywalk::highest;
-using bodywalk::lastBit;
-using charscan::window;
-
-/// The walk from `p`, a token boundary, on windows classified by `classify`, while whole windows
-/// lie before `ahead.limit`, until it finds the line end (walk.endAt) or stops (walk.stopAt);
-/// gives where it ended.
-template <typename Classify>
-inline const char* walkDirective(Classify classify, const char* p, const detail::Ahead& ahead,
-                                 DirectiveWalk& walk) {
-  const char* const lastWindow = ahead.limit - (window + 1);
-  while (p <= lastWindow) {
-    const charscan::WindowMasks m = classify(p);
-    const bodywalk::BodyBits b = bodywalk::bodyBits(m, p, ahead);
-    // A backslash right before a newline and that newline are a line continuation.
-    const std::uint64_t continuations =
-        ahead.lineContinuations
-            ? m.backslash & ((b.newline >> 1) | (p[window] == '\n' ? lastBit : 0))
-            : 0;
-    std::uint64_t joined = ahead.lineContinuations ? b.newline & b.backslash1 : 0;
-    std::uint64_t lineEnds = b.newline & ~joined;
-    // Every character of a token, the newline tokens among them.
-    std::uint64_t tokenChars = b.tokenChars & ~continuations & ~joined;
-    // Of the backslashes before white space, only one before a carriage return may still be a
-    // line continuation (of CR LF), which the character rules tell.
-    std::uint64_t stops = b.stops & ~continuations;
-    for (std::uint64_t maybe = stops & m.backslash; maybe; maybe &= maybe - 1) {
-      const unsigned at = static_cast<unsigned>(__builtin_ctzll(maybe));
-      if (p[at + 1] != '\r') stops &= ~(std::uint64_t{1} << at);
-    }
-    const auto continuedBefore = [&](unsigned from, unsigned at) {
-      const std::uint64_t before = tokenChars & (all << from) & below(at);
-      return before ? (m.backslash >> highest(before) & 1) != 0 : walk.continued;
-    };
-    unsigned from = 0;
-    for (;;) {
-      // A segment starts where a token ended, and no token ends with a line continuation's
-      // backslash: one before the segment belongs to a literal (one that its line end ends, with
-      // C's escapes), and joins no line.
-      if (joined >> from & 1) {
-        joined &= ~(std::uint64_t{1} << from);
-        lineEnds |= std::uint64_t{1} << from;
-        tokenChars |= std::uint64_t{1} << from;
-      }
-      const std::uint64_t fromHere = all << from;
-      const std::uint64_t opensHere = b.opens & fromHere;
-      const unsigned open = opensHere ? static_cast<unsigned>(__builtin_ctzll(opensHere)) : window;
-      std::uint64_t range = fromHere & below(open);
-      unsigned next = open;
-      if (open == window) {
-        // The token at the window's end that the next character may go on with starts the
-        // next window; so does a line continuation that the window's end splits, where the walk
-        // may end.
-        const bool word = m.word & lastBit;
-        if (continuations & lastBit) {
-          next = window - 1;
-          range &= below(next);
-        } else if ((word && b.wordRunsOn) || (!word && (b.other & lastBit) && b.otherRunsOn)) {
-          const std::uint64_t starts = word ? b.wordStarts : b.other & ~(b.other << 1);
-          next = highest((starts & range) | (std::uint64_t{1} << from));
-          range &= below(next);
-        }
-      }
-      const unsigned stop = bodywalk::stopPoint(b, from, stops & range);
-      for (std::uint64_t ends = lineEnds & range & below(stop); ends; ends &= ends - 1) {
-        const unsigned at = static_cast<unsigned>(__builtin_ctzll(ends));
-        if (!continuedBefore(from, at)) {
-          walk.endAt = p + at;
-          walk.continued = false;
-          return p + at;
-        }
-      }
-      if (stop < window) {
-        walk.continued = continuedBefore(from, stop);
-        walk.stopAt = p + stop;
-        return p + stop;
-      }
-      walk.continued = continuedBefore(from, next);
-      if (open == window) {
-        if (next > 0) {
-          p += next;
-          break;
-        }
-        // A token as long as the window: a word whose end has been read is passed over whole;
-        // the character rules take other runs that long.
-        const char* const wordEnd = (m.word & 1) ? charscan::skipWordChars(p + window) : nullptr;
-        if (!wordEnd || wordEnd >= ahead.limit ||
-            (ahead.cxxLiterals && (*wordEnd == '\'' || *wordEnd == '"'))) {
-          walk.stopAt = p;
-          return p;
-        }
-        walk.continued = false;
-        p = wordEnd;
-        break;
-      }
-      const char* const opener = p + open;
-      const char* const end = windowrules::closedTokenEnd<true>(m, b.backslash1, p, open, ahead);
-      if (!end) {
-        walk.stopAt = opener;
-        return opener;
-      }
-      // A comment changes nothing; a literal is a token that ends with its quote, or, with C's
-      // escapes, before the line end that ends it.
-      if (*opener != '/') walk.continued = end[-1] == '\\';
-      const std::size_t past = static_cast<std::size_t>(end - p);
-      if (past >= window) {
-        p = end;
-        break;
-      }
-      from = static_cast<unsigned>(past);
-    }
-  }
-  return p;
-}
-
-__attribute__((flatten)) inline const char* walkDirectiveBaseline(const char* p,
-                                                                  const detail::Ahead& ahead,
-                                                                  DirectiveWalk& walk) {
-  return walkDirective(charscan::BaselineWindows{}, p, ahead, walk);
-}
-
-#if FUNCSCAN_HAVE_AVX2
-FUNCSCAN_AVX2 __attribute__((flatten)) inline const char* walkDirectiveAvx2(
-    const char* p, const detail::Ahead& ahead, DirectiveWalk& walk) {
-  return walkDirective(charscan::Avx2Windows{}, p, ahead, walk);
-}
-#endif
 
 /// Where the line from `from` ends, at its first newline before `limit`, when no block comment,
 /// literal or backslash comes before it (a line comment ends there too): null where one may, or
@@ -362,14 +263,9 @@ inline void skipDirective(Tokenizer& tokenizer, bool& continued, bool ofNoKind) 
     TokenizerAccess::resumeAt(tokenizer, ahead.from);
     return;
   }
-  DirectiveWalk walk{nullptr, nullptr, continued};
-#if FUNCSCAN_HAVE_AVX2
-  static const bool avx2 = charscan::windowsTakeAvx2();
-  const char* const end = avx2 ? directivewalk::walkDirectiveAvx2(ahead.from, ahead, walk)
-                               : directivewalk::walkDirectiveBaseline(ahead.from, ahead, walk);
-#else
-  const char* const end = directivewalk::walkDirectiveBaseline(ahead.from, ahead, walk);
-#endif
+  DirectiveWalk walk{nullptr, continued};
+  const char* end = windowrules::runWindowRules(ahead.from, ahead, walk);
+  if (walk.endAt) end = walk.endAt;
   TokenizerAccess::resumeAt(tokenizer, ofNoKind && walk.endAt
                                            ? directivewalk::plainLinesOfNoKind(end, ahead.limit)
                                            : end);

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "tokenizer/CharClass.h"
+#include "tokenizer/ReaderViews.h"
 #include "tokenizer/TokenRules.h"
-#include "tokenizer/TokenizerAccess.h"
 
 namespace funcscan {
 namespace endrule {

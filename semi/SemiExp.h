@@ -26,7 +26,7 @@
 namespace funcscan {
 
 namespace detail {
-struct Waiting;  // tokenizer/TokenizerAccess.h
+struct Waiting;  // tokenizer/ReaderViews.h
 }
 
 class SemiExp {

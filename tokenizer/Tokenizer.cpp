@@ -13,8 +13,8 @@
 #include "tokenizer/CharClass.h"
 #include "tokenizer/CharScan.h"
 #include "tokenizer/Error.h"
+#include "tokenizer/ReaderViews.h"
 #include "tokenizer/TokenRules.h"
-#include "tokenizer/TokenizerAccess.h"
 #include "tokenizer/WindowRules.h"
 
 namespace funcscan {

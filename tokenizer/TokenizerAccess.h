@@ -1,58 +1,20 @@
 // What the library's own readers do with a Tokenizer beyond taking tokens one by one: take the
 // waiting tokens in bulk, by marks they choose; read ahead with the window rules
 // (tokenizer/WindowRules.h) and go on from where they found a token boundary; and read the text in
-// place, as the tokenizer's one borrower. semi/ builds on it. Not installed: a rule writer never
-// needs it.
+// place, as the tokenizer's one borrower. What these hand out is plain data of
+// tokenizer/ReaderViews.h. semi/ and list/ build on it. Not installed: a rule writer never needs
+// it.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 
+#include "tokenizer/ReaderViews.h"
 #include "tokenizer/Tokenizer.h"
 #include "tokenizer/WindowMasks.h"
 
 namespace funcscan {
 namespace detail {
-
-/// Marks that the tokenizer stores with each token it cuts ahead, chosen by the reader of the
-/// waiting tokens: `oneByte[c]` for a token of the one byte c, `comment` for a comment token, 0
-/// for every other token.
-struct TokenMarks {
-  std::uint8_t oneByte[256];
-  std::uint8_t comment;
-};
-
-/// Tokens already cut and waiting, in order, in one stretch of memory that stays put until the
-/// next call of a member other than waiting and takeWaiting. Token i starts at base + offset[i]
-/// and has the mark mark[i]; mark may be read up to 16 entries past count.
-struct Waiting {
-  const char* base;
-  const std::uint32_t* offset;
-  const std::uint32_t* length;
-  const std::uint8_t* mark;
-  std::size_t count;
-};
-
-/// Bytes that may be read past the start of any waiting token, or of any token of a stretch read
-/// ahead.
-constexpr std::size_t readableAfterWaiting = 64;
-
-/// Bytes that may be read from the start of any token handed out (but the empty one at the end):
-/// those of the buffer's padding, or of the room after a token that a refill split.
-constexpr std::size_t readableAfterToken = 16;
-static_assert(readableAfterToken <= readableAfterWaiting, "a token in the buffer has them");
-
-/// Reading ahead with the window rules: they run from `from` while they find whole windows before
-/// `limit`, dropping comments unless `returnComments`, by the token rules of the options.
-struct Ahead {
-  const char* from;
-  const char* limit;
-  bool returnComments;
-  bool cxxLiterals = false;
-  bool lineContinuations = false;
-  bool cEscapes = false;
-};
 
 struct TokenizerAccess {
   /// Marks the tokens cut ahead from now on by `marks`, which must outlive their use; none (all
@@ -102,19 +64,6 @@ struct TokenizerAccess {
                   t.options.lineContinuations,
                   t.options.cEscapes};
     return true;
-  }
-  /// Tells the tokenizer, with options.positions, that the text read ahead from `from` to `to`
-  /// holds `newlines` line ends, the last of them right before `lineStart` (null for none), so
-  /// that positions asked later are counted from `to` on. Nothing where a position after `from`
-  /// was asked already.
-  static void passLines(Tokenizer& t, const char* from, const char* to, std::uint64_t newlines,
-                        const char* lineStart) {
-    if (!t.options.positions || from < t.checkAt) return;
-    t.positionAt(from);
-    t.checkLine += newlines;
-    t.checkColumn = lineStart ? 1 + static_cast<std::uint64_t>(to - lineStart)
-                              : t.checkColumn + static_cast<std::uint64_t>(to - from);
-    t.checkAt = to;
   }
   /// Makes `at`, a token boundary that reading ahead found, the place where the next token
   /// starts.

@@ -1,25 +1,39 @@
 // The window rules: tokens found 64 characters at a time from the bit masks of their classes.
-// They hand what they find to a sink, which cuts tokens (the Tokenizer's queue) or finds more
-// than tokens (the runs of semi/). Not installed: only the library's own code reads ahead.
+// They hand what they find to a sink, which cuts tokens (the Tokenizer's queue), finds more than
+// tokens (the runs of semi/) or passes over them (the body and preprocessor line walks of
+// list/). Where a comment or literal opens and closes, where a line continuation stands, and
+// where a window is cut are written here alone. Not installed: only the library's own code reads
+// ahead.
 //
 // A sink has three members:
 //   bool hasRoom() const;                   room for what one more window may bring
 //   bool segment(const SegmentBits& bits);  the tokens of one segment of a window
 //   bool whole(const char* start, const char* end, bool comment);
 //                                           one token that lies past a window, taken whole
-// and either of the last two gives false to stop the rules there. A segment carries the window's
-// class masks along with where its tokens start and end, so that a sink can find what it looks
-// for among them as masks and count by popcount, keeping only what it needs; a sink that reads
-// ahead goes on with the tokenizer from where it says (TokenizerAccess::resumeAt).
+// and any of them but the first gives false to stop the rules there. A segment carries the
+// window's class masks along with where its tokens start and end, so that a sink can find what it
+// looks for among them as masks and count by popcount, keeping only what it needs; a sink that
+// reads ahead goes on with the tokenizer from where it says (TokenizerAccess::resumeAt).
+//
+// A classifier gives a window's classes: `classify(p)`, its WindowMasks. A reader that acts on
+// few characters may bring a classifier of two steps instead (list/BodyWindows.h), with a type
+// `Classes` that holds the masks as `m`, classes of its own and `rare`: `first(p)` gives the word,
+// white and term masks always, and all where `rare` is not 0; `full(p)` gives all. Its rare
+// bytes are at least those that open a comment or literal or splice a line (quotes, '/', '\\').
+// A window that holds none is cut on its words and blanks alone and handed over whole as
+//   bool quiet(const QuietBits& bits, const Classes& classes, const Classify& classify);
+// the others as segments, with the classes and the classifier along:
+//   bool segment(const SegmentBits& bits, const Classes& classes, const Classify& classify);
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "tokenizer/CharClass.h"
 #include "tokenizer/CharScan.h"
+#include "tokenizer/ReaderViews.h"
 #include "tokenizer/TokenRules.h"
-#include "tokenizer/TokenizerAccess.h"
 
 namespace funcscan {
 namespace windowrules {
@@ -30,13 +44,25 @@ using detail::Ahead;
 // What the window rules hand to a sink for one segment of a window: the segment is the bits of
 // `range` in the window at `p`; `starts` and `ends` are where its tokens begin and end (a token
 // that runs on past the window has no end here). A token that lies past a window, a comment, a
-// literal or a long word, goes to the sink whole instead, as the text from `start` to `end`.
+// literal or a long word, goes to the sink whole instead, as the text from `start` to `end`. In
+// `m` a line continuation is white space, its line end no newline.
 struct SegmentBits {
   const char* p;
   const charscan::WindowMasks& m;
   std::uint64_t starts;
   std::uint64_t ends;
   std::uint64_t range;
+};
+
+// What the window rules hand to the sink of a two-step classifier for a window that holds none of
+// its rare bytes: where its words start and end, and `end`, where the word left open at its end
+// starts, if any, or 64: the next window starts there, and a sink sees that word there again (it
+// has no end here).
+struct QuietBits {
+  const char* p;
+  std::uint64_t wordStarts;
+  std::uint64_t wordEnds;
+  unsigned end;
 };
 
 // Cuts the tokens whose first and last characters are the paired bits of `starts` and `ends`,
@@ -215,48 +241,50 @@ inline Step openAtEnd(const charscan::WindowMasks& m, const char* p, std::uint64
   return Step{wordEnd, false};
 }
 
-/// With the options of `ahead`, the first bit of the segment `range` at which the character rules
-/// must take over, or `window`: the start of the token that holds a backslash that white space
-/// follows (a line continuation, maybe), or of the word right before the segment's opener at
-/// `open`, where that is a quote (an encoding or raw prefix, or a number's digit separator). The
-/// segment starts at the token boundary `from`, and `starts` are where its tokens start.
-inline unsigned dialectStop(const charscan::WindowMasks& m, const char* p, const Ahead& ahead,
-                            unsigned open, unsigned from, std::uint64_t starts,
-                            std::uint64_t range) {
+/// With the options of `ahead`, where the character rules must take over in the window at `p`:
+/// at a backslash that a carriage return follows (a line continuation of CR LF, maybe) or that the
+/// window's end parts from the line end after it, and at the last character of a word right before
+/// a quote (an encoding or raw prefix, or a number's digit separator, where the quote opens a
+/// literal). `classes` are the window's classes as read. Those in a segment stop the rules at the
+/// start of the token that holds the first of them.
+inline std::uint64_t dialectStops(const charscan::WindowMasks& classes, const char* p,
+                                  const Ahead& ahead) {
   constexpr std::uint64_t lastBit = std::uint64_t{1} << (window - 1);
-  unsigned stop = window;
-  if (ahead.lineContinuations) {
-    const std::uint64_t whiteNext =
-        (m.white >> 1) | (charclass::of(p[window]) & charclass::white ? lastBit : 0);
-    const std::uint64_t continuations = m.backslash & whiteNext & range;
-    if (continuations) {
-      // The backslash is a token of its own or the end of a run of other characters.
-      const unsigned at = static_cast<unsigned>(__builtin_ctzll(continuations));
-      const std::uint64_t upTo = starts & ((std::uint64_t{2} << at) - 1);
-      stop = static_cast<unsigned>(63 - __builtin_clzll(upTo | (std::uint64_t{1} << from)));
+  std::uint64_t stops = 0;
+  if (ahead.lineContinuations && classes.backslash) {
+    // A backslash before a blank, or at the window's end before white space: only one before a
+    // carriage return or a line end may splice lines.
+    const std::uint64_t blankNext = ((classes.white & ~classes.oneChar) >> 1) |
+                                    (charclass::of(p[window]) & charclass::white ? lastBit : 0);
+    for (std::uint64_t maybe = classes.backslash & blankNext; maybe; maybe &= maybe - 1) {
+      const unsigned at = static_cast<unsigned>(__builtin_ctzll(maybe));
+      if (p[at + 1] == '\r' || p[at + 1] == '\n') stops |= std::uint64_t{1} << at;
     }
   }
-  if (ahead.cxxLiterals && open < window && open > from && (m.quote >> open & 1) &&
-      (m.word >> (open - 1) & 1)) {
-    // The word starts in the segment, at `from` or after it.
-    const std::uint64_t wordStarts =
-        m.word & ~(m.word << 1) & range & ((std::uint64_t{1} << open) - 1);
-    const unsigned word =
-        static_cast<unsigned>(63 - __builtin_clzll(wordStarts | (std::uint64_t{1} << from)));
-    if (word < stop) stop = word;
-  }
-  return stop;
+  // In a segment, a quote after a word is the opener that ends it: no backslash stands before it.
+  if (ahead.cxxLiterals) stops |= classes.word & (classes.quote >> 1);
+  return stops;
 }
 
 /// One window, from the tokens at its start: taken in segments, each from a token boundary up to
-/// the next opener of a comment or literal, which is taken whole after it.
-template <bool dialect, typename Sink>
-inline Step oneWindow(const charscan::WindowMasks& m, const char* p, const Ahead& ahead,
-                      Sink& sink) {
+/// the next opener of a comment or literal, which is taken whole after it. `classes` are the
+/// window's classes as read, `m` the same with its line continuations made white space, whose line
+/// ends are `splicedNewlines`; `hand` hands a segment to the sink.
+template <bool dialect, typename Sink, typename Hand>
+inline Step cutWindow(const charscan::WindowMasks& classes, const charscan::WindowMasks& m,
+                      std::uint64_t splicedNewlines, const char* p, const Ahead& ahead, Sink& sink,
+                      const Hand& hand) {
   constexpr std::uint64_t all = ~std::uint64_t{0};
   const TokenBits bits = tokenBits<dialect>(m, p, ahead);
+  std::uint64_t stops = 0;
+  if constexpr (dialect) stops = dialectStops(classes, p, ahead);
   unsigned from = 0;
   for (;;) {
+    if constexpr (dialect) {
+      // The line end right after a literal that ends with a backslash (one that its line end
+      // ends, with C's escapes) splices no line: the character rules read it.
+      if (splicedNewlines >> from & 1) return Step{p + from, true};
+    }
     // Nothing runs into a segment from before it.
     const std::uint64_t fromHere = all << from;
     const std::uint64_t opensHere = bits.opens & fromHere;
@@ -266,23 +294,28 @@ inline Step oneWindow(const charscan::WindowMasks& m, const char* p, const Ahead
         (bits.firsts | (bits.wordOrOther & (std::uint64_t{1} << from))) & range;
     const std::uint64_t ends = bits.lasts & range;
     if constexpr (dialect) {
-      const unsigned stop = dialectStop(m, p, ahead, open, from, starts, range);
-      if (stop < window) {
+      if (stops & range) {
+        // The backslash is a token of its own or the end of a run of other characters; the word
+        // starts in the segment, at `from` or after it.
+        const unsigned at = static_cast<unsigned>(__builtin_ctzll(stops & range));
+        const std::uint64_t upTo = starts & ((std::uint64_t{2} << at) - 1);
+        const unsigned stop =
+            static_cast<unsigned>(63 - __builtin_clzll(upTo | (std::uint64_t{1} << from)));
         // The tokens before the one that the character rules settle, then those rules.
         const std::uint64_t before = (std::uint64_t{1} << stop) - 1;
         if ((range & before) &&
-            !sink.segment(SegmentBits{p, m, starts & before, ends & before, range & before})) {
+            !hand(SegmentBits{p, m, starts & before, ends & before, range & before})) {
           return Step{p, true};
         }
         return Step{p + stop, true};
       }
     }
-    if (!sink.segment(SegmentBits{p, m, starts, ends, range})) return Step{p, true};
+    if (!hand(SegmentBits{p, m, starts, ends, range})) return Step{p, true};
     if (open == window) return openAtEnd<dialect>(m, p, starts, ends, ahead, sink);
     // A run of other characters ends where a comment or literal opens, so every token before
     // `open` is complete.
     const char* opener = p + open;
-    const char* end = closedTokenEnd<dialect>(m, bits.backslash1, p, open, ahead);
+    const char* end = closedTokenEnd<dialect>(classes, bits.backslash1, p, open, ahead);
     if (!end) return Step{opener, true};
     const bool comment = *opener == '/';
     if (comment && !ahead.returnComments) {
@@ -303,6 +336,63 @@ inline Step oneWindow(const charscan::WindowMasks& m, const char* p, const Ahead
   }
 }
 
+/// One window of the classes `classes`: with line continuations, a backslash right before a line
+/// end outside comments and literals splices the lines, white space with its line end.
+template <bool dialect, typename Sink, typename Hand>
+inline Step oneWindow(const charscan::WindowMasks& classes, const char* p, const Ahead& ahead,
+                      Sink& sink, const Hand& hand) {
+  charscan::WindowMasks m = classes;
+  std::uint64_t splicedNewlines = 0;
+  if constexpr (dialect) {
+    if (ahead.lineContinuations && classes.backslash) {
+      // One at the window's end is left to the character rules (dialectStops).
+      const std::uint64_t spliced = classes.backslash & ((classes.white & classes.oneChar) >> 1);
+      splicedNewlines = spliced << 1;
+      m.white |= spliced;
+      m.oneChar &= ~splicedNewlines;
+    }
+  }
+  return cutWindow<dialect>(classes, m, splicedNewlines, p, ahead, sink, hand);
+}
+
+/// A window of a two-step classifier that holds none of its rare bytes, of the masks `m` that the
+/// first step gives: no comment or literal opens in it and no line is spliced, so it is one
+/// segment, cut by its words and blanks alone. Fills `bits`; false where the window is left to the
+/// full rules: where a run of other characters may go on past it, or a word fills it.
+template <bool dialect>
+inline bool quietWindow(const charscan::WindowMasks& m, const char* p, const Ahead& ahead,
+                        QuietBits& bits) {
+  constexpr std::uint64_t lastBit = std::uint64_t{1} << (window - 1);
+  const std::uint64_t w = m.word;
+  const std::uint64_t wordStarts = w & ~(w << 1);
+  std::uint64_t wordEnds = w & ~(w >> 1);
+  unsigned end = window;
+  const std::uint8_t afterClass = charclass::of(p[window]);
+  if (w & lastBit) {
+    bool runsOn = (afterClass & charclass::word) != 0;
+    if constexpr (dialect) {
+      // A word that a quote follows may join it: it stays open, for the next window to see both.
+      if (ahead.cxxLiterals && (p[window] == '\'' || p[window] == '"')) runsOn = true;
+    }
+    if (runsOn) {
+      end = static_cast<unsigned>(63 - __builtin_clzll(wordStarts));
+      if (end == 0) return false;
+      wordEnds &= ~lastBit;
+    }
+  } else if (!(charclass::of(p[window - 1]) & (charclass::white | charclass::oneChar)) &&
+             !(afterClass & (charclass::word | charclass::white | charclass::oneChar))) {
+    return false;
+  }
+  bits = QuietBits{p, wordStarts, wordEnds, end};
+  return true;
+}
+
+/// Whether `Classify` is a classifier of two steps.
+template <typename Classify, typename = void>
+struct TwoStep : std::false_type {};
+template <typename Classify>
+struct TwoStep<Classify, std::void_t<typename Classify::Classes>> : std::true_type {};
+
 /// The window rules from `p` on, each window classified by `classify`, handing what they find to
 /// `sink`; give where they stopped. Every window reads one character past itself.
 template <bool dialect, typename Classify, typename Sink>
@@ -317,7 +407,26 @@ inline const char* windowRules(Classify classify, const char* p, const Ahead& ah
   } writeBack{out, sink};
   const char* const lastWindow = ahead.limit - (window + 1);
   while (p <= lastWindow && sink.hasRoom()) {
-    const Step step = oneWindow<dialect>(classify(p), p, ahead, sink);
+    Step step;
+    if constexpr (TwoStep<Classify>::value) {
+      typename Classify::Classes classes = classify.first(p);
+      if (!classes.rare) {
+        QuietBits bits;
+        if (quietWindow<dialect>(classes.m, p, ahead, bits)) {
+          if (!sink.quiet(bits, classes, classify)) return p;
+          p += bits.end;
+          continue;
+        }
+        classes = classify.full(p);
+      }
+      step = oneWindow<dialect>(classes.m, p, ahead, sink, [&](const SegmentBits& segment) {
+        return sink.segment(segment, classes, classify);
+      });
+    } else {
+      step = oneWindow<dialect>(classify(p), p, ahead, sink, [&sink](const SegmentBits& segment) {
+        return sink.segment(segment);
+      });
+    }
     if (step.stop) return step.at;
     p = step.at;
   }
@@ -328,34 +437,45 @@ inline const char* windowRules(Classify classify, const char* p, const Ahead& ah
 // registers across windows.
 // The `dialect` builds also look at the options of `ahead`; the others keep funcscan's rules alone,
 // without a test of an option in their loop.
-template <bool dialect, typename Sink>
-__attribute__((flatten)) const char* windowRulesBaseline(const char* p, const Ahead& ahead,
-                                                         Sink& sink) {
-  return windowRules<dialect>(charscan::BaselineWindows{}, p, ahead, sink);
+template <bool dialect, typename Classify, typename Sink>
+__attribute__((flatten)) const char* windowRulesBaseline(Classify classify, const char* p,
+                                                         const Ahead& ahead, Sink& sink) {
+  return windowRules<dialect>(classify, p, ahead, sink);
 }
 
 #if FUNCSCAN_HAVE_AVX2
-template <bool dialect, typename Sink>
-FUNCSCAN_AVX2 __attribute__((flatten)) const char* windowRulesAvx2(const char* p,
+template <bool dialect, typename Classify, typename Sink>
+FUNCSCAN_AVX2 __attribute__((flatten)) const char* windowRulesAvx2(Classify classify, const char* p,
                                                                    const Ahead& ahead, Sink& sink) {
-  return windowRules<dialect>(charscan::Avx2Windows{}, p, ahead, sink);
-}
-#else
-template <bool dialect, typename Sink>
-const char* windowRulesAvx2(const char* p, const Ahead& ahead, Sink& sink) {
-  return windowRulesBaseline<dialect>(p, ahead, sink);
+  return windowRules<dialect>(classify, p, ahead, sink);
 }
 #endif
 
-/// The window rules from `p` on, on the best instruction set of this processor, handing what
-/// they find to `sink`; give where they stopped.
-template <typename Sink>
+/// The classifiers of the tokens' classes: `Baseline` everywhere, `Avx2` where the processor has
+/// it. A reader with classifiers of its own names them the same way.
+struct TokenWindows {
+  using Baseline = charscan::BaselineWindows;
+#if FUNCSCAN_HAVE_AVX2
+  using Avx2 = charscan::Avx2Windows;
+#endif
+};
+
+/// The window rules from `p` on, on the classifier of `Windows` for the best instruction set of
+/// this processor, handing what they find to `sink`; give where they stopped.
+template <typename Windows = TokenWindows, typename Sink>
 const char* runWindowRules(const char* p, const Ahead& ahead, Sink& sink) {
+  const bool dialect = ahead.cxxLiterals || ahead.lineContinuations || ahead.cEscapes;
+#if FUNCSCAN_HAVE_AVX2
   static const bool avx2 = charscan::windowsTakeAvx2();
-  if (ahead.cxxLiterals || ahead.lineContinuations || ahead.cEscapes) {
-    return avx2 ? windowRulesAvx2<true>(p, ahead, sink) : windowRulesBaseline<true>(p, ahead, sink);
+  if (avx2) {
+    using Avx2 = typename Windows::Avx2;
+    return dialect ? windowRulesAvx2<true>(Avx2{}, p, ahead, sink)
+                   : windowRulesAvx2<false>(Avx2{}, p, ahead, sink);
   }
-  return avx2 ? windowRulesAvx2<false>(p, ahead, sink) : windowRulesBaseline<false>(p, ahead, sink);
+#endif
+  using Baseline = typename Windows::Baseline;
+  return dialect ? windowRulesBaseline<true>(Baseline{}, p, ahead, sink)
+                 : windowRulesBaseline<false>(Baseline{}, p, ahead, sink);
 }
 
 }  // namespace windowrules

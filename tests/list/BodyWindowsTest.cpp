@@ -39,7 +39,7 @@ void expectAll(const BodyMasks& a, const BodyMasks& plain) {
 /// gives every class always.
 template <typename Classify>
 void expectStepsAsPlain(Classify classify, const char* window, const BodyMasks& plain) {
-  const BodyMasks first = classify.body(window);
+  const BodyMasks first = classify.first(window);
   if (plain.rare) {
     expectAll(first, plain);
   } else {

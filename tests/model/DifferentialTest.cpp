@@ -484,6 +484,12 @@ TEST_F(DifferentialTest, DialectPiecesAtEveryWindowOffset) {
       "//c\\\r\nx\n",
       "/*c*/\\\nz",
       "u8\\\n\"s\"",
+      // Backslashes before white space that splices no line, and a literal that C's escapes end
+      // right after a backslash, at the line end.
+      "a \\ \nb",
+      "+\\\r=",
+      "\"s\\\\\n",
+      "x\\\n\\\ny",
       // Numbers longer than a window.
       std::string(70, '7') + "'0",
       "1" + std::string(69, 'x') + "'a'",

@@ -14,6 +14,7 @@
 #include "tests/support/PlainGrouping.h"
 #include "tests/support/Shrink.h"
 #include "tests/support/Traces.h"
+#include "tokenizer/TokenizerAccess.h"
 
 namespace funcscan {
 namespace {
