@@ -152,11 +152,11 @@ struct TokenizerAccess {
   static const char* startAhead(const Tokenizer& t, std::uint64_t offset) {
     // Before the buffer, the difference wraps past its end.
     const std::uint64_t inBuffer = offset - t.origin;
+    if (inBuffer > static_cast<std::uint64_t>(t.limit - t.buffer) || offset == t.lastOffset) {
+      return nullptr;
+    }
     const char* const p = t.buffer + static_cast<std::size_t>(inBuffer);
-    return inBuffer <= static_cast<std::uint64_t>(t.limit - t.buffer) && offset != t.lastOffset &&
-                   p >= t.checkAt
-               ? p
-               : nullptr;
+    return p >= t.checkAt ? p : nullptr;
   }
   /// The position of `p`, where a token starts, at or after the count point, which moves there.
   static SourcePosition countTo(Tokenizer& t, const char* p) { return t.tokenAt(p); }
