@@ -24,6 +24,7 @@
 // the newline token that ends the last (list/DirectiveSkipper.h), or do nothing.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -686,6 +687,31 @@ class DefinitionFinder {
       for (const HeadState& s : heads.later) takeState(s);
     }
     source.releasePlacesAfter(last);
+    if (source.placesOutgrown()) keepHeldPlaces();
+  }
+
+  /// Where the heads kept go on while heads between them are let go (branches of conditionals
+  /// nested in a long one): the places of every head held, and no others, are kept.
+  __attribute__((noinline)) void keepHeldPlaces() {
+    std::vector<std::uint64_t> held;
+    auto take = [&held](const Head& h) {
+      for (std::size_t i = 0; i < h.size(); ++i) held.push_back(h.at(i).place.offset);
+    };
+    auto takeState = [&take](const HeadState& s) {
+      take(s.head);
+      if (s.knrPending) take(s.knrHead);
+    };
+    take(head);
+    if (knrPending) take(knrHead);
+    for (const HeadState& s : alternates) takeState(s);
+    for (std::size_t i = 0; i < savedInUse; ++i) {
+      takeState(savedHeads[i].atIf);
+      takeState(savedHeads[i].first);
+      for (const HeadState& s : savedHeads[i].later) takeState(s);
+    }
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    source.keepPlaces(held);
   }
 
   void statementToken(std::string_view t) {

@@ -73,6 +73,10 @@ class TokenizerSource {
   /// The finder holds no place any more, or none after `last`.
   void releasePlaces() { places.forgetAll(); }
   void releasePlacesAfter(const TokenPlace& last) { places.forgetAfter(last.offset); }
+  /// Whether the places kept have grown well past those the finder held when it last said.
+  bool placesOutgrown() const { return places.outgrown(); }
+  /// The finder holds only the places at `held`, in order and each once.
+  void keepPlaces(const std::vector<std::uint64_t>& held) { places.keepOnly(held); }
   /// Asked at the end of input: the line of the last byte (1 for an empty input).
   std::uint64_t lastLine() {
     const SourcePosition p = tokenizer.tokenPosition();

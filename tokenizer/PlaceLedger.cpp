@@ -58,6 +58,23 @@ void PlaceLedger::forgetAfter(std::uint64_t offset) {
                                           offsets.begin()));
 }
 
+void PlaceLedger::keepOnly(const std::vector<std::uint64_t>& held) {
+  if (positions.size() < offsets.size()) positions.resize(offsets.size(), Settled{0, {0, 0}});
+  std::size_t kept = 0;
+  auto h = held.begin();
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    while (h != held.end() && *h < offsets[i]) ++h;
+    if (h == held.end()) break;
+    if (*h != offsets[i]) continue;
+    // A settled entry moves with its mark, which it names.
+    offsets[kept] = offsets[i];
+    positions[kept] = positions[i];
+    ++kept;
+  }
+  offsets.resize(kept);
+  keptLast = kept;
+}
+
 void PlaceLedger::reset() {
   if (offsets.capacity() > keptMarks) {
     std::vector<std::uint64_t>().swap(offsets);
@@ -65,6 +82,7 @@ void PlaceLedger::reset() {
   }
   offsets.clear();
   positions.clear();
+  keptLast = 0;
   anchored = false;
 }
 

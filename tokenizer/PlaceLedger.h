@@ -45,6 +45,12 @@ class PlaceLedger {
   /// Forgets the marks after `offset`: the reader holds none of them.
   void forgetAfter(std::uint64_t offset);
 
+  /// Keeps only the marks at `held`, the offsets that the reader holds, in order and each once:
+  /// the marks it let go of between those it holds.
+  void keepOnly(const std::vector<std::uint64_t>& held);
+  /// Whether the marks have grown well past those that keepOnly last kept.
+  bool outgrown() const { return offsets.size() > 2 * keptLast + keptMarks; }
+
   std::size_t size() const { return offsets.size(); }
 
   // The tokenizer's side (Tokenizer.cpp).
@@ -92,6 +98,7 @@ class PlaceLedger {
   // mark that it has passed and not settled, which are counted from here when asked. It stays
   // when marks are forgotten, before any made later, until the text it lies in goes.
   TokenizerAccess::CountPoint anchor{};
+  std::size_t keptLast = 0;  // the marks that keepOnly kept last
   bool anchored = false;
 };
 
