@@ -92,6 +92,28 @@ TEST(PlaceLedger, ForgottenMarksGoAndLaterOnesHold) {
   }
 }
 
+TEST(PlaceLedger, KeepOnlyKeepsTheMarksHeldWithTheirPositions) {
+  for (std::size_t blockSize : {1, 2, 5, 4096}) {
+    for (std::size_t every : {0, 2}) {
+      Tokenizer t(text, false, TokenizerOptions{true, false, false, false}, blockSize);
+      detail::PlaceLedger& places = detail::TokenizerAccess::places(t);
+      const std::vector<std::uint64_t> marks = markAll(t, places, every);
+      // Held: "f", the literal, "{" and "}"; asked for one of them first, so that some of
+      // those kept are settled and some are not.
+      places.at(t, marks[3]);
+      const std::vector<std::size_t> held = {1, 3, 6, 9};
+      std::vector<std::uint64_t> offsets;
+      for (std::size_t i : held) offsets.push_back(marks[i]);
+      places.keepOnly(offsets);
+      EXPECT_EQ(places.size(), held.size());
+      for (std::size_t k = held.size(); k-- > 0;) {
+        EXPECT_EQ(places.at(t, marks[held[k]]), tokens[held[k]].at)
+            << tokens[held[k]].token << ", block size " << blockSize << ", every " << every;
+      }
+    }
+  }
+}
+
 TEST(PlaceLedger, OpenStartsAfresh) {
   Tokenizer t(text, false, TokenizerOptions{true, false, false, false}, 2);
   detail::PlaceLedger& places = detail::TokenizerAccess::places(t);
