@@ -14,9 +14,9 @@
 //
 // `Source` gives tokens: next() (the empty text at the end), position(line, column) of the last
 // token given, readable16(token) (whether sixteen bytes can be read from its start), place() of
-// the last token given (its line may be left to settle(place), which finds it, asked in the
-// order of the text), watchRefills(finder) (which has the finder settle the places it holds
-// before they can no longer be settled), and lastLine(); skipBody(hooks, atLineStart), which may
+// the last token given, positionOf(place) of a place it gave (its line and column, at any time),
+// releasePlaces() and releasePlacesAfter(place), by which the finder lets go of the places it
+// holds no more (all, or those after one), and lastLine(); skipBody(hooks, atLineStart), which may
 // pass over tokens of a body that change nothing but the newline state, handing its blocks'
 // braces to the hooks (see list/BodySkipper.h), or do nothing; and skipDirective(continued,
 // ofNoKind), which may pass over the tokens of a preprocessor line up to the newline token that
@@ -24,6 +24,7 @@
 // the newline token that ends the last (list/DirectiveSkipper.h), or do nothing.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -58,7 +59,6 @@ class DefinitionFinder {
   DefinitionFinder& operator=(const DefinitionFinder&) = delete;
 
   void run() {
-    source.watchRefills(this);
     for (;;) {
       if (!inDirective && !skipping && !recording && !inStatements()) {
         // Inside a body, a source may pass over what changes nothing.
@@ -85,9 +85,6 @@ class DefinitionFinder {
     emitDone();
   }
 
-  /// The places of the heads held are settled: the source is about to drop the text they lie in.
-  static void beforeRefill(void* holder) { static_cast<DefinitionFinder*>(holder)->settleHeld(); }
-
  private:
   // What a source that passes over a body does to the machine, as the tokens would.
   struct BodyHooks {
@@ -106,16 +103,6 @@ class DefinitionFinder {
     bool inBody() const { return !finder.inStatements(); }
     void endRecording() { finder.clearHead(); }
   };
-
-  /// Settles the places of the heads held, which lie before the last token given: before the
-  /// text they lie in goes, and before a later position is asked, since positions are counted
-  /// on from the place last asked.
-  void settleHeld() {
-    auto settle = [this](TokenPlace& place) { source.settle(place); };
-    // A K&R C head lies before the head under way.
-    if (knrPending) knrHead.settle(settle);
-    head.settle(settle);
-  }
 
   using FrameKind = FinderStore::FrameKind;
   using Frame = FinderStore::Frame;
@@ -315,7 +302,6 @@ class DefinitionFinder {
         knrPending && c.knrAtIf && knrSerial == c.knrSerialAtIf && c.sizeAtIf == 0;
     const bool nothingAtIf = c.sizeAtIf == 0 && !c.knrAtIf;
     if (!fromIf && !knrFromIf && !knrGoesOn && !nothingAtIf) return;
-    settleHeld();
     if (savedInUse == savedHeads.size()) savedHeads.emplace_back();
     BranchHeads& heads = savedHeads[savedInUse++];
     c.branchHeads = true;
@@ -379,7 +365,6 @@ class DefinitionFinder {
         headGeneration != c.generationAtBranch || head.size() != heads.atIf.head.size();
     if (changed && readsHeads() && (!head.empty() || knrPending) &&
         heads.later.size() < maxBranchHeads) {
-      settleHeld();
       heads.later.emplace_back();
       capture(heads.later.back());
       keepAlternates(heads);
@@ -427,7 +412,8 @@ class DefinitionFinder {
   }
 
   __attribute__((noinline)) void restore(const HeadState& from) {
-    clearHead();
+    // The places of `from` are held, whether or not it is still kept.
+    resetHead();
     head.append(from.head);
     headDepth = from.depth;
     headBraces = from.braces;
@@ -452,7 +438,6 @@ class DefinitionFinder {
   /// declarations (`__WDLDEF`), or the first branch's own.
   __attribute__((noinline)) void extendAlternates() {
     if (alternatesSize == head.size()) return;
-    settleHeld();
     for (HeadState& other : alternates) {
       if (!other.knrPending) other.head.append(head, alternatesSize);
     }
@@ -514,8 +499,6 @@ class DefinitionFinder {
     if (frame.kind != FrameKind::functionBody) return;
     std::uint64_t line = 0;
     std::uint64_t column = 0;
-    // A head may be under way where a branch of an #if closes a body that another opened.
-    settleHeld();
     source.position(line, column);
     const std::size_t index = frames.size();
     while (!orphans.empty() && orphans.back().first >= index) {
@@ -592,8 +575,7 @@ class DefinitionFinder {
   }
 
   /// define, where the heads of later branches are definitions too. They take the tokens after
-  /// the #endif first, with their places: the places are found in the order of the text, and the
-  /// name recorded first may lie past them.
+  /// the #endif first.
   __attribute__((noinline)) void defineWithAlternates(const Head& h, const HeadShape& shape) {
     extendAlternates();
     const std::size_t id = record(h, shape);
@@ -608,8 +590,7 @@ class DefinitionFinder {
   std::size_t record(const Head& h, const HeadShape& shape) {
     Pending& p = nextSlot();
     Definition& d = p.definition;
-    TokenPlace name = h.at(shape.nameToken).place;
-    if (name.line == 0) source.settle(name);
+    const auto name = source.positionOf(h.at(shape.nameToken).place);
     d.line = name.line;
     d.column = name.column + shape.nameByte;
     d.endLine = 0;
@@ -664,10 +645,73 @@ class DefinitionFinder {
   // Tokens at namespace and class level.
 
   void clearHead() {
+    resetHead();
+    releasePlaces();
+  }
+
+  void resetHead() {
     ++headGeneration;
     head.clear();
     headDepth = 0;
     headBraces = 0;
+  }
+
+  /// Lets the source forget the places that no head holds any more: mostly every one.
+  void releasePlaces() {
+    if (!knrPending && savedInUse == 0 && alternates.empty()) {
+      source.releasePlaces();
+    } else {
+      releasePlacesAfterHeld();
+    }
+  }
+
+  /// Where heads are kept: they lie in the order of the text, the innermost conditional's last,
+  /// so none of the places held lies after the last token of its heads, the heads that later
+  /// branches left and the K&R C head.
+  __attribute__((noinline)) void releasePlacesAfterHeld() {
+    TokenPlace last;
+    auto take = [&last](const Head& h) {
+      if (!h.empty() && h.at(h.size() - 1).place.offset > last.offset)
+        last = h.at(h.size() - 1).place;
+    };
+    auto takeState = [&take](const HeadState& s) {
+      take(s.head);
+      if (s.knrPending) take(s.knrHead);
+    };
+    if (knrPending) take(knrHead);
+    for (const HeadState& s : alternates) takeState(s);
+    if (savedInUse > 0) {
+      const BranchHeads& heads = savedHeads[savedInUse - 1];
+      takeState(heads.atIf);
+      takeState(heads.first);
+      for (const HeadState& s : heads.later) takeState(s);
+    }
+    source.releasePlacesAfter(last);
+    if (source.placesOutgrown()) keepHeldPlaces();
+  }
+
+  /// Where the heads kept go on while heads between them are let go (branches of conditionals
+  /// nested in a long one): the places of every head held, and no others, are kept.
+  __attribute__((noinline)) void keepHeldPlaces() {
+    std::vector<std::uint64_t> held;
+    auto take = [&held](const Head& h) {
+      for (std::size_t i = 0; i < h.size(); ++i) held.push_back(h.at(i).place.offset);
+    };
+    auto takeState = [&take](const HeadState& s) {
+      take(s.head);
+      if (s.knrPending) take(s.knrHead);
+    };
+    take(head);
+    if (knrPending) take(knrHead);
+    for (const HeadState& s : alternates) takeState(s);
+    for (std::size_t i = 0; i < savedInUse; ++i) {
+      takeState(savedHeads[i].atIf);
+      takeState(savedHeads[i].first);
+      for (const HeadState& s : savedHeads[i].later) takeState(s);
+    }
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    source.keepPlaces(held);
   }
 
   void statementToken(std::string_view t) {

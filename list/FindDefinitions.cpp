@@ -16,6 +16,7 @@
 #include "list/DefinitionFinder.h"
 #include "list/DirectiveSkipper.h"
 #include "list/FinderStore.h"
+#include "tokenizer/PlaceLedger.h"
 #include "tokenizer/Tokenizer.h"
 #include "tokenizer/TokenizerAccess.h"
 
@@ -38,13 +39,13 @@ class TokenizerSource {
   static constexpr std::size_t cutAhead = 65;
   // Comments come as tokens, which the finder passes over: a dropped comment takes the line
   // end after it along, and a preprocessor line after it would start no line.
-  TokenizerSource(Tokenizer& tokenizer, bool plain) : tokenizer(tokenizer), plain(plain) {
+  TokenizerSource(Tokenizer& tokenizer, bool plain)
+      : tokenizer(tokenizer), places(detail::TokenizerAccess::places(tokenizer)), plain(plain) {
     tokenizer.setReturnComments(true);
     // A body is walked from the last token handed out, and the tokens cut past it are dropped:
     // few are cut at a time.
     detail::TokenizerAccess::setCutAhead(tokenizer, plain ? ~std::size_t{0} : cutAhead);
   }
-  ~TokenizerSource() { detail::TokenizerAccess::watchRefills(tokenizer, {nullptr, nullptr}); }
   std::string_view next() { return tokenizer.nextTokenView(); }
   template <typename Body>
   void skipBody(Body& body, bool& atLineStart) {
@@ -58,24 +59,24 @@ class TokenizerSource {
     line = p.line;
     column = p.column;
   }
-  /// The last token's offset; its line and column too on the plain path, which keeps them as
-  /// they were always found, for the fast path to be held to.
+  /// The last token's place, marked in the tokenizer's ledger; on the plain path its line and
+  /// column are found at once, as they were always found, for the fast path to be held to.
   TokenPlace place() {
-    if (!plain) return TokenPlace{tokenizer.tokenOffset(), 0, 0};
-    const SourcePosition p = tokenizer.tokenPosition();
-    return TokenPlace{tokenizer.tokenOffset(), p.line, p.column};
+    const std::uint64_t offset = places.mark(tokenizer);
+    if (plain) places.at(tokenizer, offset);
+    return TokenPlace{offset};
   }
   /// Whether sixteen bytes can be read from the start of `token`, one that next() gave: always.
   static constexpr bool readable16(std::string_view) { return detail::readableAfterToken >= 16; }
-  void settle(TokenPlace& at) {
-    const SourcePosition p = tokenizer.positionAtOffset(at.offset);
-    at.line = p.line;
-    at.column = p.column;
-  }
-  template <typename Finder>
-  void watchRefills(Finder* finder) {
-    detail::TokenizerAccess::watchRefills(tokenizer, {&Finder::beforeRefill, finder});
-  }
+  /// The line and column of a place that place() gave and the finder still holds.
+  SourcePosition positionOf(const TokenPlace& at) { return places.at(tokenizer, at.offset); }
+  /// The finder holds no place any more, or none after `last`.
+  void releasePlaces() { places.forgetAll(); }
+  void releasePlacesAfter(const TokenPlace& last) { places.forgetAfter(last.offset); }
+  /// Whether the places kept have grown well past those the finder held when it last said.
+  bool placesOutgrown() const { return places.outgrown(); }
+  /// The finder holds only the places at `held`, in order and each once.
+  void keepPlaces(const std::vector<std::uint64_t>& held) { places.keepOnly(held); }
   /// Asked at the end of input: the line of the last byte (1 for an empty input).
   std::uint64_t lastLine() {
     const SourcePosition p = tokenizer.tokenPosition();
@@ -84,6 +85,7 @@ class TokenizerSource {
 
  protected:
   Tokenizer& tokenizer;
+  detail::PlaceLedger& places;
   bool plain;  // every token read one by one, those of bodies and preprocessor lines too
 };
 

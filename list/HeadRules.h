@@ -18,11 +18,9 @@ namespace funcscan {
 namespace list {
 
 /// Where a token of a head lies: its offset in what the tokenizer read (Tokenizer::tokenOffset),
-/// and its line and column, or a line of 0 where those are still to be found from the offset.
+/// by which the source finds its line and column when asked.
 struct TokenPlace {
   std::uint64_t offset = 0;
-  std::uint64_t line = 0;
-  std::uint32_t column = 0;  // as the tokenizer gives it, which never passes 2^32 - 1
 };
 
 /// One token of a head: its text, kept in the head's own store, and where it lies.
@@ -39,14 +37,12 @@ class Head {
   void clear() {
     tokens.clear();
     used = 0;
-    settled = 0;
   }
   /// Keeps the first `count` tokens.
   void truncate(std::size_t count) {
     if (count >= tokens.size()) return;
     tokens.resize(count);
     used = count == 0 ? 0 : tokens.back().stored + tokens.back().length;
-    if (settled > count) settled = count;
   }
   bool empty() const { return tokens.empty(); }
   std::size_t size() const { return tokens.size(); }
@@ -64,8 +60,6 @@ class Head {
     t.stored = static_cast<std::uint32_t>(used);
     t.length = static_cast<std::uint32_t>(text.size());
     t.place.offset = place.offset;
-    t.place.line = place.line;
-    t.place.column = place.column;
     char* const to = store.data() + used;
     // Most tokens are short: a loop costs less than a call.
     if (readable16 && text.size() <= 16) {
@@ -76,14 +70,6 @@ class Head {
       std::memcpy(to, text.data(), text.size());
     }
     used += text.size();
-  }
-  /// Finds, by `find(TokenPlace&)`, the line and column of every token that has none yet, in
-  /// the order of the text.
-  template <typename Find>
-  void settle(Find&& find) {
-    for (; settled < tokens.size(); ++settled) {
-      if (tokens[settled].place.line == 0) find(tokens[settled].place);
-    }
   }
   /// Appends the tokens of `other` from `from` to `to`.
   void append(const Head& other, std::size_t from = 0,
@@ -118,7 +104,6 @@ class Head {
   std::vector<HeadToken> tokens;
   std::vector<char> store;  // the tokens' text; the first `used` bytes are in use, 16 more room
   std::size_t used = 0;
-  std::size_t settled = 0;  // the tokens before this one have their lines
 };
 
 enum class HeadKind : std::uint8_t {

@@ -13,6 +13,7 @@
 #include "tokenizer/CharClass.h"
 #include "tokenizer/CharScan.h"
 #include "tokenizer/Error.h"
+#include "tokenizer/PlaceLedger.h"
 #include "tokenizer/ReaderViews.h"
 #include "tokenizer/TokenRules.h"
 #include "tokenizer/WindowRules.h"
@@ -65,8 +66,13 @@ Tokenizer::Tokenizer(const std::string& text, bool isFile, const TokenizerOption
   }
 }
 
+Tokenizer::~Tokenizer() {
+  recall();
+}
+
 bool Tokenizer::open(const std::string& text, bool isFile) {
   recall();
+  if (placeLedger) placeLedger->reset();
   stream = nullptr;
   fileInput.close();
   buffer = bufferStart(storage.get(), lookBack);
@@ -111,8 +117,10 @@ bool Tokenizer::refill(std::size_t count) {
   recall();
   const char* keepFrom = pos - lookBack;
   if (options.positions) {
-    if (refillWatch.beforeRefill) refillWatch.beforeRefill(refillWatch.holder);
+    // The marks are settled while the token handed out last still has its place here.
+    if (placeLedger) placeLedger->settleAll(*this);
     carryPositions(keepFrom);
+    if (placeLedger) placeLedger->dropAnchor();
     origin = offsetOf(keepFrom);
   }
   queueHead = queueTail = 0;
@@ -462,6 +470,7 @@ SourcePosition Tokenizer::tokenPosition() {
 SourcePosition Tokenizer::positionAt(const char* p) {
   // Positions are asked in the order of the text; `p` before `checkAt` is the place last asked.
   if (p > checkAt) {
+    if (placeLedger) placeLedger->beforeCountMoves(*this);
     if (p - checkAt <= 16) {
       // Most asks come a token or two after the last: one look at sixteen bytes (the buffer's
       // padding lets it read past `limit`).

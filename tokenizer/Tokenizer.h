@@ -30,12 +30,7 @@ enum class Closing;  // tokenizer/TokenRules.h
 namespace detail {
 struct TokenizerAccess;  // tokenizer/TokenizerAccess.h
 struct TokenMarks;
-/// Who is told, with options.positions, right before a refill drops the text read so far, so
-/// that it can still ask positionAtOffset for the tokens of that text it holds.
-struct RefillWatch {
-  void (*beforeRefill)(void* holder);
-  void* holder;
-};
+class PlaceLedger;
 /// Who reads the tokenizer's text in place, told by `giveBack(holder)` to let go before the
 /// tokenizer next cuts, reads or goes away.
 struct Borrower {
@@ -94,7 +89,7 @@ class Tokenizer {
             std::size_t blockSize = defaultBlockSize);
   Tokenizer(const Tokenizer&) = delete;
   Tokenizer& operator=(const Tokenizer&) = delete;
-  ~Tokenizer() { recall(); }
+  ~Tokenizer();
 
   /// Gives up any source held and opens a new one, reading again from its start. True when the
   /// new source is good.
@@ -140,24 +135,10 @@ class Tokenizer {
 
   /// Where the token last handed out starts, as a count of the bytes that the tokenizer read
   /// before it (for a file, a CR dropped before LF is no byte here); for the empty text at the
-  /// end of input, the count of all. Needs options.positions (else 0). Costs no count of lines:
-  /// the position of such an offset is found later by positionAtOffset.
+  /// end of input, the count of all. Needs options.positions (else 0). Costs no count of lines.
   std::uint64_t tokenOffset() const {
     if (queueHead > 0) return offsetOf(queueBase + queueOffset[queueHead - 1]);
     return lastStart ? offsetOf(lastStart) : lastOffset;
-  }
-
-  /// The position of `offset`, that tokenOffset gave for a token handed out since the text was
-  /// last refilled (a RefillWatch is told before: see TokenizerAccess::watchRefills), or for the
-  /// one handed out last before, and no earlier than any position asked since. Positions are
-  /// counted on from the place last asked, as tokenPosition counts them, and both may be asked
-  /// in turn.
-  SourcePosition positionAtOffset(std::uint64_t offset) {
-    // The tokens that can start before the buffer are the one handed out last before the refill
-    // and the one that it found under way: the refill kept the position of the one of them
-    // handed out last.
-    if (offset == lastOffset) return lastPosition;
-    return tokenAt(buffer + static_cast<std::size_t>(offset - origin));
   }
 
  private:
@@ -273,7 +254,7 @@ class Tokenizer {
   std::size_t queueRoom = queueCapacity;           // what a reader lets the window rules cut ahead
   const detail::TokenMarks* tokenMarks = nullptr;  // none: every mark 0
   detail::Borrower borrower{nullptr, nullptr};
-  detail::RefillWatch refillWatch{nullptr, nullptr};
+  std::unique_ptr<detail::PlaceLedger> placeLedger;  // made when a reader first marks a place
   bool sourceEnded = true;
   bool fresh = true;  // nothing taken yet: white space before the first token yields nothing
   bool returnComments = false;

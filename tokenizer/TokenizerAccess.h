@@ -69,8 +69,46 @@ struct TokenizerAccess {
   /// starts.
   static void resumeAt(Tokenizer& t, const char* at) { t.pos = at; }
 
-  /// Makes `watch` the one told before each refill, from now on (a watch of null: none).
-  static void watchRefills(Tokenizer& t, RefillWatch watch) { t.refillWatch = watch; }
+  // The ledger of places (tokenizer/PlaceLedger.h) and the count of lines it settles marks by.
+
+  /// The tokenizer's ledger, made when first asked for; it holds no mark after open.
+  static PlaceLedger& places(Tokenizer& t);
+  /// Where the count of lines stands: the line ends before `at` are counted.
+  struct CountPoint {
+    const char* at;
+    std::uint64_t line;
+    std::uint64_t column;
+  };
+  static CountPoint countPoint(const Tokenizer& t) {
+    return CountPoint{t.checkAt, t.checkLine, t.checkColumn};
+  }
+  static void setCountPoint(Tokenizer& t, const CountPoint& p) {
+    t.checkAt = p.at;
+    t.checkLine = p.line;
+    t.checkColumn = p.column;
+  }
+  /// Where the token at `offset` starts in the buffer: one handed out since the last refill, or
+  /// the last before it. Null where a refill moved its start out of the buffer, which left its
+  /// position in `carried`.
+  static const char* startOf(const Tokenizer& t, std::uint64_t offset, SourcePosition& carried) {
+    if (offset == t.lastOffset) {
+      carried = t.lastPosition;
+      return nullptr;
+    }
+    return t.buffer + static_cast<std::size_t>(offset - t.origin);
+  }
+  /// startOf, for a token that starts in the buffer at or after the count point; else null.
+  static const char* startAhead(const Tokenizer& t, std::uint64_t offset) {
+    // Before the buffer, the difference wraps past its end.
+    const std::uint64_t inBuffer = offset - t.origin;
+    if (inBuffer > static_cast<std::uint64_t>(t.limit - t.buffer) || offset == t.lastOffset) {
+      return nullptr;
+    }
+    const char* const p = t.buffer + static_cast<std::size_t>(inBuffer);
+    return p >= t.checkAt ? p : nullptr;
+  }
+  /// The position of `p`, where a token starts, at or after the count point, which moves there.
+  static SourcePosition countTo(Tokenizer& t, const char* p) { return t.tokenAt(p); }
 
   /// Makes `reader` the one borrower, first telling the one before, if any, to give back.
   static void lend(Tokenizer& t, Borrower reader) {

@@ -357,6 +357,21 @@ TEST(FinderFastPath, HeadsHeldAcrossBranchesAsPlainPath) {
   }
 }
 
+// A head kept at an #if while a long branch holds many conditionals that each keep heads of
+// their own and let them go: the places between those kept are let go, and those kept stay
+// right across the blocks.
+TEST(FinderFastPath, HeadsKeptAcrossALongConditionalAsPlainPath) {
+  std::string inner;
+  for (int i = 0; i < 2000; ++i) inner += "#if B\nint g(\n#else\nint h(\n#endif\n;\n";
+  const std::string source =
+      "int a(void) {}\n#if A\nint f(\n#else\n" + inner + "#endif\n) {}\nint z(void) {}\n";
+  const ScratchFile file(source);
+  EXPECT_EQ(
+      scan(file.path(), 0, false),
+      "1:5-1 0  a | int a(void)\n3:5-12006 0  f | int f( )\n12007:5-12007 0  z | int z(void)\n");
+  expectSameAsPlain(source, "heads kept across a long conditional");
+}
+
 // Heads that only C reads, declarators inside parentheses, conversions, macros before member
 // initializers, friends, in each language.
 TEST(FinderFastPath, HeadShapesOfEachLanguageAsPlainPath) {

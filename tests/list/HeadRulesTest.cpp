@@ -41,7 +41,7 @@ std::string foldedByRule(const std::vector<Placed>& tokens, std::size_t from) {
 
 Head headOf(const std::vector<Placed>& tokens) {
   Head head;
-  for (const Placed& t : tokens) head.add(t.text, TokenPlace{t.offset, 1, 1});
+  for (const Placed& t : tokens) head.add(t.text, TokenPlace{t.offset});
   return head;
 }
 
@@ -109,23 +109,22 @@ TEST(HeadStore, TruncateAppendAndGrowth) {
   std::vector<std::string> texts;
   for (int i = 0; i < 300; ++i) {
     texts.emplace_back(static_cast<std::size_t>(i % 40 + 1), static_cast<char>('a' + i % 26));
-    head.add(texts.back(), TokenPlace{static_cast<std::uint64_t>(i), 1, 1});
+    head.add(texts.back(), TokenPlace{static_cast<std::uint64_t>(i)});
   }
   for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(head.text(i), texts[i]);
   head.truncate(100);
   ASSERT_EQ(head.size(), 100u);
-  head.add("tail", TokenPlace{900, 9, 9});
+  head.add("tail", TokenPlace{900});
   EXPECT_EQ(head.text(99), texts[99]);
   EXPECT_EQ(head.text(100), "tail");
   Head copy;
   copy.append(head, 98);
   ASSERT_EQ(copy.size(), 3u);
   EXPECT_EQ(copy.text(0), texts[98]);
-  EXPECT_EQ(copy.at(2).place.line, 9u);
   EXPECT_EQ(copy.at(2).place.offset, 900u);
   head.clear();
   EXPECT_TRUE(head.empty());
-  head.add("x", TokenPlace{0, 1, 1});
+  head.add("x", TokenPlace{0});
   EXPECT_EQ(head.folded(0), "x");
 }
 
@@ -252,7 +251,7 @@ std::string spelled(const Head& head) {
 
 Head headOfWords(const std::vector<std::string>& words) {
   Head head;
-  for (std::size_t i = 0; i < words.size(); ++i) head.add(words[i], TokenPlace{2 * i, 1, 1});
+  for (std::size_t i = 0; i < words.size(); ++i) head.add(words[i], TokenPlace{2 * i});
   return head;
 }
 
@@ -473,7 +472,7 @@ TEST(QuickHead, StatementsOfRealSourcesAsTheRules) {
         ++heads;
         continue;
       }
-      head.add(t, TokenPlace{0, 1, 1});
+      head.add(t, TokenPlace{0});
     }
     EXPECT_GT(heads, 30u) << path;
   }

@@ -1,8 +1,8 @@
 // Holds Tokenizer::tokenPosition to a plain count over the text: the line and column of every
 // token's first byte, as the literal model says where each token starts, for files and texts, at
 // block sizes that put every token, comment, literal and CR LF across a block boundary, asking for
-// every token or only for some (the count then runs over the tokens not asked for), or finding
-// each token's position later from its offset.
+// every token or only for some (the count then runs over the tokens not asked for), or marking
+// every token in the tokenizer's ledger of places and asking for the marks later, in any order.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "tests/support/ScratchFile.h"
 #include "tests/support/Shrink.h"
 #include "tests/support/Traces.h"
+#include "tokenizer/PlaceLedger.h"
 #include "tokenizer/Tokenizer.h"
 #include "tokenizer/TokenizerAccess.h"
 
@@ -110,22 +111,9 @@ struct Config {
   std::size_t blockSize;
   std::size_t every;
   Dialect dialect = Dialect{};
-  /// Each token's offset kept, and its position found from it later: before the next refill,
-  /// or at the end (with `every` 1).
-  bool byOffsets = false;
-};
-
-/// Positions found from offsets as late as they can be: all those kept, just before a refill
-/// drops their text, and the rest at the end.
-struct LateSettler {
-  Tokenizer& tokenizer;
-  std::vector<std::uint64_t> offsets;  // of the tokens that have no position yet
-  std::vector<SourcePosition> positions;
-  static void beforeRefill(void* holder) { static_cast<LateSettler*>(holder)->settle(); }
-  void settle() {
-    for (std::uint64_t offset : offsets) positions.push_back(tokenizer.positionAtOffset(offset));
-    offsets.clear();
-  }
+  /// Each token marked in the ledger of places, and the marks asked at the end, from the last
+  /// back to the first, while the position of every `every`th token is asked as it comes.
+  bool byMarks = false;
 };
 
 std::string describe(const Config& c) {
@@ -134,7 +122,7 @@ std::string describe(const Config& c) {
          ", blockSize=" + std::to_string(c.blockSize) + ", asking every " +
          std::to_string(c.every) + ". token" + (c.dialect.cxxLiterals ? ", C++ literals" : "") +
          (c.dialect.lineContinuations ? ", line continuations" : "") +
-         (c.dialect.cEscapes ? ", C escapes" : "") + (c.byOffsets ? ", by offsets" : "");
+         (c.dialect.cEscapes ? ", C escapes" : "") + (c.byMarks ? ", by marks" : "");
 }
 
 class PositionTest : public testing::Test {
@@ -150,18 +138,20 @@ class PositionTest : public testing::Test {
     options.cEscapes = c.dialect.cEscapes;
     Tokenizer t(c.file ? scratch.path() : raw, c.file, options, c.blockSize);
     t.setReturnComments(c.returnComments);
-    if (!c.byOffsets) {
+    if (!c.byMarks) {
       return placedTrace(t, c.every, raw.size() + 2,
                          [](Tokenizer& t) { return t.tokenPosition(); });
     }
-    LateSettler late{t, {}, {}};
-    detail::TokenizerAccess::watchRefills(t, {&LateSettler::beforeRefill, &late});
-    PlacedTrace trace = placedTrace(t, 1, raw.size() + 2, [&late](Tokenizer& t) {
-      late.offsets.push_back(t.tokenOffset());
+    detail::PlaceLedger& places = detail::TokenizerAccess::places(t);
+    std::vector<std::uint64_t> marks;
+    std::size_t seen = 0;
+    PlacedTrace trace = placedTrace(t, 1, raw.size() + 2, [&](Tokenizer& t) {
+      marks.push_back(places.mark(t));
+      // Asked as they come, past marks not yet asked: the count of lines moves on.
+      if (++seen % c.every == 0) t.tokenPosition();
       return SourcePosition{0, 0};
     });
-    late.settle();
-    for (std::size_t i = 0; i < trace.size(); ++i) trace[i].position = late.positions[i];
+    for (std::size_t i = trace.size(); i-- > 0;) trace[i].position = places.at(t, marks[i]);
     return trace;
   }
 
@@ -170,7 +160,7 @@ class PositionTest : public testing::Test {
     LiteralTokenizer t(delivered, c.dialect);
     t.setReturnComments(c.returnComments);
     PlainCount count(delivered);
-    return placedTrace(t, c.every, raw.size() + 2, [&](LiteralTokenizer& t) {
+    return placedTrace(t, c.byMarks ? 1 : c.every, raw.size() + 2, [&](LiteralTokenizer& t) {
       const std::size_t start = t.tokenStart();
       SourcePosition at = count.at(start);
       // A line end CR LF starts at its CR, which a file has dropped already.
@@ -198,16 +188,19 @@ class PositionTest : public testing::Test {
     for (bool file : {false, true}) {
       for (bool returnComments : {true, false}) {
         for (std::size_t blockSize : sizes) {
-          for (std::size_t every : {1, 3, 0}) {
+          for (std::size_t every : {1, 3}) {
             // Funcscan's token rules, and those of the options, whose tokens span lines more.
             for (const Dialect dialect :
                  {Dialect{false, false, false}, Dialect{true, true, true}}) {
-              // 0: every token's position found later from its offset.
-              const Config c = every == 0
-                                   ? Config{file, returnComments, blockSize, 1, dialect, true}
-                                   : Config{file, returnComments, blockSize, every, dialect};
-              const testing::AssertionResult result = matches(raw, c);
+              const testing::AssertionResult result =
+                  matches(raw, Config{file, returnComments, blockSize, every, dialect});
               if (!result) return result;
+              // Every token marked, and asked at the end, some counted past as they come.
+              if (every != 0) {
+                const testing::AssertionResult marked =
+                    matches(raw, Config{file, returnComments, blockSize, every + 1, dialect, true});
+                if (!marked) return marked;
+              }
             }
           }
         }
