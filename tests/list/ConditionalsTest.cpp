@@ -272,6 +272,17 @@ int n(void)
 }
 )",
        "3:5-11 n | int n(int a, int b)\n5:5-11 n | int n(int a)\n8:5-11 n | int n(void)\n"},
+      {"a K&R C head at the #if goes on in each branch, and a later branch may give it its body",
+       R"(int k(a)
+int a;
+#ifdef X
+int b;
+#else
+long b;
+{ return 0; }
+#endif
+)",
+       "1:5-7 k | int k(a) int a; long b;\n"},
       {"a function that a later branch defines lets the heads kept before it go",
        R"(#ifdef A
 int f(int a)
