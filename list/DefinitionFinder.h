@@ -4,13 +4,14 @@
 // Inside a function body only braces, semicolons and class keys matter: a source may pass over
 // the rest without cutting it (list/BodySkipper.h).
 //
-// Conditional branches: each branch of an #if starts from the braces open at the #if, and the
-// code after #endif goes on from the end of the first branch that is compiled at all (an "#if
-// 0" branch is read as nothing). So a function whose head differs between branches is found in
-// each, and a branch that opens a brace its sibling opens too does not count it twice. Heads go
-// the same way: where the first compiled branch leaves one under way, each later branch reads its
-// own from the head at the #if, and those it leaves whole are defined with the body that follows
-// the #endif as well (a prototype in one branch, a K&R C head in the other).
+// The machine is a dispatcher over three readers, each token going to one of them (token()):
+// preprocessor lines, whose end is read by kind in endDirective(), the conditional ones handed
+// to the conditional branches (list/Conditionals.h); statements at namespace and class level,
+// which build the head under way (list/HeadUnderWay.h) and end in endStatement() at a ";" or in
+// open() at a "{", which tells by the head's shape what the brace opens; and bodies, in which
+// only braces and class keys count. Its parts are those of list/FinderStore.h: the frames, the
+// head, the conditionals and the ring of definitions waiting for their bodies to end
+// (list/DefinitionRing.h); a definition's record is made in record().
 //
 // `Source` gives tokens: next() (the empty text at the end), position(line, column) of the last
 // token given, readable16(token) (whether sixteen bytes can be read from its start), place() of
@@ -217,7 +218,7 @@ class DefinitionFinder : private FinderStore {
       case DirectiveKind::endifLine:
         conditionals.atEndif(hooks);
         break;
-      case DirectiveKind::none:
+      case DirectiveKind::none:  // a line of no kind that matters
         break;
     }
   }
@@ -266,6 +267,8 @@ class DefinitionFinder : private FinderStore {
     if (frames.empty()) return;
     const Frame frame = frames.back();
     frames.pop_back();
+    // The end of a namespace's, a class's or a block's body changes nothing more; a function
+    // body's ends its definition.
     if (frame.kind != FrameKind::functionBody) return;
     std::uint64_t line = 0;
     std::uint64_t column = 0;
@@ -405,7 +408,7 @@ class DefinitionFinder : private FinderStore {
           addToHead(t);
           return;
         }
-        endDeclaration();
+        endStatement();
         head.clear();
         return;
       case ':':
@@ -482,10 +485,15 @@ class DefinitionFinder : private FinderStore {
            (tokens.size() == 1 || tokens.text(1) == "slots" || tokens.text(1) == "Q_SLOTS");
   }
 
+  /// A ";" at namespace or class level: what the statement under way declared is told here.
+  void endStatement() {
+    if (!frames.empty() && frames.back().kind == FrameKind::classBody) return;  // a member's
+    endDeclaration();
+  }
+
   /// A ";" at namespace level: the end of a declaration, or of a K&R C head or one of its
   /// parameter declarations.
   void endDeclaration() {
-    if (!frames.empty() && frames.back().kind == FrameKind::classBody) return;
     if (head.tokens.empty()) {
       head.knrPending = false;
       return;
