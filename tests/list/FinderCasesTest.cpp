@@ -15,7 +15,6 @@ namespace funcscan {
 namespace list {
 namespace {
 
-using cases::Case;
 using cases::check;
 using cases::fromFile;
 
