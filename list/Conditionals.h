@@ -35,6 +35,10 @@ namespace list {
 
 class Conditionals {
  public:
+  /// Conditionals nested deeper than this are read as unconditional: a bound on what hostile
+  /// input can make them hold.
+  static constexpr std::size_t maxConditions = 1 << 12;
+
   /// Whether the branch under way is read as nothing: an "#if 0" branch, or one inside it.
   bool skipping() const { return skip; }
 
@@ -145,9 +149,7 @@ class Conditionals {
   }
 
  private:
-  // Bounds on what hostile input can make the conditionals hold: conditionals nested deeper are
-  // read as unconditional, and of a head longer than a few lines no copy is made.
-  static constexpr std::size_t maxConditions = 1 << 12;
+  // Of a head longer than a few lines no copy is made, nor of more than a few branches' heads.
   static constexpr std::size_t maxBranchHeadTokens = 128;
   static constexpr std::size_t maxBranchHeads = 16;  // kept from the later branches of an #if
   static constexpr std::size_t none = static_cast<std::size_t>(-1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FinderCaseSupport.h"
+#include "list/Conditionals.h"
 #include "list/Definition.h"
 
 namespace funcscan {
@@ -304,6 +305,24 @@ int f(long a)
 )",
        "1:5-6 p | int p(int a )\n"},
   });
+}
+
+TEST(Conditionals, NestedPastTheBound) {
+  // Past the bound, an #if, #elif or #endif is counted only: its branches are all read, and the
+  // #endif that closes it closes no conditional within the bound.
+  const std::size_t depth = Conditionals::maxConditions;
+  std::string source;
+  for (std::size_t i = 0; i < depth; ++i) source += "#ifdef A\n";
+  source += "#if 0\nint deep() {}\n#elif 0\nint deeper() {}\n#endif\n";
+  for (std::size_t i = 0; i < depth; ++i) source += "#endif\n";
+  source += "#if 0\nint gone() {}\n#endif\nint after() {}\n";
+  const std::string line = std::to_string(depth + 2);
+  const std::string next = std::to_string(depth + 4);
+  const std::string last = std::to_string(2 * depth + 9);
+  checkEveryWay(
+      {{"conditionals nested past the bound", source,
+        line + ":5-" + line + " deep | int deep()\n" + next + ":5-" + next +
+            " deeper | int deeper()\n" + last + ":5-" + last + " after | int after()\n"}});
 }
 
 }  // namespace
