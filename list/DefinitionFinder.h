@@ -5,8 +5,9 @@
 // the rest without cutting it (list/BodySkipper.h).
 //
 // The machine is a dispatcher over three readers, each token going to one of them (token()):
-// preprocessor lines, whose end is read by kind in endDirective(), the conditional ones handed
-// to the conditional branches (list/Conditionals.h); statements at namespace and class level,
+// preprocessor lines, whose tokens are gathered in a DirectiveLine (list/DirectiveLine.h) and
+// whose end is read by kind in endDirective(), the conditional ones handed to the conditional
+// branches (list/Conditionals.h); statements at namespace and class level,
 // which build the head under way (list/HeadUnderWay.h) and end in endStatement() at a ";" or in
 // open() at a "{", which tells by the head's shape what the brace opens; and bodies, in which
 // only braces and class keys count. Its parts are those of list/FinderStore.h: the frames, the
@@ -34,6 +35,7 @@
 
 #include "list/Definition.h"
 #include "list/DirectiveKind.h"
+#include "list/DirectiveLine.h"
 #include "list/FinderStore.h"
 #include "list/HeadRules.h"
 #include "list/HeadUnderWay.h"
@@ -62,13 +64,13 @@ class DefinitionFinder : private FinderStore {
   void run() {
     source.watchRefills(this);
     for (;;) {
-      if (!inDirective && !conditionals.skipping() && !recording && !inStatements()) {
+      if (!directive.open && !conditionals.skipping() && !recording && !inStatements()) {
         // Inside a body, a source may pass over what changes nothing.
         BodyHooks hooks{*this};
         source.skipBody(hooks, atLineStart);
-      } else if (inDirective && directiveSettled()) {
+      } else if (directive.open && directive.settled()) {
         // So may it over the rest of a preprocessor line that its tokens change no more.
-        source.skipDirective(continued, directiveKind == DirectiveKind::none);
+        source.skipDirective(directive.continued, directive.kind() == DirectiveKind::none);
       }
       const std::string_view t = source.next();
       if (t.empty()) break;
@@ -137,28 +139,17 @@ class DefinitionFinder : private FinderStore {
   void token(std::string_view t) {
     const char c = t[0];
     if (c == '\n') {
-      if (inDirective) {
-        if (continued) {
-          continued = false;
-        } else {
-          endDirective();
-        }
-      }
+      if (directive.open && directive.endsAtNewline()) endDirective();
       atLineStart = true;
       return;
     }
     if (c == '/' && t.size() > 1 && (t[1] == '/' || t[1] == '*')) return;  // white space
-    if (inDirective) {
-      directiveToken(t);
+    if (directive.open) {
+      directive.token(t);
       return;
     }
     if (c == '#' && atLineStart) {
-      inDirective = true;
-      continued = t.back() == '\\';
-      directiveTokens = 0;
-      directiveKind = DirectiveKind::none;
-      directiveZero = false;
-      if (t.size() > 1) directiveTokens = 1;  // "#!" or the like: a directive of no kind
+      directive.start(t);
       return;
     }
     atLineStart = false;
@@ -170,36 +161,13 @@ class DefinitionFinder : private FinderStore {
     }
   }
 
-  // Preprocessor lines.
-
-  void directiveToken(std::string_view t) {
-    continued = t.back() == '\\';
-    if (directiveTokens == 0) {
-      directiveKind = kindOfDirective(t);
-    } else if (directiveTokens == 1) {
-      directiveZero = t == "0";
-    } else {
-      directiveZero = false;
-    }
-    ++directiveTokens;
-  }
-
-  /// Whether the tokens left on the preprocessor line under way change nothing but `continued`:
-  /// true once its name is read, but for an "#if" or "#elif" that may still be "#if 0".
-  bool directiveSettled() const {
-    if (directiveTokens == 0) return false;
-    if (directiveKind != DirectiveKind::ifLine && directiveKind != DirectiveKind::elifLine) {
-      return true;
-    }
-    return directiveTokens >= 2 && !directiveZero;
-  }
+  // Preprocessor lines: what their tokens tell is gathered in `directive`.
 
   /// The end of a preprocessor line, read by its kind.
   void endDirective() {
-    inDirective = false;
-    const bool zero = directiveZero && directiveTokens == 2;  // "#if 0", "#elif 0"
+    const bool zero = directive.zero();  // "#if 0", "#elif 0"
     BranchHooks hooks{*this};
-    switch (directiveKind) {
+    switch (directive.kind()) {
       case DirectiveKind::ifLine:
         conditionals.atIf(hooks, zero);
         break;
@@ -651,20 +619,15 @@ class DefinitionFinder : private FinderStore {
   Source& source;
   Sink& sink;
   FinderStore& store;
+  DirectiveLine directive;
   std::size_t catchOf = noDefinition;  // a function-try-block whose handlers may follow
-  std::size_t directiveTokens = 0;
-  std::size_t excessBraces = 0;  // open past maxFrames
-  int bracesInParentheses = 0;   // "{" that a macro's argument opened and none closed yet
-  const Dialect dialect;         // the words that heads are read with
-  const bool cFallback;          // K&R C heads that C++ cannot read are read as C
-  bool recording = false;        // a class key stands in the body's statement under way
-  bool headOverflow = false;     // the head under way is past maxHeadTokens
-  // Preprocessor lines.
-  bool atLineStart = true;
-  bool inDirective = false;
-  bool continued = false;  // the directive's last token ended with a backslash
-  bool directiveZero = false;
-  DirectiveKind directiveKind = DirectiveKind::none;
+  std::size_t excessBraces = 0;        // open past maxFrames
+  int bracesInParentheses = 0;         // "{" that a macro's argument opened and none closed yet
+  const Dialect dialect;               // the words that heads are read with
+  const bool cFallback;                // K&R C heads that C++ cannot read are read as C
+  bool recording = false;              // a class key stands in the body's statement under way
+  bool headOverflow = false;           // the head under way is past maxHeadTokens
+  bool atLineStart = true;             // a "#" would start a preprocessor line
 };
 
 }  // namespace list
