@@ -5,14 +5,14 @@
 // the rest without cutting it (list/BodySkipper.h).
 //
 // The machine is a dispatcher over three readers, each token going to one of them (token()):
-// preprocessor lines, whose tokens are gathered in a DirectiveLine (list/DirectiveLine.h) and
-// whose end is read by kind in endDirective(), the conditional ones handed to the conditional
-// branches (list/Conditionals.h); statements at namespace and class level,
-// which build the head under way (list/HeadUnderWay.h) and end in endStatement() at a ";" or in
-// open() at a "{", which tells by the head's shape what the brace opens; and bodies, in which
-// only braces and class keys count. Its parts are those of list/FinderStore.h: the frames, the
-// head, the conditionals and the ring of definitions waiting for their bodies to end
-// (list/DefinitionRing.h); a definition's record is made in record().
+// preprocessor lines, whose tokens are gathered in a DirectiveLine (list/DirectiveLine.h) and whose
+// end is read by kind in endDirective(), the conditional ones handed to the conditional branches
+// (list/Conditionals.h); statements at namespace and class level, which build the head under way
+// (list/HeadUnderWay.h) and end in endStatement() at a ";" or in open() at a "{", which tells by
+// the head's shape what the brace opens; and bodies, in which only braces and class keys count. Its
+// parts are those of list/FinderStore.h: the frames, the head, the conditionals and the ring of
+// definitions waiting for their bodies to end (list/DefinitionRing.h); a definition's record is
+// made in record().
 //
 // `Source` gives tokens: next() (the empty text at the end), position(line, column) of the last
 // token given, readable16(token) (whether sixteen bytes can be read from its start), place() of
