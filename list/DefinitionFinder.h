@@ -346,36 +346,31 @@ class DefinitionFinder : private FinderStore {
       return;
     }
     if (catchOf != noDefinition && head.tokens.empty() && t != "catch") finishCatch();
+    // Each token that the head takes is added at the end, once: the commonest work of all.
     switch (t[0]) {
       case '{':
         if (head.depth > 0 || head.braces > 0) {
-          addToHead(t);
           ++head.braces;
-          return;
+          break;
         }
         open();
         return;
       case '}':
         if (head.braces > 0) {
-          addToHead(t);
           --head.braces;
-          return;
+          break;
         }
         if (head.depth > 0 && bracesInParentheses > 0) {
           // The close of a brace that a macro's argument opened: EV_CPP(}).
           --bracesInParentheses;
-          addToHead(t);
-          return;
+          break;
         }
         head.knrPending = false;
         head.clear();
         close();
         return;
       case ';':
-        if (head.braces > 0) {
-          addToHead(t);
-          return;
-        }
+        if (head.braces > 0) break;
         endStatement();
         head.clear();
         return;
@@ -475,33 +470,35 @@ class DefinitionFinder : private FinderStore {
       }
       return;
     }
-    startOldStyleHead();
+    if (startOldStyleHead()) return;
+    // Any other declaration ends here and leaves nothing: a prototype, a variable, a typedef.
   }
 
   /// Where a declaration that a ";" ends is the head of a K&R C definition and its first
-  /// parameter declaration, the definition waits for its body. A K&R C head that C++ does not
-  /// read, since C++ reserves some of its identifiers, may be read as C. C's walk ends where
-  /// C++'s would, where C++ reads the head at all.
-  void startOldStyleHead() {
+  /// parameter declaration, the definition waits for its body; whether it does. A K&R C head that
+  /// C++ does not read, since C++ reserves some of its identifiers, may be read as C. C's walk ends
+  /// where C++'s would, where C++ reads the head at all.
+  bool startOldStyleHead() {
     const Head& tokens = head.tokens;
     const std::size_t end = oldStyleHeadEnd(tokens, cFallback ? Dialect::c : dialect);
-    if (end == 0) return;
+    if (end == 0) return false;
     Head& knr = head.knrTokens;
     knr.clear();
     knr.append(tokens, 0, end);
     HeadShape shape = classifyHead(knr, dialect);
     if (cFallback && !(shape.kind == HeadKind::function && shape.identifierList))
       shape = classifyHead(knr, Dialect::c);
-    if (shape.kind != HeadKind::function || !shape.identifierList) return;
+    if (shape.kind != HeadKind::function || !shape.identifierList) return false;
     Head declaration;
     declaration.append(tokens, end);
-    if (!isParameterDeclaration(declaration)) return;
+    if (!isParameterDeclaration(declaration)) return false;
     head.knrPending = true;
     ++head.knrSerial;
     head.knrGeneration = head.generation;
     head.knrShape = std::move(shape);
     knr.append(tokens, end);
     addSemicolon(knr);
+    return true;
   }
 
   void addSemicolon(Head& to) { to.add(";", source.place()); }
