@@ -4,13 +4,15 @@
 // Inside a function body only braces, semicolons and class keys matter: a source may pass over
 // the rest without cutting it (list/BodySkipper.h).
 //
-// Conditional branches: each branch of an #if starts from the braces open at the #if, and the
-// code after #endif goes on from the end of the first branch that is compiled at all (an "#if
-// 0" branch is read as nothing). So a function whose head differs between branches is found in
-// each, and a branch that opens a brace its sibling opens too does not count it twice. Heads go
-// the same way: where the first compiled branch leaves one under way, each later branch reads its
-// own from the head at the #if, and those it leaves whole are defined with the body that follows
-// the #endif as well (a prototype in one branch, a K&R C head in the other).
+// The machine is a dispatcher over three readers, each token going to one of them (token()):
+// preprocessor lines, whose tokens are gathered in a DirectiveLine (list/DirectiveLine.h) and whose
+// end is read by kind in endDirective(), the conditional ones handed to the conditional branches
+// (list/Conditionals.h); statements at namespace and class level, which build the head under way
+// (list/HeadUnderWay.h) and end in endStatement() at a ";" or in open() at a "{", which tells by
+// the head's shape what the brace opens; and bodies, in which only braces and class keys count. Its
+// parts are those of list/FinderStore.h: the frames, the head, the conditionals and the ring of
+// definitions waiting for their bodies to end (list/DefinitionRing.h); a definition's record is
+// made in record().
 //
 // `Source` gives tokens: next() (the empty text at the end), position(line, column) of the last
 // token given, readable16(token) (whether sixteen bytes can be read from its start), place() of
@@ -34,14 +36,16 @@
 
 #include "list/Definition.h"
 #include "list/DirectiveKind.h"
+#include "list/DirectiveLine.h"
 #include "list/FinderStore.h"
 #include "list/HeadRules.h"
+#include "list/HeadUnderWay.h"
 
 namespace funcscan {
 namespace list {
 
 template <typename Source, typename Sink>
-class DefinitionFinder {
+class DefinitionFinder : private FinderStore {
  public:
   /// Reads a source in `language` with the memory of `store`, which it empties first and holds
   /// until it goes.
@@ -51,38 +55,28 @@ class DefinitionFinder {
         store(store),
         dialect(language == Language::c ? Dialect::c : Dialect::cxx),
         cFallback(language == Language::either) {
-    store.clear();
-    swapStore();
+    store.reset();
+    std::swap(parts(), store);
   }
-  ~DefinitionFinder() { swapStore(); }
+  ~DefinitionFinder() { std::swap(parts(), store); }
   DefinitionFinder(const DefinitionFinder&) = delete;
   DefinitionFinder& operator=(const DefinitionFinder&) = delete;
 
   void run() {
     for (;;) {
-      if (!inDirective && !skipping && !recording && !inStatements()) {
+      if (!directive.open && !conditionals.skipping() && !recording && !inStatements()) {
         // Inside a body, a source may pass over what changes nothing.
         BodyHooks hooks{*this};
         source.skipBody(hooks, atLineStart);
-      } else if (inDirective && directiveSettled()) {
+      } else if (directive.open && directive.settled()) {
         // So may it over the rest of a preprocessor line that its tokens change no more.
-        source.skipDirective(continued, directiveKind == DirectiveKind::none);
+        source.skipDirective(directive.continued, directive.kind() == DirectiveKind::none);
       }
       const std::string_view t = source.next();
       if (t.empty()) break;
       token(t);
     }
-    // The bodies still open end with the input; the count of its lines is asked only for them.
-    std::uint64_t last = 0;
-    for (std::size_t id = emitted; id < defined; ++id) {
-      Pending& p = at(id);
-      if (!p.done) {
-        if (last == 0) last = source.lastLine();
-        p.definition.endLine = last;
-        p.done = true;
-      }
-    }
-    emitDone();
+    definitions.endInput([this] { return source.lastLine(); }, sink);
   }
 
  private:
@@ -104,67 +98,48 @@ class DefinitionFinder {
     void endRecording() { finder.clearHead(); }
   };
 
-  using FrameKind = FinderStore::FrameKind;
-  using Frame = FinderStore::Frame;
-  using Condition = FinderStore::Condition;
-  using Pending = FinderStore::Pending;
-  using HeadState = FinderStore::HeadState;
-  using BranchHeads = FinderStore::BranchHeads;
+  // What the conditionals are handed at each directive (see list/Conditionals.h).
+  struct BranchHooks {
+    DefinitionFinder& finder;
+    std::vector<Frame>& frames() { return finder.frames; }
+    std::string& scope() { return finder.scope; }
+    HeadUnderWay& head() { return finder.head; }
+    bool readsHeads() const {
+      return finder.inStatements() && !finder.recording && !finder.headOverflow;
+    }
+    std::size_t found() const { return finder.definitions.found(); }
+    void orphan(std::size_t index, std::size_t id) { finder.definitions.orphan(index, id); }
+  };
 
-  /// Takes the store's containers for the finder's own, or gives them back. Those that each
-  /// token reads are the finder's members, so that no reference stands in the way to them.
-  void swapStore() {
-    std::swap(frames, store.frames);
-    std::swap(scope, store.scope);
-    std::swap(head, store.head);
-    std::swap(knrHead, store.knrHead);
-    std::swap(orphans, store.orphans);
-    std::swap(conditions, store.conditions);
-    std::swap(pending, store.pending);
-    std::swap(savedHeads, store.savedHeads);
-    std::swap(alternates, store.alternates);
-  }
-  static constexpr std::size_t noDefinition = static_cast<std::size_t>(-1);
+  FinderStore& parts() { return *this; }
 
   // Bounds on what hostile input can make the finder hold: braces nested deeper are counted
-  // only (what lies inside them is body text), conditionals nested deeper are read as
-  // unconditional, and a head longer than any real one is read as no definition.
+  // only (what lies inside them is body text), and a head longer than any real one is read as
+  // no definition.
   static constexpr std::size_t maxFrames = 1 << 17;
-  static constexpr std::size_t maxConditions = 1 << 12;
   static constexpr std::size_t maxHeadTokens = 1 << 19;
-  static constexpr std::size_t maxBranchHeadTokens = 128;
-  static constexpr std::size_t maxBranchHeads = 16;  // kept from the later branches of an #if
   static constexpr std::size_t maxMacroArgumentTokens = 256;  // a brace in one opens no block
 
+  /// Each token goes to one of three readers: preprocessor lines, statements at namespace and
+  /// class level, and bodies.
   void token(std::string_view t) {
     const char c = t[0];
     if (c == '\n') {
-      if (inDirective) {
-        if (continued) {
-          continued = false;
-        } else {
-          endDirective();
-        }
-      }
+      if (directive.open && directive.endsAtNewline()) endDirective();
       atLineStart = true;
       return;
     }
     if (c == '/' && t.size() > 1 && (t[1] == '/' || t[1] == '*')) return;  // white space
-    if (inDirective) {
-      directiveToken(t);
+    if (directive.open) {
+      directive.token(t);
       return;
     }
     if (c == '#' && atLineStart) {
-      inDirective = true;
-      continued = t.back() == '\\';
-      directiveTokens = 0;
-      directiveKind = DirectiveKind::none;
-      directiveZero = false;
-      if (t.size() > 1) directiveTokens = 1;  // "#!" or the like: a directive of no kind
+      directive.start(t);
       return;
     }
     atLineStart = false;
-    if (skipping) return;
+    if (conditionals.skipping()) return;
     if (inStatements()) {
       statementToken(t);
     } else {
@@ -172,285 +147,34 @@ class DefinitionFinder {
     }
   }
 
-  // Preprocessor lines.
+  // Preprocessor lines: what their tokens tell is gathered in `directive`.
 
-  void directiveToken(std::string_view t) {
-    continued = t.back() == '\\';
-    if (directiveTokens == 0) {
-      directiveKind = kindOfDirective(t);
-    } else if (directiveTokens == 1) {
-      directiveZero = t == "0";
-    } else {
-      directiveZero = false;
-    }
-    ++directiveTokens;
-  }
-
-  /// Whether the tokens left on the preprocessor line under way change nothing but `continued`:
-  /// true once its name is read, but for an "#if" or "#elif" that may still be "#if 0".
-  bool directiveSettled() const {
-    if (directiveTokens == 0) return false;
-    if (directiveKind != DirectiveKind::ifLine && directiveKind != DirectiveKind::elifLine) {
-      return true;
-    }
-    return directiveTokens >= 2 && !directiveZero;
-  }
-
+  /// The end of a preprocessor line, read by its kind.
   void endDirective() {
-    inDirective = false;
-    const DirectiveKind d = directiveKind;
-    if (d == DirectiveKind::ifLine || d == DirectiveKind::ifdefLine ||
-        d == DirectiveKind::ifndefLine) {
-      if (conditions.size() >= maxConditions) {
-        ++excessConditions;
-        return;
-      }
-      const bool zero = d == DirectiveKind::ifLine && directiveZero && directiveTokens == 2;
-      conditions.push_back(Condition{
-          frames.size(), skipping, skipping || zero, false, false, {}, {}, headGeneration});
-      markHeadAtIf(conditions.back());
-    } else if (d == DirectiveKind::elifLine || d == DirectiveKind::elseLine ||
-               d == DirectiveKind::elifdefLine || d == DirectiveKind::elifndefLine) {
-      if (conditions.empty() || excessConditions > 0) return;
-      Condition& c = conditions.back();
-      if (c.parentSkipped) return;
-      if (!c.skipped) endLiveBranch(c);
-      c.skipped = d == DirectiveKind::elifLine && directiveZero && directiveTokens == 2;
-    } else if (d == DirectiveKind::endifLine) {
-      if (excessConditions > 0) {
-        --excessConditions;
-        return;
-      }
-      if (conditions.empty()) return;
-      Condition& c = conditions.back();
-      if (!c.parentSkipped && !c.skipped && c.firstLiveDone) endLaterBranch(c);
-      if (!c.parentSkipped && c.tailSaved && frames.size() == c.depth) {
-        frames.insert(frames.end(), c.tail.begin(), c.tail.end());
-        scope = c.tailScope;
-      }
-      if (c.headMarked && c.headGeneration == headGeneration && head.size() >= c.headEnd) {
-        head.truncate(c.headEnd);
-        headDepth = c.headDepthEnd;
-        headBraces = c.headBracesEnd;
-      }
-      if (c.branchHeads) endBranchHeads();
-      conditions.pop_back();
-    } else {
-      return;
+    const bool zero = directive.zero();  // "#if 0", "#elif 0"
+    BranchHooks hooks{*this};
+    switch (directive.kind()) {
+      case DirectiveKind::ifLine:
+        conditionals.atIf(hooks, zero);
+        break;
+      case DirectiveKind::ifdefLine:
+      case DirectiveKind::ifndefLine:
+        conditionals.atIf(hooks, false);
+        break;
+      case DirectiveKind::elifLine:
+        conditionals.atBranch(hooks, zero);
+        break;
+      case DirectiveKind::elseLine:
+      case DirectiveKind::elifdefLine:
+      case DirectiveKind::elifndefLine:
+        conditionals.atBranch(hooks, false);
+        break;
+      case DirectiveKind::endifLine:
+        conditionals.atEndif(hooks);
+        break;
+      case DirectiveKind::none:  // a line of no kind that matters
+        break;
     }
-    skipping = !conditions.empty() && conditions.back().skipped;
-  }
-
-  void endLiveBranch(Condition& c) {
-    if (c.firstLiveDone) {
-      endLaterBranch(c);
-      return;
-    }
-    c.firstLiveDone = true;
-    startBranchHeads(c);
-    if (!c.branchHeads) {
-      c.headGeneration = headGeneration;
-      c.headMarked = true;
-      c.headEnd = head.size();
-      c.headDepthEnd = headDepth;
-      c.headBracesEnd = headBraces;
-    }
-    if (frames.size() > c.depth) {
-      c.tail.assign(frames.begin() + static_cast<std::ptrdiff_t>(c.depth), frames.end());
-      c.tailScope = scope;
-      c.tailSaved = true;
-      frames.resize(c.depth);
-    } else {
-      c.depth = frames.size();
-    }
-  }
-
-  // Heads that the branches of a conditional read each its own of: a prototype in one branch
-  // and a K&R C head in another, before the body they share. The first compiled branch's goes on
-  // after the #endif, as the braces do; the others' wait to be defined with it, so that the one
-  // compiled is among the definitions whichever it is. Rare work, kept out of line: the hot
-  // path's code stays as small as it was.
-
-  static constexpr std::size_t none = static_cast<std::size_t>(-1);
-
-  /// Whether heads are read at the level of the code under way (not inside a body), and the
-  /// one under way is short enough to be copied for each branch: a head split by #if is a few
-  /// lines, and a longer one a run of declarations that a K&R C head seems to start.
-  bool readsHeads() const {
-    return inStatements() && !recording && !headOverflow &&
-           head.size() + (knrPending ? knrHead.size() : 0) <= maxBranchHeadTokens;
-  }
-
-  /// Notes the head at an #if, to be found again in what the first branch leaves.
-  void markHeadAtIf(Condition& c) const {
-    c.generationAtIf = readsHeads() ? headGeneration : none;
-    c.sizeAtIf = head.size();
-    c.knrAtIf = knrPending;
-    c.knrSerialAtIf = knrSerial;
-    c.knrSizeAtIf = knrHead.size();
-  }
-
-  /// At the end of the first compiled branch: where it leaves a head under way that went on
-  /// from the one at the #if, each later branch reads its own from that.
-  __attribute__((noinline)) void startBranchHeads(Condition& c) {
-    if (c.generationAtIf == none || !readsHeads() || (head.empty() && !knrPending)) return;
-    const bool fromIf = headGeneration == c.generationAtIf;  // the head went on, no ";" between
-    const bool knrFromIf =  // a K&R C head that a ";" in the branch ended
-        knrPending && !c.knrAtIf && knrSerial != c.knrSerialAtIf &&
-        knrGeneration == c.generationAtIf;
-    const bool knrGoesOn =  // the K&R C head at the #if, with declarations that the branch adds
-        knrPending && c.knrAtIf && knrSerial == c.knrSerialAtIf && c.sizeAtIf == 0;
-    const bool nothingAtIf = c.sizeAtIf == 0 && !c.knrAtIf;
-    if (!fromIf && !knrFromIf && !knrGoesOn && !nothingAtIf) return;
-    if (savedInUse == savedHeads.size()) savedHeads.emplace_back();
-    BranchHeads& heads = savedHeads[savedInUse++];
-    c.branchHeads = true;
-    heads.later.clear();
-    heads.definedAtFirst = defined;
-    capture(heads.first);
-    keepAlternates(heads);
-    HeadState& atIf = heads.atIf;
-    atIf.head.clear();
-    atIf.depth = 0;
-    atIf.braces = 0;
-    atIf.knrPending = c.knrAtIf;
-    if (fromIf) {
-      atIf.head.append(head, 0, c.sizeAtIf);
-      if (c.knrAtIf) {
-        atIf.knrHead.clear();
-        atIf.knrHead.append(knrHead);
-        atIf.knrShape = knrShape;
-      }
-    } else if (knrFromIf) {
-      atIf.head.append(knrHead, 0, c.sizeAtIf);
-    } else if (knrGoesOn) {
-      atIf.knrHead.clear();
-      atIf.knrHead.append(knrHead, 0, c.knrSizeAtIf);
-      atIf.knrShape = knrShape;
-    }
-    atIf.depth = depthOf(atIf.head, atIf.braces);
-    restore(atIf);
-    c.generationAtBranch = headGeneration;
-  }
-
-  /// The "(" and "[" open at the end of `h`, and its "{" in `braces`.
-  static int depthOf(const Head& h, int& braces) {
-    int depth = 0;
-    braces = 0;
-    for (std::size_t i = 0; i < h.size(); ++i) {
-      const char c = h.text(i)[0];
-      if (h.text(i).size() != 1) continue;
-      if (c == '(' || c == '[') ++depth;
-      if ((c == ')' || c == ']') && depth > 0) --depth;
-      if (c == '{') ++braces;
-      if (c == '}' && braces > 0) --braces;
-    }
-    return depth;
-  }
-
-  /// Whether a definition was found since the heads of `heads` were kept: they start before it,
-  /// and the definitions go out in the order of their names, so none of them is taken up again.
-  bool overtaken(const BranchHeads& heads) const { return defined != heads.definedAtFirst; }
-
-  __attribute__((noinline)) void endLaterBranch(Condition& c) {
-    discardAbove(c.depth);
-    if (!c.branchHeads) return;
-    BranchHeads& heads = savedHeads[savedInUse - 1];
-    // The next branch reads on from the head that this one leaves, as it would without the
-    // conditional.
-    if (overtaken(heads)) return;
-    // A branch that left the head at the #if as it was adds nothing; past a few branches the
-    // heads are input made to hold memory.
-    const bool changed =
-        headGeneration != c.generationAtBranch || head.size() != heads.atIf.head.size();
-    if (changed && readsHeads() && (!head.empty() || knrPending) &&
-        heads.later.size() < maxBranchHeads) {
-      heads.later.emplace_back();
-      capture(heads.later.back());
-      keepAlternates(heads);
-    }
-    restore(heads.atIf);
-    c.generationAtBranch = headGeneration;
-  }
-
-  /// Keeps the heads that a conditional nested in the branch left beside its own, which come
-  /// after it in the text.
-  void keepAlternates(BranchHeads& heads) {
-    if (!alternatesApply()) return;
-    extendAlternates();
-    for (HeadState& other : alternates) {
-      if (heads.later.size() < maxBranchHeads) heads.later.push_back(std::move(other));
-    }
-    alternates.clear();
-  }
-
-  __attribute__((noinline)) void endBranchHeads() {
-    BranchHeads& heads = savedHeads[--savedInUse];
-    if (overtaken(heads)) {
-      heads.later.clear();
-      return;
-    }
-    restore(heads.first);
-    alternates.swap(heads.later);
-    alternatesGeneration = headGeneration;
-    alternatesSize = head.size();
-  }
-
-  // Heads are copied by Head::append, which keeps the room of the copy's store: an assignment
-  // would take the room of the one copied too.
-  __attribute__((noinline)) void capture(HeadState& to) const {
-    to.head.clear();
-    to.head.append(head);
-    to.depth = headDepth;
-    to.braces = headBraces;
-    to.knrPending = knrPending;
-    if (knrPending) {
-      to.knrHead.clear();
-      to.knrHead.append(knrHead);
-      to.knrShape = knrShape;
-    }
-  }
-
-  __attribute__((noinline)) void restore(const HeadState& from) {
-    // The places of `from` are held, whether or not it is still kept.
-    resetHead();
-    head.append(from.head);
-    headDepth = from.depth;
-    headBraces = from.braces;
-    knrPending = from.knrPending;
-    if (knrPending) {
-      knrHead.clear();
-      knrHead.append(from.knrHead);
-      knrShape = from.knrShape;
-    }
-  }
-
-  /// Whether the heads that later branches left are definitions with the "{" under way: it
-  /// follows the #endif, the head of the first branch as that left it and as it went on.
-  bool alternatesApply() const {
-    return !alternates.empty() && alternatesGeneration == headGeneration &&
-           alternatesSize <= head.size();
-  }
-
-  /// Gives each head that a later branch left the tokens that the head went on with past the
-  /// #endif, as the compiler reads them after whichever branch it took (") const", ": b(x)");
-  /// a K&R C head, whose declarations have ended, takes none: what follows them is a macro for
-  /// declarations (`__WDLDEF`), or the first branch's own.
-  __attribute__((noinline)) void extendAlternates() {
-    if (alternatesSize == head.size()) return;
-    for (HeadState& other : alternates) {
-      if (!other.knrPending) other.head.append(head, alternatesSize);
-    }
-    alternatesSize = head.size();
-  }
-
-  /// Closes the frames above `depth` that a later branch left open; the bodies among them end
-  /// where the body that the first branch opened at their place ends.
-  void discardAbove(std::size_t depth) {
-    for (std::size_t i = depth; i < frames.size(); ++i) {
-      if (frames[i].kind == FrameKind::functionBody) orphans.emplace_back(i, frames[i].definition);
-    }
-    if (frames.size() > depth) frames.resize(depth);
   }
 
   // Frames.
@@ -488,6 +212,7 @@ class DefinitionFinder {
     frames.push_back(frame);
   }
 
+  /// A "}" that closes a frame; the end of a function body ends its definition.
   void close() {
     if (excessBraces > 0) {
       --excessBraces;
@@ -496,63 +221,22 @@ class DefinitionFinder {
     if (frames.empty()) return;
     const Frame frame = frames.back();
     frames.pop_back();
+    // The end of a namespace's, a class's or a block's body changes nothing more; a function
+    // body's ends its definition.
     if (frame.kind != FrameKind::functionBody) return;
     std::uint64_t line = 0;
     std::uint64_t column = 0;
     source.position(line, column);
-    const std::size_t index = frames.size();
-    while (!orphans.empty() && orphans.back().first >= index) {
-      finish(orphans.back().second, line);
-      orphans.pop_back();
-    }
+    definitions.finishOrphans(frames.size(), line, sink);
     if (frame.tryBlock) {
-      at(frame.definition).definition.endLine = line;
+      definitions.setEnd(frame.definition, line);
       catchOf = frame.definition;
     } else {
-      finish(frame.definition, line);
+      definitions.finish(frame.definition, line, sink);
     }
   }
 
-  // Definitions, handed over in the order of their names once their bodies have ended. They
-  // wait in a ring of slots that keep their strings' room from one definition to the next: most
-  // bodies end before the next definition starts, so the few first slots serve a whole file, and
-  // a name or a scope costs no allocation.
-
-  Pending& at(std::size_t id) { return pending[id & (pending.size() - 1)]; }
-
-  /// The slot of the definition that comes next, the ring grown if every slot waits.
-  Pending& nextSlot() {
-    if (defined - emitted == pending.size()) {
-      std::vector<Pending> larger(pending.empty() ? 4 : 2 * pending.size());
-      for (std::size_t id = emitted; id < defined; ++id) {
-        larger[id & (larger.size() - 1)] = std::move(at(id));
-      }
-      pending.swap(larger);
-    }
-    return at(defined);
-  }
-
-  void finish(std::size_t id, std::uint64_t endLine) {
-    if (id < emitted) return;
-    Pending& p = at(id);
-    p.definition.endLine = endLine;
-    p.done = true;
-    emitDone();
-  }
-
-  void emitDone() {
-    while (emitted < defined && at(emitted).done) {
-      sink(at(emitted).definition);
-      ++emitted;
-    }
-  }
-
-  void finishCatch() {
-    if (catchOf == noDefinition) return;
-    const std::size_t id = catchOf;
-    catchOf = noDefinition;
-    if (id >= emitted) finish(id, at(id).definition.endLine);
-  }
+  // Definitions.
 
   /// Defines the function whose body opens now; the heads that later branches of a conditional
   /// left before it are defined too, with the same body.
@@ -561,7 +245,7 @@ class DefinitionFinder {
       ++excessBraces;
       return;
     }
-    if (alternatesApply()) {
+    if (conditionals.alternatesApply(head)) {
       defineWithAlternates(h, shape);
       return;
     }
@@ -575,21 +259,26 @@ class DefinitionFinder {
   }
 
   /// define, where the heads of later branches are definitions too. They take the tokens after
-  /// the #endif first.
+  /// the #endif first, with their places: the places are found in the order of the text, and the
+  /// name recorded first may lie past them.
   __attribute__((noinline)) void defineWithAlternates(const Head& h, const HeadShape& shape) {
-    extendAlternates();
+    BranchHooks hooks{*this};
+    conditionals.extendAlternates(hooks);
     const std::size_t id = record(h, shape);
-    const std::size_t first = defined;
-    recordAlternates(h.at(shape.nameToken).place.offset);
-    const std::size_t last = defined;
+    const std::size_t first = definitions.found();
+    conditionals.recordAlternates(
+        h.at(shape.nameToken).place.offset, dialect,
+        [this](const Head& other, const HeadShape& otherShape) { record(other, otherShape); });
+    const std::size_t last = definitions.found();
     openBody(id, shape);
-    for (std::size_t other = first; other < last; ++other) addOrphan(frames.size() - 1, other);
+    for (std::size_t other = first; other < last; ++other) {
+      definitions.addOrphan(frames.size() - 1, other);
+    }
   }
 
   /// Makes the record of a definition, and gives its id; its scope is left in `scope`.
   std::size_t record(const Head& h, const HeadShape& shape) {
-    Pending& p = nextSlot();
-    Definition& d = p.definition;
+    Definition& d = definitions.nextSlot();
     const auto name = source.positionOf(h.at(shape.nameToken).place);
     d.line = name.line;
     d.column = name.column + shape.nameByte;
@@ -602,8 +291,7 @@ class DefinitionFinder {
         declaresFriend(h, shape.nameToken))
       scopeAroundClasses(d);
     h.foldInto(0, d.head);
-    p.done = false;
-    return defined++;
+    return definitions.add();
   }
 
   /// A friend defined in a class is a member of the namespace around the class: its scope is
@@ -615,50 +303,17 @@ class DefinitionFinder {
     d.scopeKind = i == 0 ? ScopeKind::none : frames[i - 1].scopeKind;
   }
 
-  /// Records the definitions among the heads that later branches left, after the one whose name
-  /// is at `nameOffset`: the records go out in the order of their names, so a head whose name is
-  /// one already defined (the branches went on from a head that named it), or one before it (in
-  /// the tokens after the #endif, read otherwise), is none of them.
-  __attribute__((noinline)) void recordAlternates(std::uint64_t nameOffset) {
-    std::uint64_t lastName = nameOffset;
-    for (const HeadState& other : alternates) {
-      const Head& h = other.knrPending ? other.knrHead : other.head;
-      if (h.empty()) continue;
-      const HeadShape shape = other.knrPending ? other.knrShape : classifyHead(h, dialect);
-      if (shape.kind != HeadKind::function || opensMemberInitializer(h, shape)) continue;
-      const std::uint64_t at = h.at(shape.nameToken).place.offset;
-      if (at <= lastName) continue;
-      lastName = at;
-      record(h, shape);
-    }
-    alternates.clear();
+  void finishCatch() {
+    if (catchOf == noDefinition) return;
+    const std::size_t id = catchOf;
+    catchOf = noDefinition;
+    definitions.finishAtEnd(id, sink);
   }
 
-  /// Has definition `id` end with the body of the frame at `index`; the orphans stay in the
-  /// order of their frames.
-  void addOrphan(std::size_t index, std::size_t id) {
-    auto at = orphans.end();
-    while (at != orphans.begin() && (at - 1)->first > index) --at;
-    orphans.insert(at, std::make_pair(index, id));
-  }
-
-  // Tokens at namespace and class level.
-
+  /// Ends the head under way, and lets the source forget the places that no head holds now.
   void clearHead() {
-    resetHead();
-    releasePlaces();
-  }
-
-  void resetHead() {
-    ++headGeneration;
     head.clear();
-    headDepth = 0;
-    headBraces = 0;
-  }
-
-  /// Lets the source forget the places that no head holds any more: mostly every one.
-  void releasePlaces() {
-    if (!knrPending && savedInUse == 0 && alternates.empty()) {
+    if (!head.knrPending && !conditionals.keepsHeads()) {
       source.releasePlaces();
     } else {
       releasePlacesAfterHeld();
@@ -674,18 +329,8 @@ class DefinitionFinder {
       if (!h.empty() && h.at(h.size() - 1).place.offset > last.offset)
         last = h.at(h.size() - 1).place;
     };
-    auto takeState = [&take](const HeadState& s) {
-      take(s.head);
-      if (s.knrPending) take(s.knrHead);
-    };
-    if (knrPending) take(knrHead);
-    for (const HeadState& s : alternates) takeState(s);
-    if (savedInUse > 0) {
-      const BranchHeads& heads = savedHeads[savedInUse - 1];
-      takeState(heads.atIf);
-      takeState(heads.first);
-      for (const HeadState& s : heads.later) takeState(s);
-    }
+    if (head.knrPending) take(head.knrTokens);
+    conditionals.forEachKeptHead(true, take);
     source.releasePlacesAfter(last);
     if (source.placesOutgrown()) keepHeldPlaces();
   }
@@ -697,87 +342,75 @@ class DefinitionFinder {
     auto take = [&held](const Head& h) {
       for (std::size_t i = 0; i < h.size(); ++i) held.push_back(h.at(i).place.offset);
     };
-    auto takeState = [&take](const HeadState& s) {
-      take(s.head);
-      if (s.knrPending) take(s.knrHead);
-    };
-    take(head);
-    if (knrPending) take(knrHead);
-    for (const HeadState& s : alternates) takeState(s);
-    for (std::size_t i = 0; i < savedInUse; ++i) {
-      takeState(savedHeads[i].atIf);
-      takeState(savedHeads[i].first);
-      for (const HeadState& s : savedHeads[i].later) takeState(s);
-    }
+    take(head.tokens);
+    if (head.knrPending) take(head.knrTokens);
+    conditionals.forEachKeptHead(false, take);
     std::sort(held.begin(), held.end());
     held.erase(std::unique(held.begin(), held.end()), held.end());
     source.keepPlaces(held);
   }
+
+  // Tokens at namespace and class level: the head under way, ended by ";", "{" or "}".
 
   void statementToken(std::string_view t) {
     if (headOverflow) {
       // Past the bound of a head: only its end matters.
       if (t[0] == '{' || t[0] == '}' || t[0] == ';') {
         headOverflow = false;
-        knrPending = false;
+        head.knrPending = false;
         if (t[0] == '{') push(FrameKind::block, ScopeKind::none, {});
         if (t[0] == '}') close();
       }
       return;
     }
-    if (head.size() >= maxHeadTokens) {
+    if (head.tokens.size() >= maxHeadTokens) {
       clearHead();
       headOverflow = true;
       return;
     }
-    if (catchOf != noDefinition && head.empty() && t != "catch") finishCatch();
+    if (catchOf != noDefinition && head.tokens.empty() && t != "catch") finishCatch();
+    // Each token that the head takes is added at the end, once: the commonest work of all.
     switch (t[0]) {
       case '{':
-        if (headDepth > 0 || headBraces > 0) {
-          addToHead(t);
-          ++headBraces;
-          return;
+        if (head.depth > 0 || head.braces > 0) {
+          ++head.braces;
+          break;
         }
         open();
         return;
       case '}':
-        if (headBraces > 0) {
-          addToHead(t);
-          --headBraces;
-          return;
+        if (head.braces > 0) {
+          --head.braces;
+          break;
         }
-        if (headDepth > 0 && bracesInParentheses > 0) {
+        if (head.depth > 0 && bracesInParentheses > 0) {
           // The close of a brace that a macro's argument opened: EV_CPP(}).
           --bracesInParentheses;
-          addToHead(t);
-          return;
+          break;
         }
-        knrPending = false;
+        head.knrPending = false;
         clearHead();
         close();
         return;
       case ';':
-        if (headBraces > 0) {
-          addToHead(t);
-          return;
-        }
-        endDeclaration();
+        if (head.braces > 0) break;
+        endStatement();
         clearHead();
         return;
       case ':':
-        if (t.size() == 1 && headBraces == 0 && (isAccessSpecifier() || accessAfterCall())) {
+        if (t.size() == 1 && head.braces == 0 && (isAccessSpecifier() || accessAfterCall())) {
           clearHead();
           return;
         }
         break;
       case '(':
       case '[':
-        ++headDepth;
+        ++head.depth;
         break;
       case ')':
       case ']':
-        if (headDepth > 0) --headDepth;
-        if (headBraces > 0) closeAroundBraces();
+        if (head.depth > 0) --head.depth;
+        if (head.braces > 0) closeAroundBraces();
         break;
       default:
         break;
@@ -793,10 +426,11 @@ class DefinitionFinder {
     int braces = 0;  // braces closed
     // A macro's argument is short: the walk back stops at a bound, so that each of the
     // parentheses nested deep inside a lambda costs a bounded walk, not one over the head.
+    const Head& tokens = head.tokens;
     const std::size_t stop =
-        head.size() > maxMacroArgumentTokens ? head.size() - maxMacroArgumentTokens : 0;
-    for (std::size_t i = head.size(); i-- > stop;) {
-      const std::string_view t = head.text(i);
+        tokens.size() > maxMacroArgumentTokens ? tokens.size() - maxMacroArgumentTokens : 0;
+    for (std::size_t i = tokens.size(); i-- > stop;) {
+      const std::string_view t = tokens.text(i);
       if (t.size() != 1) continue;
       const char c = t[0];
       if (c == ')' || c == ']') ++closed;
@@ -808,8 +442,8 @@ class DefinitionFinder {
       if (c == '{') {
         if (braces > 0) {
           --braces;
-        } else if (headBraces > 0) {
-          --headBraces;
+        } else if (head.braces > 0) {
+          --head.braces;
           ++bracesInParentheses;
         }
       }
@@ -819,79 +453,97 @@ class DefinitionFinder {
   /// Whether the head is a macro call and an access word, in a class: the call stood for members
   /// of its own (it kept no ";"), and the label starts afresh.
   bool accessAfterCall() const {
-    const std::size_t n = head.size();
-    if (n < 2 || head.text(n - 2) != ")") return false;
-    const std::string_view w = head.text(n - 1);
-    return (w == "public" || w == "private" || w == "protected") && headDepth == 0 &&
+    const Head& tokens = head.tokens;
+    const std::size_t n = tokens.size();
+    if (n < 2 || tokens.text(n - 2) != ")") return false;
+    const std::string_view w = tokens.text(n - 1);
+    return (w == "public" || w == "private" || w == "protected") && head.depth == 0 &&
            !frames.empty() && frames.back().kind == FrameKind::classBody;
   }
 
   bool isAccessSpecifier() const {
-    if (head.size() == 0 || head.size() > 2) return false;
-    const std::string_view w = head.text(0);
+    const Head& tokens = head.tokens;
+    if (tokens.size() == 0 || tokens.size() > 2) return false;
+    const std::string_view w = tokens.text(0);
     const bool access = w == "public" || w == "private" || w == "protected" || w == "signals" ||
                         w == "Q_SIGNALS" || w == "Q_SLOTS" || w == "slots";
-    return access && (head.size() == 1 || head.text(1) == "slots" || head.text(1) == "Q_SLOTS");
+    return access &&
+           (tokens.size() == 1 || tokens.text(1) == "slots" || tokens.text(1) == "Q_SLOTS");
+  }
+
+  /// A ";" at namespace or class level: what the statement under way declared is told here.
+  void endStatement() {
+    if (!frames.empty() && frames.back().kind == FrameKind::classBody) return;  // a member's
+    endDeclaration();
   }
 
   /// A ";" at namespace level: the end of a declaration, or of a K&R C head or one of its
   /// parameter declarations.
   void endDeclaration() {
-    if (!frames.empty() && frames.back().kind == FrameKind::classBody) return;
-    if (head.empty()) {
-      knrPending = false;
+    if (head.tokens.empty()) {
+      head.knrPending = false;
       return;
     }
-    if (knrPending) {
-      if (isParameterDeclaration(head) && knrHead.size() < maxHeadTokens) {
-        knrHead.append(head);
-        addSemicolon(knrHead);
+    if (head.knrPending) {
+      if (isParameterDeclaration(head.tokens) && head.knrTokens.size() < maxHeadTokens) {
+        head.knrTokens.append(head.tokens);
+        addSemicolon(head.knrTokens);
       } else {
-        knrPending = false;
+        head.knrPending = false;
       }
       return;
     }
-    // A K&R C head that C++ does not read, since C++ reserves some of its identifiers, may be
-    // read as C. C's walk ends where C++'s would, where C++ reads the head at all.
-    const std::size_t end = oldStyleHeadEnd(head, cFallback ? Dialect::c : dialect);
-    if (end == 0) return;
-    knrHead.clear();
-    knrHead.append(head, 0, end);
-    HeadShape shape = classifyHead(knrHead, dialect);
+    if (startOldStyleHead()) return;
+    // Any other declaration ends here and leaves nothing: a prototype, a variable, a typedef.
+  }
+
+  /// Where a declaration that a ";" ends is the head of a K&R C definition and its first
+  /// parameter declaration, the definition waits for its body; whether it does. A K&R C head that
+  /// C++ does not read, since C++ reserves some of its identifiers, may be read as C. C's walk ends
+  /// where C++'s would, where C++ reads the head at all.
+  bool startOldStyleHead() {
+    const Head& tokens = head.tokens;
+    const std::size_t end = oldStyleHeadEnd(tokens, cFallback ? Dialect::c : dialect);
+    if (end == 0) return false;
+    Head& knr = head.knrTokens;
+    knr.clear();
+    knr.append(tokens, 0, end);
+    HeadShape shape = classifyHead(knr, dialect);
     if (cFallback && !(shape.kind == HeadKind::function && shape.identifierList))
-      shape = classifyHead(knrHead, Dialect::c);
-    if (shape.kind != HeadKind::function || !shape.identifierList) return;
+      shape = classifyHead(knr, Dialect::c);
+    if (shape.kind != HeadKind::function || !shape.identifierList) return false;
     Head declaration;
-    declaration.append(head, end);
-    if (!isParameterDeclaration(declaration)) return;
-    knrPending = true;
-    ++knrSerial;
-    knrGeneration = headGeneration;
-    knrShape = std::move(shape);
-    knrHead.append(head, end);
-    addSemicolon(knrHead);
+    declaration.append(tokens, end);
+    if (!isParameterDeclaration(declaration)) return false;
+    head.knrPending = true;
+    ++head.knrSerial;
+    head.knrGeneration = head.generation;
+    head.knrShape = std::move(shape);
+    knr.append(tokens, end);
+    addSemicolon(knr);
+    return true;
   }
 
   void addSemicolon(Head& to) { to.add(";", source.place()); }
 
-  void addToHead(std::string_view t) { head.add(t, source.place(), source.readable16(t)); }
+  void addToHead(std::string_view t) { head.tokens.add(t, source.place(), source.readable16(t)); }
 
-  /// A "{" at namespace or class level.
+  /// A "{" at namespace or class level: what the head before it opens.
   void open() {
-    if (knrPending && !head.empty()) takeDeclarationsMacro();
-    if (head.empty()) {
-      if (knrPending) {
-        knrPending = false;
-        define(knrHead, knrShape);
+    if (head.knrPending && !head.tokens.empty()) takeDeclarationsMacro();
+    if (head.tokens.empty()) {
+      if (head.knrPending) {
+        head.knrPending = false;
+        define(head.knrTokens, head.knrShape);
         return;
       }
       push(FrameKind::block, ScopeKind::none, {});
       return;
     }
-    knrPending = false;
-    const HeadShape shape = classifyHead(head, dialect);
+    head.knrPending = false;
+    const HeadShape shape = classifyHead(head.tokens, dialect);
     if (catchOf != noDefinition) {
-      if (head.text(0) == "catch") {
+      if (head.tokens.text(0) == "catch") {
         const std::size_t id = catchOf;
         catchOf = noDefinition;
         pushFrame(Frame{FrameKind::functionBody, ScopeKind::none, scopeLength(), id, true});
@@ -911,12 +563,12 @@ class DefinitionFinder {
         push(FrameKind::classBody, shape.scopeKind, shape.scope);
         break;
       case HeadKind::function:
-        if (opensMemberInitializer(head, shape)) {
-          head.add("{", source.place());
-          headBraces = 1;
+        if (opensMemberInitializer(head.tokens, shape)) {
+          head.tokens.add("{", source.place());
+          head.braces = 1;
           return;
         }
-        define(head, shape);
+        define(head.tokens, shape);
         break;
       case HeadKind::enumHead:
       case HeadKind::other:
@@ -929,8 +581,8 @@ class DefinitionFinder {
   /// At a "{" after a K&R C head's declarations and a lone word: where the word is a macro that
   /// stands for the last declarations, which needs no ";", it is the head's last.
   __attribute__((noinline)) void takeDeclarationsMacro() {
-    if (!isDeclarationsMacro(head, dialect)) return;
-    knrHead.append(head);
+    if (!isDeclarationsMacro(head.tokens, dialect)) return;
+    head.knrTokens.append(head.tokens);
     clearHead();
   }
 
@@ -941,7 +593,7 @@ class DefinitionFinder {
       case '{':
         if (recording) {
           recording = false;
-          const HeadShape shape = classifyHead(head, dialect);
+          const HeadShape shape = classifyHead(head.tokens, dialect);
           clearHead();
           if (shape.kind == HeadKind::classHead) {
             push(FrameKind::classBody, shape.scopeKind, shape.scope);
@@ -972,7 +624,7 @@ class DefinitionFinder {
         break;
     }
     if (recording) {
-      if (head.size() >= maxHeadTokens) {
+      if (head.tokens.size() >= maxHeadTokens) {
         recording = false;
         clearHead();
         return;
@@ -981,49 +633,21 @@ class DefinitionFinder {
     }
   }
 
+  // The parts (frames, scope, head, conditionals, definitions) are those of FinderStore, taken
+  // from `store`: members, so that no reference stands in the way to those that each token reads.
   // Objects first, then counters, then flags: the order that packs them.
   Source& source;
   Sink& sink;
   FinderStore& store;
-  // Taken from the store while the finder reads (see list/FinderStore.h).
-  std::vector<Frame> frames;
-  std::string scope;  // the scope text of the innermost frame, and room for the next
-  Head head;
-  // K&R C: a head with an identifier list, ended by ";", and its parameter declarations.
-  Head knrHead;
-  HeadShape knrShape;
-  std::vector<Pending> pending;  // the ring: a power of two of slots, or none
-  std::vector<std::pair<std::size_t, std::size_t>> orphans;  // (frame index, definition id)
-  std::vector<Condition> conditions;
-  std::vector<BranchHeads> savedHeads;  // for the conditionals open, as they need them
-  std::vector<HeadState> alternates;    // heads that later branches left, for the next body
-  std::size_t alternatesGeneration = 0;
-  std::size_t alternatesSize = 0;      // of the head at the #endif that left the alternates
-  std::size_t savedInUse = 0;          // of savedHeads
-  std::size_t knrSerial = 0;           // K&R C heads begun
-  std::size_t knrGeneration = 0;       // of the head that began the last
-  std::size_t headGeneration = 0;      // how often the head was cleared
+  DirectiveLine directive;
   std::size_t catchOf = noDefinition;  // a function-try-block whose handlers may follow
-  std::size_t emitted = 0;             // definitions handed over: the id of the first that waits
-  std::size_t defined = 0;             // definitions found: the id of the next
-  std::size_t directiveTokens = 0;
-  std::size_t excessBraces = 0;      // open past maxFrames
-  std::size_t excessConditions = 0;  // open past maxConditions
-  int headDepth = 0;                 // open "(" and "[" in the head
-  int headBraces = 0;  // open "{" inside the head: initializers, lambdas in default arguments
-  int bracesInParentheses = 0;  // "{" that a macro's argument opened and none closed yet
-  const Dialect dialect;        // the words that heads are read with
-  const bool cFallback;         // K&R C heads that C++ cannot read are read as C
-  bool recording = false;       // a class key stands in the body's statement under way
-  bool knrPending = false;
-  bool headOverflow = false;  // the head under way is past maxHeadTokens
-  // Preprocessor lines.
-  bool atLineStart = true;
-  bool inDirective = false;
-  bool continued = false;  // the directive's last token ended with a backslash
-  bool directiveZero = false;
-  DirectiveKind directiveKind = DirectiveKind::none;
-  bool skipping = false;  // in an "#if 0" branch
+  std::size_t excessBraces = 0;        // open past maxFrames
+  int bracesInParentheses = 0;         // "{" that a macro's argument opened and none closed yet
+  const Dialect dialect;               // the words that heads are read with
+  const bool cFallback;                // K&R C heads that C++ cannot read are read as C
+  bool recording = false;              // a class key stands in the body's statement under way
+  bool headOverflow = false;           // the head under way is past maxHeadTokens
+  bool atLineStart = true;             // a "#" would start a preprocessor line
 };
 
 }  // namespace list

@@ -8,58 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "FinderCaseSupport.h"
 #include "list/Definition.h"
-#include "tests/support/ScratchFile.h"
 
 namespace funcscan {
 namespace list {
 namespace {
 
-std::string render(const Definition& d) {
-  return std::to_string(d.line) + ":" + std::to_string(d.column) + "-" + std::to_string(d.endLine) +
-         " " + (d.scope.empty() ? "" : d.scope + "::") + d.name + " | " + d.head + "\n";
-}
-
-FinderOptions in(Language language) {
-  FinderOptions options;
-  options.language = language;
-  return options;
-}
-
-std::string fromText(const std::string& source, Language language = Language::either) {
-  std::string out;
-  findDefinitions(source, in(language), [&out](Definition& d) { out += render(d); });
-  return out;
-}
-
-std::string fromFile(const std::string& source, Language language = Language::either) {
-  const test::ScratchFile file(source);
-  std::string out;
-  EXPECT_TRUE(findDefinitionsInFile(file.path(), in(language),
-                                    [&out](Definition& d) { out += render(d); }));
-  return out;
-}
-
-std::string intoList(const std::string& source, Language language) {
-  std::string out;
-  for (const Definition& d : findDefinitions(source, in(language))) out += render(d);
-  return out;
-}
-
-struct Case {
-  const char* what;
-  std::string source;
-  std::string definitions;
-  Language language = Language::either;  // the source's, as its file's name would tell
-};
-
-void check(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    EXPECT_EQ(fromText(c.source, c.language), c.definitions) << c.what;
-    EXPECT_EQ(fromFile(c.source, c.language), c.definitions) << c.what << " (as a file)";
-    EXPECT_EQ(intoList(c.source, c.language), c.definitions) << c.what << " (into a list)";
-  }
-}
+using cases::check;
+using cases::fromFile;
 
 TEST(FinderCases, CommentsAndPreprocessorLines) {
   check({
