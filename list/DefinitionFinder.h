@@ -311,7 +311,7 @@ class DefinitionFinder : private FinderStore {
   }
 
   /// Ends the head under way, and lets the source forget the places that no head holds now.
-  void clearHead() {
+  __attribute__((noinline)) void clearHead() {
     head.clear();
     if (!head.knrPending && !conditionals.keepsHeads()) {
       source.releasePlaces();
