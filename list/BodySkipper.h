@@ -124,6 +124,9 @@ struct BodyWalk {
     return false;
   }
 
+  // It writes only its own fields: the window rules work on it in place.
+  static constexpr bool inPlace = true;
+
   bool hasRoom() const { return true; }
 
   /// A window that holds no rare byte (bodywalk::BodyMasks::rare): no comment, literal, line

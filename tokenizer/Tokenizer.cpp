@@ -180,6 +180,10 @@ struct Tokenizer::CutSink {
   std::size_t count;
   std::size_t room;  // the tokens to cut at most, past the last window's
 
+  // The window rules work on it in place: its copy in registers and the write-back cost more
+  // than the stores through its arrays that they spare.
+  static constexpr bool inPlace = true;
+
   // A window adds at most one token for each of its characters, and one taken whole past it.
   bool hasRoom() const { return count + charscan::window + 1 <= room; }
   bool segment(const windowrules::SegmentBits& s) {

@@ -387,6 +387,12 @@ inline bool quietWindow(const charscan::WindowMasks& m, const char* p, const Ahe
   return true;
 }
 
+/// Whether `Sink` is worked on in place (it has `static constexpr bool inPlace = true`).
+template <typename Sink, typename = void>
+struct InPlace : std::false_type {};
+template <typename Sink>
+struct InPlace<Sink, std::enable_if_t<Sink::inPlace>> : std::true_type {};
+
 /// Whether `Classify` is a classifier of two steps.
 template <typename Classify, typename = void>
 struct TwoStep : std::false_type {};
@@ -397,14 +403,18 @@ struct TwoStep<Classify, std::void_t<typename Classify::Classes>> : std::true_ty
 /// `sink`; give where they stopped. Every window reads one character past itself.
 template <bool dialect, typename Classify, typename Sink>
 inline const char* windowRules(Classify classify, const char* p, const Ahead& ahead, Sink& out) {
-  // The sink is worked on as a local, so that its fields stay in registers: stores through its
-  // array pointers could otherwise change them, as far as the compiler knows.
-  Sink sink = out;
+  // A sink that writes through array pointers is worked on as a local, so that its fields stay
+  // in registers: those stores could otherwise change them, as far as the compiler knows. One
+  // that writes only its own fields says so (inPlace), and is spared the copy and its write-back.
+  Sink local = out;
   struct WriteBack {
     Sink& out;
     const Sink& sink;
-    ~WriteBack() { out = sink; }
-  } writeBack{out, sink};
+    ~WriteBack() {
+      if constexpr (!InPlace<Sink>::value) out = sink;
+    }
+  } writeBack{out, local};
+  Sink& sink = InPlace<Sink>::value ? out : local;
   const char* const lastWindow = ahead.limit - (window + 1);
   while (p <= lastWindow && sink.hasRoom()) {
     Step step;
