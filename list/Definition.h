@@ -65,10 +65,10 @@ using DefinitionSink = std::function<void(Definition&)>;
 void findDefinitions(const std::string& source, const FinderOptions& options,
                      const DefinitionSink& sink);
 
-/// The same for the file named `path`, read in blocks as it is scanned; false when it cannot be
-/// opened (the caller finds out why). Raises funcscan::Error when it cannot be read.
-bool findDefinitionsInFile(const std::string& path, const FinderOptions& options,
-                           const DefinitionSink& sink);
+/// The same for the file named `path`, read in blocks as it is scanned. Gives 0, or the errno of
+/// the open (EISDIR for a folder) or the read that failed; raises as the form below does.
+int findDefinitionsInFile(const std::string& path, const FinderOptions& options,
+                          const DefinitionSink& sink);
 
 /// Lets go of what findDefinitionsInFile keeps for the calling thread from file to file (a
 /// tokenizer, the finder's memory); each thread that called it calls this before it ends.

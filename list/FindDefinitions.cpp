@@ -16,6 +16,8 @@
 #include "list/DefinitionFinder.h"
 #include "list/DirectiveSkipper.h"
 #include "list/FinderStore.h"
+#include "tokenizer/CharSource.h"
+#include "tokenizer/Error.h"
 #include "tokenizer/Tokenizer.h"
 #include "tokenizer/TokenizerAccess.h"
 
@@ -103,6 +105,7 @@ void run(Source& source, const DefinitionSink& sink, FinderStore& store, Languag
 /// store, so that their memory is had once.
 struct ThreadScanner {
   Tokenizer tokenizer{std::string(), false, tokenizerOptions()};
+  FileSource file;
   FinderStore store;
 };
 
@@ -147,7 +150,7 @@ void findDefinitions(const std::string& source, const FinderOptions& options,
     if (wrote <= 0) throw std::bad_alloc();
     done += static_cast<std::size_t>(wrote);
   }
-  if (!findDefinitionsInFile("/proc/self/fd/" + std::to_string(fd), options, sink))
+  if (findDefinitionsInFile("/proc/self/fd/" + std::to_string(fd), options, sink) != 0)
     throw std::bad_alloc();
 }
 
@@ -157,27 +160,41 @@ std::vector<Definition> findDefinitions(const std::string& source, const FinderO
   return out;
 }
 
-bool findDefinitionsInFile(const std::string& path, const FinderOptions& options,
-                           const DefinitionSink& sink) {
-  if (options.blockSize != 0) {
-    Tokenizer tokenizer(path, true, tokenizerOptions(), options.blockSize);
-    TokenizerSource tokens(tokenizer, options.plainTokens);
-    FinderStore store;
-    run(tokens, sink, store, options.language);
-    return true;
-  }
+int findDefinitionsInFile(const std::string& path, const FinderOptions& options,
+                          const DefinitionSink& sink) {
   if (threadScanner == nullptr) threadScanner = new ThreadScanner;
-  Tokenizer& tokenizer = threadScanner->tokenizer;
-  if (!tokenizer.open(path, true)) return false;
-  TokenizerSource tokens(tokenizer, options.plainTokens);
+  FileSource& file = threadScanner->file;
+  if (const int error = file.open(path)) return error;
   try {
-    run(tokens, sink, threadScanner->store, options.language);
+    if (options.blockSize != 0) {
+      Tokenizer tokenizer(std::string(), false, tokenizerOptions(), options.blockSize);
+      tokenizer.open(file);
+      TokenizerSource tokens(tokenizer, options.plainTokens);
+      FinderStore store;
+      run(tokens, sink, store, options.language);
+    } else {
+      Tokenizer& tokenizer = threadScanner->tokenizer;
+      tokenizer.open(file);
+      TokenizerSource tokens(tokenizer, options.plainTokens);
+      try {
+        run(tokens, sink, threadScanner->store, options.language);
+      } catch (...) {
+        tokenizer.open(std::string(), false);  // lets go of the source
+        throw;
+      }
+      tokenizer.open(std::string(), false);
+    }
+  } catch (const Error&) {
+    const int error = file.readError();
+    file.close();
+    if (error == 0) throw;
+    return error;
   } catch (...) {
-    tokenizer.open(std::string(), false);  // lets go of the file
+    file.close();
     throw;
   }
-  tokenizer.open(std::string(), false);
-  return true;
+  file.close();
+  return 0;
 }
 
 }  // namespace list

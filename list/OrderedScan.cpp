@@ -13,8 +13,6 @@
 // (an editor's one file, with a thread per processor by default) start no more threads.
 #include "list/OrderedScan.h"
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -53,11 +51,9 @@ void scanOne(const ScanInput& scan, const Input& input, Outcome& outcome) {
 }
 
 /// Whether `input` is a PATH taken for a file that is a folder after all (see
-/// Input::mayBeFolder); the scan failed on it, and it is searched in its place.
+/// Input::mayBeFolder); its open said so, and it is searched in its place.
 bool isFolder(const Input& input, const Outcome& outcome) {
-  struct stat info {};
-  return input.mayBeFolder && outcome.error == EISDIR && stat(input.path.c_str(), &info) == 0 &&
-         S_ISDIR(info.st_mode);
+  return input.mayBeFolder && outcome.error == EISDIR;
 }
 
 /// Hands over the outcome of `input`, or the outcomes of the folder it turns out to be. False

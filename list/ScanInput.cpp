@@ -11,7 +11,6 @@
 
 #include "list/Definition.h"
 #include "list/SourceFile.h"
-#include "tokenizer/Error.h"
 
 namespace funcscan {
 namespace list {
@@ -68,20 +67,10 @@ void scanInput(const Input& input, std::string_view name, Format format, Outcome
       return;
     }
     RecordTaker taker{input, name, format, outcome, sink};
-    bool scanned = false;
-    try {
-      FinderOptions options;
-      options.language = languageOfPath(input.path);
-      scanned = findDefinitionsInFile(input.path, options, std::ref(taker));
-    } catch (const Error&) {
-      // The tokenizer says that it could not read; the system says why.
-      outcome.error = readFailure(input.path.c_str());
-      return;
-    }
-    if (!scanned) {
-      outcome.error = readFailure(input.path.c_str());
-      return;
-    }
+    FinderOptions options;
+    options.language = languageOfPath(input.path);
+    outcome.error = findDefinitionsInFile(input.path, options, std::ref(taker));
+    if (outcome.error != 0) return;
     outcome.error = taker.linesError;
   } catch (const std::exception& error) {
     // Memory ran out, most likely while a record was written: every record is one line, and

@@ -97,19 +97,6 @@ int LineReader::read(std::uint64_t line, std::string& text) {
   return error;
 }
 
-int readFailure(const char* path) {
-  const int fd = openForReading(path);
-  if (fd < 0) return errno;
-  char byte;
-  ssize_t got;
-  do {
-    got = ::read(fd, &byte, 1);
-  } while (got < 0 && errno == EINTR);
-  const int error = got < 0 ? errno : EIO;
-  ::close(fd);
-  return error;
-}
-
 int readWhole(const char* path, std::string& bytes) {
   if (path == nullptr) return readAll(STDIN_FILENO, bytes);
   const int fd = openForReading(path);

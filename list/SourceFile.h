@@ -1,5 +1,5 @@
 // The reads of funcscan-list besides the finder's own: standard input whole, chosen lines of a
-// file for the tags file, and why a file cannot be read.
+// file for the tags file.
 #pragma once
 
 #include <cstdint>
@@ -39,10 +39,6 @@ class LineReader {
   std::string last;  // the text of lastLine
   int error = 0;
 };
-
-/// Why the file named `path` cannot be read: the errno of opening it or of its first read, or
-/// EIO when both work now.
-int readFailure(const char* path);
 
 }  // namespace list
 }  // namespace funcscan

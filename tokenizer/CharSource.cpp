@@ -14,27 +14,29 @@
 
 namespace funcscan {
 
-bool FileSource::open(const std::string& name) {
+int FileSource::open(const std::string& name) {
   close();
   this->name = name;
   heldCarriageReturn = false;
   ended = false;
   unread = 0;
+  failedRead = 0;
   // A signal that interrupts the open is no reason to call the file unopenable.
   do {
     fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
+  if (fd < 0) return errno;
   struct stat info;
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  const int error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  if (error != 0) {
     close();
-    return false;
+    return error;
   }
   // A regular file is read whole once its size at the open has been read, which spares the read
   // that would find its end. A size of 0 may be no size at all (the files of /proc), and other
   // kinds of file have none: those are read until a read finds nothing.
   if (S_ISREG(info.st_mode) && info.st_size > 0) unread = static_cast<std::uint64_t>(info.st_size);
-  return true;
+  return 0;
 }
 
 void FileSource::close() {
@@ -74,7 +76,10 @@ std::size_t FileSource::read(char* dst, std::size_t capacity) {
     do {
       got = ::read(fd, dst + held, room);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) throw Error("can't read " + name);
+    if (got < 0) {
+      failedRead = errno;
+      throw Error("can't read " + name);
+    }
     if (got == 0) {
       ended = true;  // the end, or a file that has shrunk since the open
       return held;   // a held CR that nothing followed is a lone CR

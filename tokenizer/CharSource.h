@@ -33,15 +33,17 @@ class FileSource : public CharSource {
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
-  /// Lets go of the file held and opens the one named `name`, to be read from its start; false
-  /// where it cannot be opened for reading, as a directory never is. The memory of the source
-  /// stays from file to file.
-  bool open(const std::string& name);
+  /// Lets go of the file held and opens the one named `name`, to be read from its start. Gives 0,
+  /// or the errno of the failed open or fstat: EISDIR for a directory, which is never read. The
+  /// memory of the source stays from file to file.
+  int open(const std::string& name);
   /// Lets go of the file held: the source gives nothing more.
   void close();
   /// Whether a file is open for reading.
   bool good() const { return fd >= 0; }
   std::size_t read(char* dst, std::size_t capacity) override;
+  /// The errno of the read that raised Error, or 0.
+  int readError() const { return failedRead; }
 
  private:
   /// Drops the CR of every CR LF pair in dst[0, n) and gives the new length. A CR in the last
@@ -53,6 +55,7 @@ class FileSource : public CharSource {
   bool heldCarriageReturn = false;  // a CR ended the last block; the next byte decides its fate
   bool ended = false;               // the file's end or a 0x1A byte has been met
   std::uint64_t unread = 0;         // of a regular file's size at the open; 0 where it has none
+  int failedRead = 0;
 };
 
 /// A text held in memory, delivered unchanged up to its first NUL byte.

@@ -35,8 +35,9 @@ std::string fromText(const std::string& source, Language language = Language::ei
 std::string fromFile(const std::string& source, Language language = Language::either) {
   const test::ScratchFile file(source);
   std::string out;
-  EXPECT_TRUE(findDefinitionsInFile(file.path(), in(language),
-                                    [&out](Definition& d) { out += render(d); }));
+  EXPECT_EQ(
+      findDefinitionsInFile(file.path(), in(language), [&out](Definition& d) { out += render(d); }),
+      0);
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -102,15 +103,17 @@ TEST(FileSource, ReopenedSourceReadsTheNewFileFromItsStart) {
   const test::ScratchFile third("x\ry");
   FileSource source(first.path());
   EXPECT_EQ(readAll(source, 4096), "a");  // ended by the 0x1A
-  ASSERT_TRUE(source.open(third.path()));
+  ASSERT_EQ(source.open(third.path()), 0);
   char two[2];
   EXPECT_EQ(source.read(two, 2), 1u);  // left with a byte unread and a CR held
-  ASSERT_TRUE(source.open(second.path()));
+  ASSERT_EQ(source.open(second.path()), 0);
   EXPECT_EQ(readAll(source, 2), "c\nd");
-  EXPECT_FALSE(source.open(testing::TempDir()));
+  EXPECT_EQ(source.open(testing::TempDir()), EISDIR);
   EXPECT_FALSE(source.good());
   EXPECT_EQ(readAll(source, 4096), "");
-  ASSERT_TRUE(source.open(first.path()));
+  EXPECT_EQ(source.open(first.path() + "-gone"), ENOENT);
+  EXPECT_FALSE(source.good());
+  ASSERT_EQ(source.open(first.path()), 0);
   EXPECT_EQ(readAll(source, 4096), "a");
 }
 
