@@ -6,11 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace funcscan {
+
+class TextModeSource;
+
 namespace list {
 
 /// The kind of the innermost scope of a definition, as the tags file names it.
@@ -70,7 +74,26 @@ void findDefinitions(const std::string& source, const FinderOptions& options,
 int findDefinitionsInFile(const std::string& path, const FinderOptions& options,
                           const DefinitionSink& sink);
 
-/// Lets go of what findDefinitionsInFile keeps for the calling thread from file to file (a
+/// What a thread keeps from source to source, so that their memory is had once: a tokenizer and
+/// the finder's store.
+class SourceScanner {
+ public:
+  SourceScanner();
+  ~SourceScanner();
+  SourceScanner(const SourceScanner&) = delete;
+  SourceScanner& operator=(const SourceScanner&) = delete;
+
+  /// Hands the definitions of `source`, read from where it stands, to `sink` as findDefinitions
+  /// does. Gives 0, or the errno of the read of `source` that failed; raises as the forms below
+  /// do.
+  int scan(TextModeSource& source, const FinderOptions& options, const DefinitionSink& sink);
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts;
+};
+
+/// Lets go of what findDefinitions and findDefinitionsInFile keep for the calling thread (a
 /// tokenizer, the finder's memory); each thread that called it calls this before it ends.
 void releaseThreadScanner();
 
