@@ -93,6 +93,9 @@ class SourceScanner {
   std::unique_ptr<Parts> parts;
 };
 
+/// The scanner that findDefinitions and findDefinitionsInFile use on the calling thread.
+SourceScanner& scannerOfThread();
+
 /// Lets go of what findDefinitions and findDefinitionsInFile keep for the calling thread (a
 /// tokenizer, the finder's memory); each thread that called it calls this before it ends.
 void releaseThreadScanner();

@@ -101,11 +101,6 @@ void run(Source& source, const DefinitionSink& sink, FinderStore& store, Languag
 // memory to note a thread's destructor, and the threads are started where memory may be short.
 thread_local SourceScanner* threadScanner = nullptr;
 
-SourceScanner& scannerOfThread() {
-  if (threadScanner == nullptr) threadScanner = new SourceScanner;
-  return *threadScanner;
-}
-
 bool endsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
@@ -120,6 +115,11 @@ Language languageOfPath(std::string_view path) {
     if (endsWith(path, extension)) return Language::cxx;
   }
   return Language::either;
+}
+
+SourceScanner& scannerOfThread() {
+  if (threadScanner == nullptr) threadScanner = new SourceScanner;
+  return *threadScanner;
 }
 
 void releaseThreadScanner() {

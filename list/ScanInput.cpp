@@ -1,6 +1,9 @@
-// One input of funcscan-list scanned into its records: a file streamed through the finder, or
-// standard input read whole (it cannot be read a second time for the tags file's lines).
+// One input of funcscan-list scanned into its records: a file or standard input, streamed
+// through the finder in blocks, with the lines of its definitions for a tags file kept from the
+// same reading.
 #include "list/ScanInput.h"
+
+#include <unistd.h>
 
 #include <exception>
 #include <functional>
@@ -10,47 +13,66 @@
 #include <vector>
 
 #include "list/Definition.h"
-#include "list/SourceFile.h"
+#include "list/SourceLines.h"
+#include "tokenizer/CharSource.h"
 
 namespace funcscan {
 namespace list {
 
 namespace {
 
-/// Takes the definitions of a file's scan into its records, with their lines for a tags file.
-/// Handed to the finder by reference, so that no copy of it is made for each file.
-struct RecordTaker {
+/// Takes the definitions of a scan into its records. For a tags file, it watches the bytes read
+/// for the lines of the definitions, and holds a definition back until its line has been read
+/// to its end. Handed to the finder by reference, so that no copy of it is made for each input.
+class RecordTaker final : public ByteWatch {
+ public:
   static constexpr std::size_t block = 64 * 1024;
 
-  RecordTaker(const Input& input, std::string_view name, Format format, Outcome& outcome,
-              const RecordSink* sink)
-      : input(input), name(name), format(format), outcome(outcome), sink(sink) {}
-
-  const Input& input;
-  std::string_view name;
-  Format format;
-  Outcome& outcome;
-  const RecordSink* sink;
-  LineReader lines;  // for a tags file: the line of each definition, read as the scan goes
-  bool linesOpen = false;
-  std::string lineText;
-  int linesError = 0;
+  RecordTaker(std::string_view name, Format format, Outcome& outcome, const RecordSink* sink)
+      : name(name), format(format), outcome(outcome), sink(sink) {}
 
   void operator()(Definition& d) {
-    if (format == Format::ctags && linesError == 0) {
-      if (!linesOpen) {
-        linesError = lines.open(input.path.c_str());
-        linesOpen = true;
-      }
-      if (linesError == 0) linesError = lines.read(d.line, lineText);
+    if (format != Format::ctags) {
+      append(d, std::string_view());
+    } else if (waiting.empty() && lines.whole(d.line)) {
+      append(d, lines.line(d.line));
+    } else {
+      waiting.push_back(std::move(d));
     }
-    if (linesError != 0) return;
+  }
+  void take(const char* bytes, std::size_t count) override {
+    lines.take(bytes, count);
+    takeWaiting();
+  }
+  /// After the scan: the lines of the definitions still held are as whole as they get.
+  void finish() {
+    lines.end();
+    takeWaiting();
+  }
+
+ private:
+  void append(const Definition& d, std::string_view lineText) {
     appendRecord(format, name, d, lineText, outcome.records);
     if (sink != nullptr && outcome.records.size() >= block &&
         (!outcome.mayWriteNow || outcome.mayWriteNow())) {
       (*sink)(outcome.records);
     }
   }
+  void takeWaiting() {
+    std::size_t done = 0;
+    while (done < waiting.size() && lines.whole(waiting[done].line)) {
+      append(waiting[done], lines.line(waiting[done].line));
+      ++done;
+    }
+    waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(done));
+  }
+
+  std::string_view name;
+  Format format;
+  Outcome& outcome;
+  const RecordSink* sink;
+  LineKeeper lines;
+  std::vector<Definition> waiting;  // in order, for lines not yet read to their ends
 };
 
 }  // namespace
@@ -58,20 +80,16 @@ struct RecordTaker {
 void scanInput(const Input& input, std::string_view name, Format format, Outcome& outcome,
                const RecordSink* sink) {
   try {
-    if (input.kind == Input::standardInput) {
-      std::string bytes;  // standard input cannot be read twice, for the tags' lines
-      outcome.error = readWhole(nullptr, bytes);
-      if (outcome.error != 0) return;
-      const std::vector<Definition> definitions = findDefinitions(bytes, FinderOptions{});
-      appendRecords(format, name, bytes, definitions, outcome.records);
-      return;
-    }
-    RecordTaker taker{input, name, format, outcome, sink};
+    FileSource source;
+    outcome.error = input.kind == Input::standardInput ? source.adopt(STDIN_FILENO, "-")
+                                                       : source.open(input.path);
+    if (outcome.error != 0) return;
+    RecordTaker taker{name, format, outcome, sink};
+    if (format == Format::ctags) source.watchBytes(&taker);
     FinderOptions options;
     options.language = languageOfPath(input.path);
-    outcome.error = findDefinitionsInFile(input.path, options, std::ref(taker));
-    if (outcome.error != 0) return;
-    outcome.error = taker.linesError;
+    outcome.error = scannerOfThread().scan(source, options, std::ref(taker));
+    if (outcome.error == 0) taker.finish();
   } catch (const std::exception& error) {
     // Memory ran out, most likely while a record was written: every record is one line, and
     // the one cut short is dropped, so that what is written out is whole records.
