@@ -1,6 +1,7 @@
 // What funcscan-list reports: one record per function definition, and the finder that makes the
 // records of one source text. The rest of the program (the command line, the walk over folders,
-// the threads and the output formats) sees the finder only through findDefinitions.
+// the threads and the output formats) sees the finder only through findDefinitions and the
+// SourceScanner.
 #pragma once
 
 #include <cstddef>
@@ -75,7 +76,8 @@ int findDefinitionsInFile(const std::string& path, const FinderOptions& options,
                           const DefinitionSink& sink);
 
 /// What a thread keeps from source to source, so that their memory is had once: a tokenizer and
-/// the finder's store.
+/// the finder's store. Each thread that scans holds its own; the functions below have one for
+/// the call.
 class SourceScanner {
  public:
   SourceScanner();
@@ -92,13 +94,6 @@ class SourceScanner {
   struct Parts;
   std::unique_ptr<Parts> parts;
 };
-
-/// The scanner that findDefinitions and findDefinitionsInFile use on the calling thread.
-SourceScanner& scannerOfThread();
-
-/// Lets go of what findDefinitions and findDefinitionsInFile keep for the calling thread (a
-/// tokenizer, the finder's memory); each thread that called it calls this before it ends.
-void releaseThreadScanner();
 
 /// The definitions of `source`, the bytes of one file, in the order of their names in the text.
 /// Any byte may occur. Raises std::bad_alloc when memory runs out and funcscan::Error on a fault

@@ -97,10 +97,6 @@ void run(Source& source, const DefinitionSink& sink, FinderStore& store, Languag
   finder.run();
 }
 
-// A plain pointer, not a thread_local object: the C library ends the program when it has no
-// memory to note a thread's destructor, and the threads are started where memory may be short.
-thread_local SourceScanner* threadScanner = nullptr;
-
 bool endsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
@@ -117,20 +113,10 @@ Language languageOfPath(std::string_view path) {
   return Language::either;
 }
 
-SourceScanner& scannerOfThread() {
-  if (threadScanner == nullptr) threadScanner = new SourceScanner;
-  return *threadScanner;
-}
-
-void releaseThreadScanner() {
-  delete threadScanner;
-  threadScanner = nullptr;
-}
-
 void findDefinitions(const std::string& source, const FinderOptions& options,
                      const DefinitionSink& sink) {
   BytesSource bytes(source);
-  scannerOfThread().scan(bytes, options, sink);  // bytes in memory give no read error
+  SourceScanner().scan(bytes, options, sink);  // bytes in memory give no read error
 }
 
 std::vector<Definition> findDefinitions(const std::string& source, const FinderOptions& options) {
@@ -143,7 +129,7 @@ int findDefinitionsInFile(const std::string& path, const FinderOptions& options,
                           const DefinitionSink& sink) {
   FileSource file;
   if (const int error = file.open(path)) return error;
-  return scannerOfThread().scan(file, options, sink);
+  return SourceScanner().scan(file, options, sink);
 }
 
 /// A tokenizer, opened on each source in turn, and the finder's store.

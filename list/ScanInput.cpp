@@ -28,8 +28,8 @@ class RecordTaker final : public ByteWatch {
  public:
   static constexpr std::size_t block = 64 * 1024;
 
-  RecordTaker(std::string_view name, Format format, Outcome& outcome, const RecordSink* sink)
-      : name(name), format(format), outcome(outcome), sink(sink) {}
+  RecordTaker(std::string_view name, Format format, Outcome& outcome)
+      : name(name), format(format), outcome(outcome) {}
 
   void operator()(Definition& d) {
     if (format != Format::ctags) {
@@ -53,10 +53,7 @@ class RecordTaker final : public ByteWatch {
  private:
   void append(const Definition& d, std::string_view lineText) {
     appendRecord(format, name, d, lineText, outcome.records);
-    if (sink != nullptr && outcome.records.size() >= block &&
-        (!outcome.mayWriteNow || outcome.mayWriteNow())) {
-      (*sink)(outcome.records);
-    }
+    if (outcome.records.size() >= block) outcome.pass();
   }
   void takeWaiting() {
     std::size_t done = 0;
@@ -70,25 +67,24 @@ class RecordTaker final : public ByteWatch {
   std::string_view name;
   Format format;
   Outcome& outcome;
-  const RecordSink* sink;
   LineKeeper lines;
   std::vector<Definition> waiting;  // in order, for lines not yet read to their ends
 };
 
 }  // namespace
 
-void scanInput(const Input& input, std::string_view name, Format format, Outcome& outcome,
-               const RecordSink* sink) {
+void scanInput(const Input& input, std::string_view name, Format format, SourceScanner& scanner,
+               Outcome& outcome) {
   try {
     FileSource source;
     outcome.error = input.kind == Input::standardInput ? source.adopt(STDIN_FILENO, "-")
                                                        : source.open(input.path);
     if (outcome.error != 0) return;
-    RecordTaker taker{name, format, outcome, sink};
+    RecordTaker taker{name, format, outcome};
     if (format == Format::ctags) source.watchBytes(&taker);
     FinderOptions options;
     options.language = languageOfPath(input.path);
-    outcome.error = scannerOfThread().scan(source, options, std::ref(taker));
+    outcome.error = scanner.scan(source, options, std::ref(taker));
     if (outcome.error == 0) taker.finish();
   } catch (const std::exception& error) {
     // Memory ran out, most likely while a record was written: every record is one line, and

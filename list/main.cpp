@@ -58,6 +58,39 @@ const std::string& displayName(const Input& input) {
   return input.kind == Input::standardInput ? standardInput : input.path;
 }
 
+/// Where the records go in order: standard output, or the sort of a tags file; the failures of
+/// inputs to standard error, each after the records before it.
+class ProgramOutput final : public RecordWriter {
+ public:
+  ProgramOutput(Format format, std::ostream& out, OutputBuffer& output, TagSorter& tags)
+      : format(format), out(out), output(output), tags(tags) {}
+
+  bool write(std::string& records) override {
+    if (format == Format::ctags) {
+      tags.add(std::move(records));
+    } else {
+      out.write(records.data(), static_cast<std::streamsize>(records.size()));
+      output.commit();  // whole records: what a signal writes out
+    }
+    records.clear();
+    return output.failure() == 0;
+  }
+  bool report(const Input& input, const char* reason) override {
+    allRead = false;
+    out.flush();  // the message after the records before it, where both go to a terminal
+    std::cerr << program << ": " << displayName(input) << ": " << reason << "\n";
+    return output.failure() == 0;
+  }
+
+  bool allRead = true;
+
+ private:
+  Format format;
+  std::ostream& out;
+  OutputBuffer& output;
+  TagSorter& tags;
+};
+
 int run(int argc, char** argv, std::ostream& out, OutputBuffer& output) {
   Options options;
   std::string usageError;
@@ -97,43 +130,16 @@ int run(int argc, char** argv, std::ostream& out, OutputBuffer& output) {
     const std::size_t jobs = options.jobs != 0 ? options.jobs : processorCount();
     const Format format = options.format;
     TagSorter tags;  // a tags file is sorted as a whole
-    // Where the input next in turn puts its records as they come (see scanInput).
-    const RecordSink sink = [&](std::string& records) {
-      if (format == Format::ctags) {
-        tags.add(std::move(records));
-      } else {
-        out.write(records.data(), static_cast<std::streamsize>(records.size()));
-        output.commit();  // whole records: what a signal writes out
-      }
-      records.clear();
-    };
-    bool allRead = true;
+    ProgramOutput writer(format, out, output, tags);
     scanInOrder(
         walker, jobs,
-        [format, &sink](const Input& input, Outcome& outcome) {
+        [format](const Input& input, SourceScanner& scanner, Outcome& outcome) {
           std::string escaped;
-          scanInput(input, fileNameInRecords(format, displayName(input), escaped), format, outcome,
-                    &sink);
+          scanInput(input, fileNameInRecords(format, displayName(input), escaped), format, scanner,
+                    outcome);
         },
-        [&](const Input& input, Outcome& outcome) {
-          if (format == Format::ctags) {
-            if (!outcome.records.empty()) tags.add(std::move(outcome.records));
-          } else {
-            out.write(outcome.records.data(), static_cast<std::streamsize>(outcome.records.size()));
-            output.commit();
-          }
-          const bool failed = input.kind == Input::failure || outcome.failed();
-          if (failed) {
-            allRead = false;
-            out.flush();  // the message after the records before it, where both go to a terminal
-            std::cerr << program << ": " << displayName(input) << ": "
-                      << (input.kind == Input::failure ? input.message
-                          : outcome.error != 0         ? std::strerror(outcome.error)
-                                                       : outcome.exception)
-                      << "\n";
-          }
-          return output.failure() == 0;
-        });
+        writer);
+    bool allRead = writer.allRead;
     if (format == Format::ctags && output.failure() == 0) {
       out << tagsHeader(FUNCSCAN_VERSION);
       output.commit();
@@ -170,6 +176,5 @@ int main(int argc, char** argv) {
     out.flush();
     std::cerr << program << ": " << error.what() << "\n";
   }
-  releaseThreadScanner();
   return status;
 }

@@ -10,6 +10,7 @@
 
 #include "list/Definition.h"
 #include "tests/support/ScratchFile.h"
+#include "tokenizer/CharSource.h"
 
 namespace funcscan {
 namespace list {
@@ -32,13 +33,20 @@ std::string fromText(const std::string& source, Language language = Language::ei
   return out;
 }
 
-std::string fromFile(const std::string& source, Language language = Language::either) {
+/// The definitions of `source` read as a file by `scanner`, which may have scanned others before.
+std::string fromFile(const std::string& source, SourceScanner& scanner,
+                     Language language = Language::either) {
   const test::ScratchFile file(source);
+  FileSource input;
+  EXPECT_EQ(input.open(file.path()), 0);
   std::string out;
-  EXPECT_EQ(
-      findDefinitionsInFile(file.path(), in(language), [&out](Definition& d) { out += render(d); }),
-      0);
+  EXPECT_EQ(scanner.scan(input, in(language), [&out](Definition& d) { out += render(d); }), 0);
   return out;
+}
+
+std::string fromFile(const std::string& source, Language language = Language::either) {
+  SourceScanner scanner;
+  return fromFile(source, scanner, language);
 }
 
 std::string intoList(const std::string& source, Language language) {
@@ -477,11 +485,12 @@ TEST(FinderCases, LanguageOfAFileByItsName) {
 }
 
 TEST(FinderCases, FileReadsAsAloneAfterOneThatLeftEverythingOpen) {
-  // The thread's finder keeps its memory from file to file, and none of what it held.
+  // A scanner keeps its memory from file to file, and none of what it held.
   const std::string next =
       "namespace n {\nint f() { return 0; }\n}\n#if 0\nint g() {}\n#endif\n"
       "int h(a) int a; { return a; }\nstruct S { int m() { return 1; } };\n";
-  const std::string alone = fromFile(next);
+  SourceScanner scanner;
+  const std::string alone = fromFile(next, scanner);
   ASSERT_EQ(alone, "2:5-2 n::f | int f()\n7:5-7 h | int h(a) int a;\n8:16-8 S::m | int m()\n");
   for (const std::string before : {
            "namespace a { class B { void m() { struct L { int k() {\n",
@@ -492,8 +501,8 @@ TEST(FinderCases, FileReadsAsAloneAfterOneThatLeftEverythingOpen) {
            "void f() { try { } catch (...) { }\n",
            "#ifdef A\nint f(int a)\n#else\nint f(a) int a;\n#elif B\nint f(long a)\n",
        }) {
-    fromFile(before);
-    EXPECT_EQ(fromFile(next), alone) << "after: " << before;
+    fromFile(before, scanner);
+    EXPECT_EQ(fromFile(next, scanner), alone) << "after: " << before;
   }
 }
 
