@@ -39,8 +39,24 @@ bool OrderedOutput::waitForRoom(Ticket before) {
   return !stop;
 }
 
+std::size_t OrderedOutput::room(Ticket before) {
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (stop) return 0;
+  if (unused.size() > 1) return unused.size() - 1;
+  return !unused.empty() && before != atEnd && before == head ? 1 : 0;
+}
+
 OrderedOutput::Ticket OrderedOutput::take(Input input, Ticket before) {
   const std::lock_guard<std::mutex> lock(mutex);
+  return takeOne(input, before);
+}
+
+void OrderedOutput::take(std::vector<Input>& inputs, Ticket before, std::vector<Ticket>& taken) {
+  const std::lock_guard<std::mutex> lock(mutex);
+  for (Input& input : inputs) taken.push_back(takeOne(input, before));
+}
+
+OrderedOutput::Ticket OrderedOutput::takeOne(Input& input, Ticket before) {
   const Ticket t = unused.back();
   unused.pop_back();
   Node& node = tickets[t];
@@ -110,11 +126,6 @@ bool OrderedOutput::nextToExpand(Ticket& t) {
   t = toExpand.front();
   toExpand.erase(toExpand.begin());
   return true;
-}
-
-bool OrderedOutput::stopped() {
-  const std::lock_guard<std::mutex> lock(mutex);
-  return stop;
 }
 
 bool OrderedOutput::waitUntilWritten() {

@@ -4,6 +4,7 @@
 // file's records are never all held. Tickets behind the head hold theirs until it reaches them.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -42,12 +43,17 @@ class OrderedOutput {
   /// Whether a ticket can be taken before `before` (atEnd: after every other): fewer than
   /// `window` are held, or the new one would be the head; true once stopped.
   bool hasRoom(Ticket before = atEnd);
+  /// How many tickets can be taken before `before` now, as hasRoom counts them: 0 once stopped.
+  std::size_t room(Ticket before = atEnd);
   /// Waits until a ticket can be taken before `before` or one waits to be expanded (see expand);
   /// with no room, until half the window is free, so that the caller wakes seldom. False once
   /// stopped.
   bool waitForRoom(Ticket before = atEnd);
   /// A ticket for `input`, placed before `before`; there must be room (see hasRoom).
   Ticket take(Input input, Ticket before = atEnd);
+  /// Tickets for each of `inputs` in turn, into `taken`, as take() makes them: at once, so that
+  /// a walk that fills several has the lock once.
+  void take(std::vector<Input>& inputs, Ticket before, std::vector<Ticket>& taken);
   /// The input of ticket `t`, which stays while it is not finished.
   const Input& input(Ticket t) const { return tickets[t].input; }
 
@@ -65,7 +71,7 @@ class OrderedOutput {
   bool nextToExpand(Ticket& t);
 
   /// Whether the output has failed (or the writer raised): all that comes after is dropped.
-  bool stopped();
+  bool stopped() const { return stop.load(std::memory_order_relaxed); }
   /// Waits until every ticket taken is written out or the output is stopped, and gives true, or
   /// until a ticket waits to be expanded, and gives false; raises again what the writer raised.
   bool waitUntilWritten();
@@ -82,6 +88,7 @@ class OrderedOutput {
   };
 
   bool roomFor(Ticket before) const;
+  Ticket takeOne(Input& input, Ticket before);
   /// Writes out what the head holds, and each finished ticket as it comes to the head, unless
   /// another thread does it now (it sees the change before it stops).
   void writeHead(std::unique_lock<std::mutex>& lock);
@@ -107,8 +114,8 @@ class OrderedOutput {
   bool writing = false;  // a thread is writing the head out
   bool callerWaits = false;
   Ticket callerBefore = atEnd;
-  bool stop = false;
-  std::exception_ptr raised;  // by the writer
+  std::atomic<bool> stop{false};  // set with the lock held; read without it by stopped()
+  std::exception_ptr raised;      // by the writer
 };
 
 }  // namespace list

@@ -36,6 +36,8 @@ namespace {
 
 using Ticket = OrderedOutput::Ticket;
 
+constexpr std::size_t fillAtOnce = 16;  // inputs taken, and tickets handed out, at a time
+
 /// Scans tickets on one thread, with that thread's scanner, had at the first scan.
 class TicketScanner {
  public:
@@ -170,8 +172,6 @@ class Workers {
     }
   }
 
-  static constexpr std::size_t fillAtOnce = 16;  // tickets handed out at a time
-
   const std::size_t jobs;
   const ScanInput& scan;
   OrderedOutput& output;
@@ -189,38 +189,50 @@ class Workers {
 };
 
 /// The walk over the inputs in output order: the walker's, and the files of each folder found
-/// where a file was expected, which take their tickets before the folder's.
-void walk(PathWalker& walker, OrderedOutput& output, Workers& workers) {
+/// where a file was expected, which take their tickets before the folder's. The inputs are
+/// taken a few at a time where there is room, the next path's stat done without a lock.
+void walk(PathWalker& walker, std::size_t atOnce, OrderedOutput& output, Workers& workers) {
   std::optional<PathWalker> folder;
   Ticket folderTicket = OrderedOutput::atEnd;
+  std::vector<Input> filled;
+  std::vector<Ticket> taken;
+  filled.reserve(atOnce);
+  taken.reserve(atOnce);
   std::string none;
   for (;;) {
     if (!folder && output.nextToExpand(folderTicket))
       folder.emplace(walker.folderWalker(output.input(folderTicket).path));
     const Ticket before = folder ? folderTicket : OrderedOutput::atEnd;
-    if (!output.hasRoom(before)) {
+    const std::size_t room = output.room(before);
+    if (room == 0) {
       workers.publish();
       if (!output.waitForRoom(before)) return;
-      if (!output.hasRoom(before)) continue;  // woken for a ticket to expand
+      continue;  // woken for room, or for a ticket to expand
     }
-    Input input;
-    if (!(folder ? folder->next(input) : walker.next(input))) {
-      workers.publish();
-      if (folder) {
-        folder.reset();
-        output.finish(folderTicket, none);
-        continue;
+    bool more = true;
+    filled.clear();
+    while (filled.size() < room && filled.size() < atOnce && more) {
+      Input input;
+      more = folder ? folder->next(input) : walker.next(input);
+      if (more) filled.push_back(std::move(input));
+    }
+    taken.clear();
+    output.take(filled, before, taken);
+    for (const Ticket t : taken) {
+      const Input& input = output.input(t);
+      if (input.kind == Input::failure) {
+        output.finish(t, none, 0, input.message);
+      } else {
+        workers.handOut(t);
       }
-      if (output.waitUntilWritten()) return;
-      continue;  // a ticket to expand came
     }
-    if (output.stopped()) return;
-    const bool failure = input.kind == Input::failure;
-    const Ticket t = output.take(std::move(input), before);
-    if (failure) {
-      output.finish(t, none, 0, output.input(t).message);
-    } else {
-      workers.handOut(t);
+    if (more) continue;
+    workers.publish();
+    if (folder) {
+      folder.reset();
+      output.finish(folderTicket, none);
+    } else if (output.waitUntilWritten()) {
+      return;
     }
   }
 }
@@ -241,7 +253,7 @@ void scanInOrder(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
     output = std::make_unique<OrderedOutput>(writer, 1);
     workers = std::make_unique<Workers>(jobs, 1, scan, *output);
   }
-  walk(walker, *output, *workers);
+  walk(walker, jobs == 1 ? 1 : fillAtOnce, *output, *workers);
   workers.reset();             // the workers end before the output they write to
   output->waitUntilWritten();  // raises what the writer raised
 }
