@@ -21,13 +21,11 @@ namespace list {
 /// Where the ordered output goes, from one thread at a time.
 class RecordWriter {
  public:
+  virtual ~RecordWriter() = default;
   /// Writes out `records`, whole records, and leaves it empty; false once the output has failed.
   virtual bool write(std::string& records) = 0;
   /// Reports that `input` failed for `reason`, after the records written of it; false as above.
   virtual bool report(const Input& input, const char* reason) = 0;
-
- protected:
-  ~RecordWriter() = default;
 };
 
 class OrderedOutput {

@@ -26,10 +26,8 @@ class CharSource {
 /// of the source's lines as written needs (the search patterns of a tags file).
 class ByteWatch {
  public:
+  virtual ~ByteWatch() = default;
   virtual void take(const char* bytes, std::size_t count) = 0;
-
- protected:
-  ~ByteWatch() = default;
 };
 
 /// Bytes read in text mode, as a file of them is: CR LF arrives as LF, a lone CR as it is, and a

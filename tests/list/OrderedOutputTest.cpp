@@ -50,7 +50,7 @@ void put(OrderedOutput& output, Ticket t, std::string text) {
 }
 
 void end(OrderedOutput& output, Ticket t, std::string text = "", int error = 0,
-         std::string reason = "") {
+         const std::string& reason = "") {
   output.finish(t, text, error, reason);
   EXPECT_EQ(text, "");
 }

@@ -111,11 +111,10 @@ TEST(BytesSource, ReadsAsTheFileOfTheSameBytesDoes) {
 TEST(FileSource, AdoptedDescriptorIsReadFromWhereItStands) {
   const test::ScratchFile file("skip\r\nint a;\r\n");
   const int fd = ::open(file.path().c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::lseek(fd, 6, SEEK_SET), 6);
+  EXPECT_EQ(::lseek(fd, 6, SEEK_SET), 6);
   {
     FileSource source;
-    ASSERT_EQ(source.adopt(fd, "<stdin>"), 0);
+    EXPECT_EQ(source.adopt(fd, "<stdin>"), 0);
     EXPECT_EQ(readAll(source, 3), "int a;\n");
   }
   EXPECT_EQ(::close(fd), 0);  // the source left it open
