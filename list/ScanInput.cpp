@@ -85,6 +85,7 @@ void scanInput(const Input& input, std::string_view name, Format format, SourceS
     FinderOptions options;
     options.language = languageOfPath(input.path);
     outcome.error = scanner.scan(source, options, std::ref(taker));
+    // After a failed read, a definition whose line was not read to its end has no pattern.
     if (outcome.error == 0) taker.finish();
   } catch (const std::exception& error) {
     // Memory ran out, most likely while a record was written: every record is one line, and
