@@ -117,14 +117,17 @@ void OrderedOutput::finish(Ticket t, std::string& records, int error, std::strin
 void OrderedOutput::expand(Ticket t) {
   const std::lock_guard<std::mutex> lock(mutex);
   toExpand.push_back(t);
+  expansions.store(toExpand.size(), std::memory_order_relaxed);
   if (callerWaits) callerWake.notify_one();
 }
 
 bool OrderedOutput::nextToExpand(Ticket& t) {
+  if (expansions.load(std::memory_order_relaxed) == 0) return false;  // mostly: no lock
   const std::lock_guard<std::mutex> lock(mutex);
   if (toExpand.empty()) return false;
   t = toExpand.front();
   toExpand.erase(toExpand.begin());
+  expansions.store(toExpand.size(), std::memory_order_relaxed);
   return true;
 }
 
@@ -151,7 +154,7 @@ void OrderedOutput::writeHead(std::unique_lock<std::mutex>& lock) {
     outgoing.swap(node.records);
     const bool finished = node.finished;
     const bool failed = finished && (node.error != 0 || !node.reason.empty());
-    if (!written(lock, outgoing, failed ? &node : nullptr)) break;
+    if ((!outgoing.empty() || failed) && !written(lock, outgoing, failed ? &node : nullptr)) break;
     // Still the head: nothing is placed before a finished ticket, and only this thread moves
     // the head on.
     if (finished) release(t);

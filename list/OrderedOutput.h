@@ -42,6 +42,7 @@ class OrderedOutput {
   /// `window` are held, or the new one would be the head; true once stopped.
   bool hasRoom(Ticket before = atEnd);
   /// How many tickets can be taken before `before` now, as hasRoom counts them: 0 once stopped.
+  /// Only the taker lessens it, so it stays true for the taker until it takes them.
   std::size_t room(Ticket before = atEnd);
   /// Waits until a ticket can be taken before `before` or one waits to be expanded (see expand);
   /// with no room, until half the window is free, so that the caller wakes seldom. False once
@@ -65,7 +66,8 @@ class OrderedOutput {
   /// Ends `t` as one that the walk replaces by the tickets it takes before it (a folder found
   /// where a file was expected), to be finished once they are all taken. See nextToExpand.
   void expand(Ticket t);
-  /// The ticket that an expand() left next to be replaced, if any, into `t`.
+  /// The ticket that an expand() left next to be replaced, if any, into `t`. One that the
+  /// calling thread has not yet seen expanded may be left for its next call.
   bool nextToExpand(Ticket& t);
 
   /// Whether the output has failed (or the writer raised): all that comes after is dropped.
@@ -112,8 +114,11 @@ class OrderedOutput {
   bool writing = false;  // a thread is writing the head out
   bool callerWaits = false;
   Ticket callerBefore = atEnd;
-  std::atomic<bool> stop{false};  // set with the lock held; read without it by stopped()
-  std::exception_ptr raised;      // by the writer
+  std::exception_ptr raised;  // by the writer
+  // Set with the lock held and read without it, apart from what the lock guards, so that a read
+  // takes no cache line from the thread that holds it.
+  alignas(64) std::atomic<bool> stop{false};
+  std::atomic<std::size_t> expansions{0};  // toExpand's size
 };
 
 }  // namespace list

@@ -13,6 +13,7 @@
 // start no more threads.
 #include "list/OrderedScan.h"
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -116,7 +117,9 @@ class Workers {
   void publish() {
     if (batch.empty()) return;
     std::unique_lock<std::mutex> lock(mutex);
-    for (const Ticket t : batch) queue[added++ % queue.size()] = t;
+    std::uint64_t next = added.load(std::memory_order_relaxed);
+    for (const Ticket t : batch) queue[next++ % queue.size()] = t;
+    added.store(next, std::memory_order_release);
     const std::size_t count = batch.size();
     batch.clear();
     const std::size_t woken = idleWorkers < count ? idleWorkers : count;
@@ -132,12 +135,9 @@ class Workers {
       lock.lock();
     }
     if (!workers.empty()) return;
-    while (taken != added) {
-      const Ticket t = queue[taken++ % queue.size()];
-      lock.unlock();
-      own.run(t);
-      lock.lock();
-    }
+    lock.unlock();
+    Ticket t;
+    while (claim(t)) own.run(t);
   }
 
  private:
@@ -155,20 +155,35 @@ class Workers {
     }
   }
 
+  /// Takes the next ticket given to the workers, if any, into `t`: without the lock, so that a
+  /// worker that finishes an input meets no other on its way to the next.
+  bool claim(Ticket& t) {
+    std::uint64_t next = taken.load(std::memory_order_relaxed);
+    while (next != added.load(std::memory_order_acquire)) {
+      t = queue[next % queue.size()];
+      if (taken.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel)) return true;
+    }
+    return false;
+  }
+
   void work() {
     TicketScanner mine(scan, output);
-    std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      if (!stopping && taken == added) {
-        ++idleWorkers;
-        workReady.wait(lock, [this] { return stopping || taken != added; });
-        --idleWorkers;
+      Ticket t;
+      if (claim(t)) {
+        mine.run(t);
+        continue;
       }
+      std::unique_lock<std::mutex> lock(mutex);  // `added` grows, and stops, with it held
       if (stopping) break;
-      const Ticket t = queue[taken++ % queue.size()];
-      lock.unlock();
-      mine.run(t);
-      lock.lock();
+      if (taken.load(std::memory_order_relaxed) != added.load(std::memory_order_relaxed)) continue;
+      ++idleWorkers;
+      workReady.wait(lock, [this] {
+        return stopping ||
+               taken.load(std::memory_order_relaxed) != added.load(std::memory_order_relaxed);
+      });
+      --idleWorkers;
+      if (stopping) break;
     }
   }
 
@@ -179,9 +194,11 @@ class Workers {
   std::mutex mutex;
   std::condition_variable workReady;  // for idle workers: a ticket is handed out, or a stop
   std::vector<Ticket> queue;          // ticket number n in queue[n % size]
-  std::uint64_t added = 0;            // the tickets given to the workers
-  std::uint64_t taken = 0;            // the tickets taken by the workers
-  std::size_t idleWorkers = 0;
+  // Each on a cache line of its own: every worker claims from `taken`, and `added` is read as
+  // often.
+  alignas(64) std::atomic<std::uint64_t> added{0};  // the tickets given out; grows with the lock
+  alignas(64) std::atomic<std::uint64_t> taken{0};  // the tickets claimed, without the lock
+  alignas(64) std::size_t idleWorkers = 0;
   bool stopping = false;
   bool noMoreWorkers = false;        // starting a thread failed once: none is tried again
   std::vector<Ticket> batch;         // handed out, not yet given to the workers; the caller's alone
@@ -199,11 +216,15 @@ void walk(PathWalker& walker, std::size_t atOnce, OrderedOutput& output, Workers
   filled.reserve(atOnce);
   taken.reserve(atOnce);
   std::string none;
+  std::size_t room = 0;  // what the output last gave, less what was taken since
   for (;;) {
-    if (!folder && output.nextToExpand(folderTicket))
+    if (output.stopped()) return;
+    if (!folder && output.nextToExpand(folderTicket)) {
       folder.emplace(walker.folderWalker(output.input(folderTicket).path));
+      room = 0;
+    }
     const Ticket before = folder ? folderTicket : OrderedOutput::atEnd;
-    const std::size_t room = output.room(before);
+    if (room == 0) room = output.room(before);
     if (room == 0) {
       workers.publish();
       if (!output.waitForRoom(before)) return;
@@ -218,6 +239,7 @@ void walk(PathWalker& walker, std::size_t atOnce, OrderedOutput& output, Workers
     }
     taken.clear();
     output.take(filled, before, taken);
+    room -= taken.size();
     for (const Ticket t : taken) {
       const Input& input = output.input(t);
       if (input.kind == Input::failure) {
@@ -230,6 +252,7 @@ void walk(PathWalker& walker, std::size_t atOnce, OrderedOutput& output, Workers
     workers.publish();
     if (folder) {
       folder.reset();
+      room = 0;
       output.finish(folderTicket, none);
     } else if (output.waitUntilWritten()) {
       return;
