@@ -102,18 +102,18 @@ class Workers {
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
 
-  /// Has ticket `t` scanned: now, with one job, or once a few are handed out together.
+  /// Has ticket `t` scanned: now, with one job, or at the next publish().
   void handOut(Ticket t) {
     if (jobs <= 1) {
       own.run(t);
-      return;
+    } else {
+      batch.push_back(t);
     }
-    batch.push_back(t);
-    if (batch.size() == fillAtOnce) publish();
   }
 
-  /// Gives the workers the tickets handed out, waking the idle ones and starting more while
-  /// there are fewer than `jobs`; where no thread can be had, scans them on this thread.
+  /// Gives the workers the tickets handed out (the few the walk took at once), waking the idle
+  /// ones and starting more while there are fewer than `jobs`; where no thread can be had,
+  /// scans them on this thread.
   void publish() {
     if (batch.empty()) return;
     std::unique_lock<std::mutex> lock(mutex);
@@ -226,7 +226,6 @@ void walk(PathWalker& walker, std::size_t atOnce, OrderedOutput& output, Workers
     const Ticket before = folder ? folderTicket : OrderedOutput::atEnd;
     if (room == 0) room = output.room(before);
     if (room == 0) {
-      workers.publish();
       if (!output.waitForRoom(before)) return;
       continue;  // woken for room, or for a ticket to expand
     }
@@ -248,8 +247,8 @@ void walk(PathWalker& walker, std::size_t atOnce, OrderedOutput& output, Workers
         workers.handOut(t);
       }
     }
-    if (more) continue;
     workers.publish();
+    if (more) continue;
     if (folder) {
       folder.reset();
       room = 0;
