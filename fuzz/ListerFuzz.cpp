@@ -140,10 +140,10 @@ std::vector<Definition> inBlocks(const std::string& bytes, std::size_t blockSize
   FinderOptions options = optionsFor(input);
   options.blockSize = blockSize;
   options.plainTokens = plainTokens;
-  const bool opened =
+  const int error =
       findDefinitionsInFile(name, options, [&out](Definition& d) { out.push_back(d); });
   std::remove(name);
-  if (!opened) fail("scratch file not opened", input);
+  if (error != 0) fail("scratch file not read", input);
   return out;
 }
 

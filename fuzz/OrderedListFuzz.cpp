@@ -22,35 +22,44 @@ namespace {
 using namespace funcscan::list;
 using funcscan::fuzz::fail;
 
-std::string listAll(const std::string& folder, std::size_t jobs, Format format) {
-  PathWalker walker({folder}, {".c"});
-  std::ostringstream out;
-  std::vector<std::string> tagChunks;
-  const RecordSink sink = [&](std::string& records) {
+/// Keeps what the ordered scan writes, and each failure as a line of its own.
+class Kept final : public RecordWriter {
+ public:
+  explicit Kept(Format format) : format(format) {}
+  bool write(std::string& records) override {
     if (format == Format::ctags) {
       tagChunks.push_back(records);
     } else {
       out << records;
     }
     records.clear();
-  };
+    return true;
+  }
+  bool report(const Input& input, const char*) override {
+    out << "failed: " << input.path << "\n";
+    return true;
+  }
+  std::string all() {
+    if (format == Format::ctags) out << sortedTagLines(tagChunks);
+    return out.str();
+  }
+
+ private:
+  Format format;
+  std::ostringstream out;
+  std::vector<std::string> tagChunks;
+};
+
+std::string listAll(const std::string& folder, std::size_t jobs, Format format) {
+  PathWalker walker({folder}, {".c"});
+  Kept kept(format);
   scanInOrder(
       walker, jobs,
-      [&](const Input& input, Outcome& outcome) {
-        scanInput(input, input.path, format, outcome, &sink);
+      [format](const Input& input, SourceScanner& scanner, Outcome& outcome) {
+        scanInput(input, input.path, format, scanner, outcome);
       },
-      [&](const Input& input, Outcome& outcome) {
-        if (format == Format::ctags) {
-          tagChunks.push_back(outcome.records);
-        } else {
-          out << outcome.records;
-        }
-        if (input.kind == Input::failure || outcome.failed())
-          out << "failed: " << input.path << "\n";
-        return true;
-      });
-  if (format == Format::ctags) out << sortedTagLines(tagChunks);
-  return out.str();
+      kept);
+  return kept.all();
 }
 
 }  // namespace

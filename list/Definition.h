@@ -1,16 +1,21 @@
 // What funcscan-list reports: one record per function definition, and the finder that makes the
 // records of one source text. The rest of the program (the command line, the walk over folders,
-// the threads and the output formats) sees the finder only through findDefinitions.
+// the threads and the output formats) sees the finder only through findDefinitions and the
+// SourceScanner.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace funcscan {
+
+class TextModeSource;
+
 namespace list {
 
 /// The kind of the innermost scope of a definition, as the tags file names it.
@@ -65,14 +70,30 @@ using DefinitionSink = std::function<void(Definition&)>;
 void findDefinitions(const std::string& source, const FinderOptions& options,
                      const DefinitionSink& sink);
 
-/// The same for the file named `path`, read in blocks as it is scanned; false when it cannot be
-/// opened (the caller finds out why). Raises funcscan::Error when it cannot be read.
-bool findDefinitionsInFile(const std::string& path, const FinderOptions& options,
-                           const DefinitionSink& sink);
+/// The same for the file named `path`, read in blocks as it is scanned. Gives 0, or the errno of
+/// the open (EISDIR for a folder) or the read that failed; raises as the form below does.
+int findDefinitionsInFile(const std::string& path, const FinderOptions& options,
+                          const DefinitionSink& sink);
 
-/// Lets go of what findDefinitionsInFile keeps for the calling thread from file to file (a
-/// tokenizer, the finder's memory); each thread that called it calls this before it ends.
-void releaseThreadScanner();
+/// What a thread keeps from source to source, so that their memory is had once: a tokenizer and
+/// the finder's store. Each thread that scans holds its own; the functions below have one for
+/// the call.
+class SourceScanner {
+ public:
+  SourceScanner();
+  ~SourceScanner();
+  SourceScanner(const SourceScanner&) = delete;
+  SourceScanner& operator=(const SourceScanner&) = delete;
+
+  /// Hands the definitions of `source`, read from where it stands, to `sink` as findDefinitions
+  /// does. Gives 0, or the errno of the read of `source` that failed; raises as the forms below
+  /// do.
+  int scan(TextModeSource& source, const FinderOptions& options, const DefinitionSink& sink);
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts;
+};
 
 /// The definitions of `source`, the bytes of one file, in the order of their names in the text.
 /// Any byte may occur. Raises std::bad_alloc when memory runs out and funcscan::Error on a fault

@@ -1,12 +1,8 @@
-// The finder's entry points: the machine of list/DefinitionFinder.h on the tokens of a file,
-// streamed through the tokenizer's file source in blocks (a text in memory is made such a file).
+// The finder's entry points: the machine of list/DefinitionFinder.h on the tokens of a source read
+// in text mode (a file, standard input, bytes in memory), streamed through the tokenizer in
+// blocks.
 // The tokenizer gives each token's offset, and the line and column only of the names of
 // definitions and the braces that end their bodies.
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +12,8 @@
 #include "list/DefinitionFinder.h"
 #include "list/DirectiveSkipper.h"
 #include "list/FinderStore.h"
+#include "tokenizer/CharSource.h"
+#include "tokenizer/Error.h"
 #include "tokenizer/PlaceLedger.h"
 #include "tokenizer/Tokenizer.h"
 #include "tokenizer/TokenizerAccess.h"
@@ -101,17 +99,6 @@ void run(Source& source, const DefinitionSink& sink, FinderStore& store, Languag
   finder.run();
 }
 
-/// What a thread keeps from file to file: a tokenizer, opened on each in turn, and the finder's
-/// store, so that their memory is had once.
-struct ThreadScanner {
-  Tokenizer tokenizer{std::string(), false, tokenizerOptions()};
-  FinderStore store;
-};
-
-// A plain pointer, not a thread_local object: the C library ends the program when it has no
-// memory to note a thread's destructor, and the threads are started where memory may be short.
-thread_local ThreadScanner* threadScanner = nullptr;
-
 bool endsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
@@ -128,29 +115,10 @@ Language languageOfPath(std::string_view path) {
   return Language::either;
 }
 
-void releaseThreadScanner() {
-  delete threadScanner;
-  threadScanner = nullptr;
-}
-
 void findDefinitions(const std::string& source, const FinderOptions& options,
                      const DefinitionSink& sink) {
-  // The text is read as a file is (a text source would end at a NUL byte, and CR LF and 0x1A
-  // would read otherwise): from a file in memory that holds it.
-  const int fd = memfd_create("funcscan-list", MFD_CLOEXEC);
-  if (fd < 0) throw std::bad_alloc();
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  for (std::size_t done = 0; done < source.size();) {
-    const ssize_t wrote = ::write(fd, source.data() + done, source.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) throw std::bad_alloc();
-    done += static_cast<std::size_t>(wrote);
-  }
-  if (!findDefinitionsInFile("/proc/self/fd/" + std::to_string(fd), options, sink))
-    throw std::bad_alloc();
+  BytesSource bytes(source);
+  SourceScanner().scan(bytes, options, sink);  // bytes in memory give no read error
 }
 
 std::vector<Definition> findDefinitions(const std::string& source, const FinderOptions& options) {
@@ -159,27 +127,49 @@ std::vector<Definition> findDefinitions(const std::string& source, const FinderO
   return out;
 }
 
-bool findDefinitionsInFile(const std::string& path, const FinderOptions& options,
-                           const DefinitionSink& sink) {
-  if (options.blockSize != 0) {
-    Tokenizer tokenizer(path, true, tokenizerOptions(), options.blockSize);
-    TokenizerSource tokens(tokenizer, options.plainTokens);
-    FinderStore store;
-    run(tokens, sink, store, options.language);
-    return true;
-  }
-  if (threadScanner == nullptr) threadScanner = new ThreadScanner;
-  Tokenizer& tokenizer = threadScanner->tokenizer;
-  if (!tokenizer.open(path, true)) return false;
-  TokenizerSource tokens(tokenizer, options.plainTokens);
+int findDefinitionsInFile(const std::string& path, const FinderOptions& options,
+                          const DefinitionSink& sink) {
+  FileSource file;
+  if (const int error = file.open(path)) return error;
+  return SourceScanner().scan(file, options, sink);
+}
+
+/// A tokenizer, opened on each source in turn, and the finder's store.
+struct SourceScanner::Parts {
+  Tokenizer tokenizer{std::string(), false, tokenizerOptions()};
+  FinderStore store;
+};
+
+SourceScanner::SourceScanner() : parts(new Parts) {}
+
+SourceScanner::~SourceScanner() = default;
+
+int SourceScanner::scan(TextModeSource& source, const FinderOptions& options,
+                        const DefinitionSink& sink) {
   try {
-    run(tokens, sink, threadScanner->store, options.language);
-  } catch (...) {
-    tokenizer.open(std::string(), false);  // lets go of the file
-    throw;
+    if (options.blockSize != 0) {
+      Tokenizer tokenizer(std::string(), false, tokenizerOptions(), options.blockSize);
+      tokenizer.open(source);
+      TokenizerSource tokens(tokenizer, options.plainTokens);
+      FinderStore store;
+      run(tokens, sink, store, options.language);
+      return 0;
+    }
+    Tokenizer& tokenizer = parts->tokenizer;
+    tokenizer.open(source);
+    TokenizerSource tokens(tokenizer, options.plainTokens);
+    try {
+      run(tokens, sink, parts->store, options.language);
+    } catch (...) {
+      tokenizer.open(std::string(), false);  // lets go of the source
+      throw;
+    }
+    tokenizer.open(std::string(), false);
+  } catch (const Error&) {
+    if (source.readError() == 0) throw;
+    return source.readError();
   }
-  tokenizer.open(std::string(), false);
-  return true;
+  return 0;
 }
 
 }  // namespace list

@@ -1,28 +1,28 @@
-// A ring of inputs in order: the calling thread walks and fills it, the workers take the inputs
-// in turn and scan them, and the worker that finishes the first one not yet handed over hands it
-// over, with every finished one after it. The ring's bound keeps the memory held by finished
-// outcomes in proportion to the threads.
+// The walk takes a ticket of the ordered output for each input, on the calling thread, and hands
+// the tickets to the workers, each with a scanner of its own; a worker passes its input's records
+// to the ticket as they come and finishes it. A ticket found to be a folder is expanded by the
+// walk: the folder's files take their tickets before it, in place.
 //
 // Threads sleep and wake as seldom as may be, since a wake-up costs more than a small file's
-// scan: a worker sleeps only when every input put in is taken, the calling thread only when the
-// ring is full (and is woken when half of it is free again), and nobody waits for a hand-over.
-// The calling thread puts the inputs in a few at a time, so that the workers that wait are woken
+// scan: a worker sleeps only when every ticket handed out is taken, the calling thread only when
+// the window is full (and is woken when half of it is free again), and nobody waits for the
+// output. The tickets are handed out a few at a time, so that the workers that wait are woken
 // once for several (one at a time, fifteen workers slept and woke about once for every three
-// small files of a source tree).
-// A worker is started only when an input comes and every worker is busy, so that a few inputs
-// (an editor's one file, with a thread per processor by default) start no more threads.
+// small files of a source tree). A worker is started only when a ticket comes and every worker
+// is busy, so that a few inputs (an editor's one file, with a thread per processor by default)
+// start no more threads.
 #include "list/OrderedScan.h"
-
-#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -35,121 +35,112 @@ namespace funcscan {
 namespace list {
 namespace {
 
-bool scanAll(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
-             const DeliverOutcome& deliver);
+using Ticket = OrderedOutput::Ticket;
 
-/// Scans `input`; what the scan raises (memory running out, mostly) is that input's outcome,
-/// since on a worker thread it would end the program.
-void scanOne(const ScanInput& scan, const Input& input, Outcome& outcome) {
-  try {
-    scan(input, outcome);
-  } catch (const std::exception& error) {
-    try {
-      outcome.exception = error.what();
-    } catch (const std::bad_alloc&) {
-      outcome.error = ENOMEM;  // not even room for the message
-    }
+constexpr std::size_t fillAtOnce = 16;  // inputs taken, and tickets handed out, at a time
+
+/// Scans tickets on one thread, with that thread's scanner, had at the first scan.
+class TicketScanner {
+ public:
+  TicketScanner(const ScanInput& scan, OrderedOutput& output) : scan(scan), output(output) {
+    outcome.output = &output;
   }
-}
 
-/// Whether `input` is a PATH taken for a file that is a folder after all (see
-/// Input::mayBeFolder); the scan failed on it, and it is searched in its place.
-bool isFolder(const Input& input, const Outcome& outcome) {
-  struct stat info {};
-  return input.mayBeFolder && outcome.error == EISDIR && stat(input.path.c_str(), &info) == 0 &&
-         S_ISDIR(info.st_mode);
-}
+  void run(Ticket t) {
+    const Input& input = output.input(t);
+    outcome.records.clear();
+    outcome.error = 0;
+    outcome.exception.clear();
+    outcome.ticket = t;
+    if (output.stopped()) {
+      output.finish(t, outcome.records);
+      return;
+    }
+    // What the scan raises (memory running out, mostly) is that input's outcome, since on a
+    // worker thread it would end the program.
+    try {
+      if (!scanner) scanner = std::make_unique<SourceScanner>();
+      scan(input, *scanner, outcome);
+    } catch (const std::exception& error) {
+      try {
+        outcome.exception = error.what();
+      } catch (const std::bad_alloc&) {
+        outcome.error = ENOMEM;  // not even room for the message
+      }
+    }
+    if (input.mayBeFolder && outcome.error == EISDIR) {
+      output.expand(t);  // the walk searches it in its place
+      return;
+    }
+    output.finish(t, outcome.records, outcome.error, std::move(outcome.exception));
+  }
 
-/// Hands over the outcome of `input`, or the outcomes of the folder it turns out to be. False
-/// stops the walk.
-bool handOver(const PathWalker& walker, std::size_t jobs, const ScanInput& scan,
-              const DeliverOutcome& deliver, const Input& input, Outcome& outcome) {
-  if (!isFolder(input, outcome)) return deliver(input, outcome);
-  PathWalker inside = walker.folderWalker(input.path);
-  return scanAll(inside, jobs, scan, deliver);
-}
-
-struct Slot {
-  Input input;
-  Outcome outcome;
-  bool done = false;
+ private:
+  const ScanInput& scan;
+  OrderedOutput& output;
+  std::unique_ptr<SourceScanner> scanner;
+  Outcome outcome;  // one for all, so that the records of each input go to the same memory
 };
 
-class Ring {
+/// The workers, and the tickets handed to them in turn. With one job, no thread: each ticket is
+/// scanned as it is handed out.
+class Workers {
  public:
-  Ring(PathWalker& walker, std::size_t jobs, const ScanInput& scan, const DeliverOutcome& deliver)
-      : walker(walker), jobs(jobs), scan(scan), deliver(deliver), slots(windowPerThread * jobs) {
+  Workers(std::size_t jobs, std::size_t window, const ScanInput& scan, OrderedOutput& output)
+      : jobs(jobs), scan(scan), output(output), own(scan, output), queue(window + 1) {
     workers.reserve(jobs);
+    batch.reserve(fillAtOnce);
   }
-  ~Ring() {
+  ~Workers() {
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      const std::lock_guard<std::mutex> lock(mutex);
       stopping = true;
     }
     workReady.notify_all();
     for (std::thread& worker : workers) worker.join();
   }
-  Ring(const Ring&) = delete;
-  Ring& operator=(const Ring&) = delete;
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
 
-  /// Puts the inputs of the walk in, as room comes, until the walk ends or the hand-over stops,
-  /// and waits until every input put in is handed over. Gives false after a stop; raises what
-  /// a hand-over raised.
-  bool run() {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      if (!stopping && added - handedOver() == slots.size()) {
-        callerWaits = true;
-        callerWake.wait(lock, [this] { return stopping || !callerWaits; });
-      }
-      if (stopping) break;
-      // The free slots from `added` on are no worker's before `added` counts them: a few are
-      // filled without the lock, as the walk's stat of the next path may take a while, and
-      // put in at once, so that idle workers are woken once for several inputs.
-      const std::size_t room = slots.size() - static_cast<std::size_t>(added - handedOver());
-      const std::size_t batch = workers.empty() ? 1 : room < fillAtOnce ? room : fillAtOnce;
-      const std::uint64_t first = added;
-      lock.unlock();
-      std::size_t filled = 0;
-      bool more = true;
-      while (filled < batch && (more = walker.next(slots[(first + filled) % slots.size()].input)))
-        ++filled;
-      lock.lock();
-      for (std::size_t i = 0; i < filled; ++i) {
-        slots[added % slots.size()].outcome.mayWriteNow = [this, turn = added] {
-          return handedOver() == turn;
-        };
-        ++added;
-      }
-      if (filled == 0) break;
-      // The idle workers are woken; each input more starts a thread, while there are fewer than
-      // `jobs`: a few inputs need no more threads, and none waits while a thread could be had.
-      const std::size_t woken = idleWorkers < filled ? idleWorkers : filled;
-      if (woken == 1) {
-        workReady.notify_one();
-      } else if (woken > 1) {
-        workReady.notify_all();
-      }
-      for (std::size_t toStart = filled - woken;
-           toStart > 0 && workers.size() < jobs && !noMoreWorkers; --toStart) {
-        lock.unlock();
-        noMoreWorkers = !startWorker();
-        lock.lock();
-      }
-      if (workers.empty()) {
-        while (taken != added) takeOne(lock);  // no thread could be had: the caller scans
-      }
-      if (!more) break;
+  /// Has ticket `t` scanned: now, with one job, or at the next publish().
+  void handOut(Ticket t) {
+    if (jobs <= 1) {
+      own.run(t);
+    } else {
+      batch.push_back(t);
     }
-    walkEnded = true;
-    callerWake.wait(lock, [this] { return stopping || handedOver() == added; });
-    if (failure) std::rethrow_exception(failure);
-    return !stopping;
+  }
+
+  /// Gives the workers the tickets handed out (the few the walk took at once), waking the idle
+  /// ones and starting more while there are fewer than `jobs`; where no thread can be had,
+  /// scans them on this thread.
+  void publish() {
+    if (batch.empty()) return;
+    std::unique_lock<std::mutex> lock(mutex);
+    std::uint64_t next = added.load(std::memory_order_relaxed);
+    for (const Ticket t : batch) queue[next++ % queue.size()] = t;
+    added.store(next, std::memory_order_release);
+    const std::size_t count = batch.size();
+    batch.clear();
+    const std::size_t woken = idleWorkers < count ? idleWorkers : count;
+    if (woken == 1) {
+      workReady.notify_one();
+    } else if (woken > 1) {
+      workReady.notify_all();
+    }
+    for (std::size_t toStart = count - woken;
+         toStart > 0 && workers.size() < jobs && !noMoreWorkers; --toStart) {
+      lock.unlock();
+      noMoreWorkers = !startWorker();
+      lock.lock();
+    }
+    if (!workers.empty()) return;
+    lock.unlock();
+    Ticket t;
+    while (claim(t)) own.run(t);
   }
 
  private:
-  std::uint64_t handedOver() const { return handed.load(std::memory_order_acquire); }
-
   /// False where the system has no thread to give (memory or a limit on threads): the threads
   /// started so far go on with the work, or the caller alone.
   bool startWorker() {
@@ -164,122 +155,129 @@ class Ring {
     }
   }
 
+  /// Takes the next ticket given to the workers, if any, into `t`: without the lock, so that a
+  /// worker that finishes an input meets no other on its way to the next.
+  bool claim(Ticket& t) {
+    std::uint64_t next = taken.load(std::memory_order_relaxed);
+    while (next != added.load(std::memory_order_acquire)) {
+      t = queue[next % queue.size()];
+      if (taken.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel)) return true;
+    }
+    return false;
+  }
+
   void work() {
-    std::unique_lock<std::mutex> lock(mutex);
+    TicketScanner mine(scan, output);
     for (;;) {
-      if (!stopping && taken == added) {
-        ++idleWorkers;
-        workReady.wait(lock, [this] { return stopping || taken != added; });
-        --idleWorkers;
+      Ticket t;
+      if (claim(t)) {
+        mine.run(t);
+        continue;
       }
+      std::unique_lock<std::mutex> lock(mutex);  // `added` grows, and stops, with it held
       if (stopping) break;
-      takeOne(lock);
+      if (taken.load(std::memory_order_relaxed) != added.load(std::memory_order_relaxed)) continue;
+      ++idleWorkers;
+      workReady.wait(lock, [this] {
+        return stopping ||
+               taken.load(std::memory_order_relaxed) != added.load(std::memory_order_relaxed);
+      });
+      --idleWorkers;
+      if (stopping) break;
     }
-    lock.unlock();
-    releaseThreadScanner();  // what the scans on this thread kept from file to file
   }
 
-  /// Scans the next input put in and hands over what is finished in turn; called with the lock
-  /// held and at least one input not taken.
-  void takeOne(std::unique_lock<std::mutex>& lock) {
-    Slot& slot = slots[taken++ % slots.size()];
-    if (slot.input.kind != Input::failure) {
-      lock.unlock();
-      scanOne(scan, slot.input, slot.outcome);
-      lock.lock();
-    }
-    slot.done = true;
-    handOverDone(lock);
-  }
-
-  /// Hands over the finished inputs at the head of the ring, unless another thread does it now
-  /// (it sees this one done before it stops).
-  void handOverDone(std::unique_lock<std::mutex>& lock) {
-    if (handing) return;
-    handing = true;
-    for (;;) {
-      const std::uint64_t next = handedOver();
-      if (stopping || next == added) break;
-      Slot& slot = slots[next % slots.size()];
-      if (!slot.done) break;
-      lock.unlock();
-      bool goOn = false;
-      std::exception_ptr raised;
-      try {
-        goOn = handOver(walker, jobs, scan, deliver, slot.input, slot.outcome);
-      } catch (...) {
-        raised = std::current_exception();
-      }
-      slot = Slot{};
-      lock.lock();
-      handed.store(next + 1, std::memory_order_release);
-      if (raised) failure = raised;
-      if (!goOn) {
-        stopping = true;
-        workReady.notify_all();
-      }
-      const std::uint64_t held = added - (next + 1);
-      if (stopping || (callerWaits && held <= slots.size() / 2) || (walkEnded && held == 0)) {
-        callerWaits = false;
-        callerWake.notify_one();
-      }
-    }
-    handing = false;
-  }
-
-  static constexpr std::size_t fillAtOnce = 16;  // inputs put in at a time, where there is room
-
-  PathWalker& walker;
   const std::size_t jobs;
   const ScanInput& scan;
-  const DeliverOutcome& deliver;
+  OrderedOutput& output;
+  TicketScanner own;  // the calling thread's
   std::mutex mutex;
-  std::condition_variable workReady;     // for idle workers: an input is put in, or a stop
-  std::condition_variable callerWake;    // for the caller: room in the ring, the end, or a stop
-  std::vector<Slot> slots;               // input number n in slots[n % size]
-  std::uint64_t added = 0;               // the inputs put in
-  std::uint64_t taken = 0;               // the inputs taken by the workers
-  std::atomic<std::uint64_t> handed{0};  // the inputs handed over; read without the lock
-  std::size_t idleWorkers = 0;
-  bool handing = false;  // a thread is handing over
-  bool callerWaits = false;
-  bool walkEnded = false;
+  std::condition_variable workReady;  // for idle workers: a ticket is handed out, or a stop
+  std::vector<Ticket> queue;          // ticket number n in queue[n % size]
+  // Each on a cache line of its own: every worker claims from `taken`, and `added` is read as
+  // often.
+  alignas(64) std::atomic<std::uint64_t> added{0};  // the tickets given out; grows with the lock
+  alignas(64) std::atomic<std::uint64_t> taken{0};  // the tickets claimed, without the lock
+  alignas(64) std::size_t idleWorkers = 0;
   bool stopping = false;
   bool noMoreWorkers = false;        // starting a thread failed once: none is tried again
-  std::exception_ptr failure;        // what a hand-over raised
-  std::vector<std::thread> workers;  // started as the inputs come; only the caller touches it
+  std::vector<Ticket> batch;         // handed out, not yet given to the workers; the caller's alone
+  std::vector<std::thread> workers;  // started as the tickets come; only the caller touches it
 };
 
-/// The inputs one after another on the calling thread.
-bool scanInTurn(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
-                const DeliverOutcome& deliver) {
-  Input input;
-  Outcome outcome;  // one for all, so that the records of each file go to the same memory
-  while (walker.next(input)) {
-    outcome.clear();
-    if (input.kind != Input::failure) scanOne(scan, input, outcome);
-    if (!handOver(walker, jobs, scan, deliver, input, outcome)) return false;
+/// The walk over the inputs in output order: the walker's, and the files of each folder found
+/// where a file was expected, which take their tickets before the folder's. The inputs are
+/// taken a few at a time where there is room, the next path's stat done without a lock.
+void walk(PathWalker& walker, std::size_t atOnce, OrderedOutput& output, Workers& workers) {
+  std::optional<PathWalker> folder;
+  Ticket folderTicket = OrderedOutput::atEnd;
+  std::vector<Input> filled;
+  std::vector<Ticket> taken;
+  filled.reserve(atOnce);
+  taken.reserve(atOnce);
+  std::string none;
+  std::size_t room = 0;  // what the output last gave, less what was taken since
+  for (;;) {
+    if (output.stopped()) return;
+    if (!folder && output.nextToExpand(folderTicket)) {
+      folder.emplace(walker.folderWalker(output.input(folderTicket).path));
+      room = 0;
+    }
+    const Ticket before = folder ? folderTicket : OrderedOutput::atEnd;
+    if (room == 0) room = output.room(before);
+    if (room == 0) {
+      if (!output.waitForRoom(before)) return;
+      continue;  // woken for room, or for a ticket to expand
+    }
+    bool more = true;
+    filled.clear();
+    while (filled.size() < room && filled.size() < atOnce && more) {
+      Input input;
+      more = folder ? folder->next(input) : walker.next(input);
+      if (more) filled.push_back(std::move(input));
+    }
+    taken.clear();
+    output.take(filled, before, taken);
+    room -= taken.size();
+    for (const Ticket t : taken) {
+      const Input& input = output.input(t);
+      if (input.kind == Input::failure) {
+        output.finish(t, none, 0, input.message);
+      } else {
+        workers.handOut(t);
+      }
+    }
+    workers.publish();
+    if (more) continue;
+    if (folder) {
+      folder.reset();
+      room = 0;
+      output.finish(folderTicket, none);
+    } else if (output.waitUntilWritten()) {
+      return;
+    }
   }
-  return true;
-}
-
-bool scanAll(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
-             const DeliverOutcome& deliver) {
-  if (jobs <= 1) return scanInTurn(walker, jobs, scan, deliver);
-  std::unique_ptr<Ring> ring;
-  try {
-    ring = std::make_unique<Ring>(walker, jobs, scan, deliver);
-  } catch (const std::bad_alloc&) {
-    return scanInTurn(walker, jobs, scan, deliver);  // no room for the ring: one thread does
-  }
-  return ring->run();
 }
 
 }  // namespace
 
 void scanInOrder(PathWalker& walker, std::size_t jobs, const ScanInput& scan,
-                 const DeliverOutcome& deliver) {
-  scanAll(walker, jobs, scan, deliver);
+                 RecordWriter& writer) {
+  if (jobs < 1) jobs = 1;
+  std::unique_ptr<OrderedOutput> output;
+  std::unique_ptr<Workers> workers;
+  try {
+    output = std::make_unique<OrderedOutput>(writer, jobs == 1 ? 1 : windowPerThread * jobs);
+    workers = std::make_unique<Workers>(jobs, windowPerThread * jobs, scan, *output);
+  } catch (const std::bad_alloc&) {
+    workers.reset();
+    jobs = 1;  // no room for the window: one thread does
+    output = std::make_unique<OrderedOutput>(writer, 1);
+    workers = std::make_unique<Workers>(jobs, 1, scan, *output);
+  }
+  walk(walker, jobs == 1 ? 1 : fillAtOnce, *output, *workers);
+  workers.reset();             // the workers end before the output they write to
+  output->waitUntilWritten();  // raises what the writer raised
 }
 
 }  // namespace list

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "list/SourceLines.h"
 #include "list/TextEscape.h"
 
 namespace funcscan {
@@ -226,22 +227,6 @@ void appendJson(std::string_view file, const Definition& d, std::string& out) {
   w.put(end);
 }
 
-/// The text of line `line` (1-based) of `source`, without its line end; the search for it goes
-/// on from `from`, the start of line `fromLine`, which is at or before it.
-std::string_view lineText(std::string_view source, std::uint64_t line, std::size_t& from,
-                          std::uint64_t& fromLine) {
-  while (fromLine < line) {
-    const std::size_t lf = source.find('\n', from);
-    if (lf == std::string_view::npos) break;
-    from = lf + 1;
-    ++fromLine;
-  }
-  std::size_t end = source.find('\n', from);
-  if (end == std::string_view::npos) end = source.size();
-  if (end > from && source[end - 1] == '\r') --end;
-  return source.substr(from, end - from);
-}
-
 /// Whether the search pattern of a tag escapes `c`, which would end it or start an escape.
 bool escapedInPattern(char c) {
   return c == '\\' || c == '/';
@@ -366,7 +351,7 @@ void appendRecords(Format format, std::string_view file, std::string_view source
   std::uint64_t fromLine = 1;
   for (const Definition& d : definitions) {
     const std::string_view line =
-        format == Format::ctags ? lineText(source, d.line, from, fromLine) : std::string_view();
+        format == Format::ctags ? lineOf(source, d.line, from, fromLine) : std::string_view();
     appendRecord(format, file, d, line, out);
   }
 }

@@ -1,6 +1,9 @@
-// One input of funcscan-list scanned into its records: a file streamed through the finder, or
-// standard input read whole (it cannot be read a second time for the tags file's lines).
+// One input of funcscan-list scanned into its records: a file or standard input, streamed
+// through the finder in blocks, with the lines of its definitions for a tags file kept from the
+// same reading.
 #include "list/ScanInput.h"
+
+#include <unistd.h>
 
 #include <exception>
 #include <functional>
@@ -10,79 +13,80 @@
 #include <vector>
 
 #include "list/Definition.h"
-#include "list/SourceFile.h"
-#include "tokenizer/Error.h"
+#include "list/SourceLines.h"
+#include "tokenizer/CharSource.h"
 
 namespace funcscan {
 namespace list {
 
 namespace {
 
-/// Takes the definitions of a file's scan into its records, with their lines for a tags file.
-/// Handed to the finder by reference, so that no copy of it is made for each file.
-struct RecordTaker {
+/// Takes the definitions of a scan into its records. For a tags file, it watches the bytes read
+/// for the lines of the definitions, and holds a definition back until its line has been read
+/// to its end. Handed to the finder by reference, so that no copy of it is made for each input.
+class RecordTaker final : public ByteWatch {
+ public:
   static constexpr std::size_t block = 64 * 1024;
 
-  RecordTaker(const Input& input, std::string_view name, Format format, Outcome& outcome,
-              const RecordSink* sink)
-      : input(input), name(name), format(format), outcome(outcome), sink(sink) {}
+  RecordTaker(std::string_view name, Format format, Outcome& outcome)
+      : name(name), format(format), outcome(outcome) {}
 
-  const Input& input;
+  void operator()(Definition& d) {
+    if (format != Format::ctags) {
+      append(d, std::string_view());
+    } else if (waiting.empty() && lines.whole(d.line)) {
+      append(d, lines.line(d.line));
+    } else {
+      waiting.push_back(std::move(d));
+    }
+  }
+  void take(const char* bytes, std::size_t count) override {
+    lines.take(bytes, count);
+    takeWaiting();
+  }
+  /// After the scan: the lines of the definitions still held are as whole as they get.
+  void finish() {
+    lines.end();
+    takeWaiting();
+  }
+
+ private:
+  void append(const Definition& d, std::string_view lineText) {
+    appendRecord(format, name, d, lineText, outcome.records);
+    if (outcome.records.size() >= block) outcome.pass();
+  }
+  void takeWaiting() {
+    std::size_t done = 0;
+    while (done < waiting.size() && lines.whole(waiting[done].line)) {
+      append(waiting[done], lines.line(waiting[done].line));
+      ++done;
+    }
+    waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(done));
+  }
+
   std::string_view name;
   Format format;
   Outcome& outcome;
-  const RecordSink* sink;
-  LineReader lines;  // for a tags file: the line of each definition, read as the scan goes
-  bool linesOpen = false;
-  std::string lineText;
-  int linesError = 0;
-
-  void operator()(Definition& d) {
-    if (format == Format::ctags && linesError == 0) {
-      if (!linesOpen) {
-        linesError = lines.open(input.path.c_str());
-        linesOpen = true;
-      }
-      if (linesError == 0) linesError = lines.read(d.line, lineText);
-    }
-    if (linesError != 0) return;
-    appendRecord(format, name, d, lineText, outcome.records);
-    if (sink != nullptr && outcome.records.size() >= block &&
-        (!outcome.mayWriteNow || outcome.mayWriteNow())) {
-      (*sink)(outcome.records);
-    }
-  }
+  LineKeeper lines;
+  std::vector<Definition> waiting;  // in order, for lines not yet read to their ends
 };
 
 }  // namespace
 
-void scanInput(const Input& input, std::string_view name, Format format, Outcome& outcome,
-               const RecordSink* sink) {
+void scanInput(const Input& input, std::string_view name, Format format, SourceScanner& scanner,
+               Outcome& outcome) {
   try {
-    if (input.kind == Input::standardInput) {
-      std::string bytes;  // standard input cannot be read twice, for the tags' lines
-      outcome.error = readWhole(nullptr, bytes);
-      if (outcome.error != 0) return;
-      const std::vector<Definition> definitions = findDefinitions(bytes, FinderOptions{});
-      appendRecords(format, name, bytes, definitions, outcome.records);
-      return;
-    }
-    RecordTaker taker{input, name, format, outcome, sink};
-    bool scanned = false;
-    try {
-      FinderOptions options;
-      options.language = languageOfPath(input.path);
-      scanned = findDefinitionsInFile(input.path, options, std::ref(taker));
-    } catch (const Error&) {
-      // The tokenizer says that it could not read; the system says why.
-      outcome.error = readFailure(input.path.c_str());
-      return;
-    }
-    if (!scanned) {
-      outcome.error = readFailure(input.path.c_str());
-      return;
-    }
-    outcome.error = taker.linesError;
+    FileSource source;
+    outcome.error = input.kind == Input::standardInput ? source.adopt(STDIN_FILENO, "-")
+                                                       : source.open(input.path);
+    if (outcome.error != 0) return;
+    RecordTaker taker{name, format, outcome};
+    if (format == Format::ctags) source.watchBytes(&taker);
+    FinderOptions options;
+    options.language = languageOfPath(input.path);
+    outcome.error = scanner.scan(source, options, std::ref(taker));
+    // After a failed read, a definition whose line was not read to its end has no pattern.
+    if (outcome.error == 0) taker.finish();
   } catch (const std::exception& error) {
     // Memory ran out, most likely while a record was written: every record is one line, and
     // the one cut short is dropped, so that what is written out is whole records.

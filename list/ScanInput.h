@@ -1,10 +1,10 @@
 // Scanning one input of funcscan-list into its records, as each thread of the ordered scan does.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "list/Definition.h"
 #include "list/OrderedScan.h"
 #include "list/PathWalker.h"
 #include "list/Records.h"
@@ -12,15 +12,11 @@
 namespace funcscan {
 namespace list {
 
-/// Takes a block of whole records out of `records` (and leaves it empty): writes them out, or
-/// hands them to the tags file's sort.
-using RecordSink = std::function<void(std::string& records)>;
-
-/// Scans `input`, named `name` in its records, into `outcome` in `format`. With `sink`, the
-/// records go to it as they come, in blocks, whenever outcome.mayWriteNow allows (every input
-/// before this one has been handed over), so that a large file's records are never all held.
-void scanInput(const Input& input, std::string_view name, Format format, Outcome& outcome,
-               const RecordSink* sink);
+/// Scans `input`, named `name` in its records, with `scanner` into `outcome` in `format`. The
+/// records are passed on (see Outcome::pass) in blocks as they come, so that a large file's
+/// records are never all held where it is the input being written out.
+void scanInput(const Input& input, std::string_view name, Format format, SourceScanner& scanner,
+               Outcome& outcome);
 
 }  // namespace list
 }  // namespace funcscan

@@ -93,7 +93,7 @@ bool Tokenizer::open(const std::string& text, bool isFile) {
   fresh = true;
   sourceEnded = true;
   if (isFile) {
-    if (text.empty() || !fileInput.open(text)) return false;
+    if (text.empty() || fileInput.open(text) != 0) return false;
     stream = &fileInput;
   } else {
     textInput.open(text);
@@ -102,6 +102,12 @@ bool Tokenizer::open(const std::string& text, bool isFile) {
   textSource = !isFile;
   sourceEnded = false;
   return true;
+}
+
+void Tokenizer::open(CharSource& source) {
+  open(std::string(), false);
+  stream = &source;
+  textSource = false;
 }
 
 void Tokenizer::recallBorrower() {

@@ -94,6 +94,9 @@ class Tokenizer {
   /// Gives up any source held and opens a new one, reading again from its start. True when the
   /// new source is good.
   bool open(const std::string& text, bool isFile);
+  /// The same for `source`, which the caller keeps (and may ask why a read failed) while it is
+  /// read: a source that gives line ends as a file in text mode does, CR LF as LF.
+  void open(CharSource& source);
 
   /// When true, comments are returned as tokens; when false (the default), they are dropped.
   void setReturnComments(bool on) {

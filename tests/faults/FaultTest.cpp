@@ -282,6 +282,34 @@ TEST(FaultInjection, RefusedOpenEndsThatFileOnly) {
   }
 }
 
+TEST(FaultInjection, ListerReportsAFailedOpenOrReadWithTheSystemsReason) {
+  // The one open of each file and its reads tell why it failed; nothing opens it again to ask.
+  Scratch scratch;
+  const std::string a = scratch.write("a.c", "int f(void) {\n}\n");
+  const std::string b = scratch.write("b.c", "int g(void) {\n}\n");
+  const std::string recordA = a + ":1:5: f int f(void)\n";
+  const std::string recordB = b + ":1:5: g int g(void)\n";
+  const struct {
+    Fault fault;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"open", "emfile", 1}, recordB, a + ": Too many open files"},
+      {{"open", "eacces", 2}, recordA, b + ": Permission denied"},
+      {{"read", "eacces", 1}, recordB, a + ": Permission denied"},
+      {{"read", "eio", 2}, recordA, b + ": Input/output error"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.fault.describe());
+    const FaultRun run = runWith({"-j1", a, b}, each.fault, {}, listExe);
+    EXPECT_EQ(run.result.out, each.out);
+    EXPECT_EQ(run.result.err, "funcscan-list: " + each.err + "\n");
+    EXPECT_EQ(run.result.status, 2);
+    EXPECT_EQ(run.result.signal, 0);
+    EXPECT_EQ(run.counts.open, 2u);
+  }
+}
+
 TEST(FaultInjection, InterruptedOpenChangesNothing) {
   const Corpus& corpus = smallCorpus();
   for (unsigned long at = 1; at <= corpus.files.size(); ++at) {

@@ -203,6 +203,49 @@ TEST(ListSignals, ARunBlockedInWritingEndsWithWholeRecords) {
   }
 }
 
+TEST(ListSignals, StandardInputIsStreamedNotReadWhole) {
+  // A pipe whose writer has written many definitions and waits: the records of what came so far
+  // are written out on the signal, whole, as those of a file are; none would be were standard
+  // input read to its end first.
+  const std::string part = manyFunctions(20000);
+  Scratch scratch;
+  const std::string whole = runProgram(listExe, {scratch.write("part.c", part)}).out;
+  for (const char* jobs : {"-j1", "-j4"}) {
+    SCOPED_TRACE(jobs);
+    const std::string outPath = scratch.dir + "/out";
+    int input[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    const int saved = dup(STDIN_FILENO);
+    dup2(input[0], STDIN_FILENO);  // the child's standard input, without the close-on-exec
+    const pid_t child = startList({jobs, "-"}, outPath, scratch.dir + "/err");
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    close(input[0]);
+    ASSERT_GT(child, 0);
+    std::thread writer([&] {
+      for (std::size_t done = 0; done < part.size();) {
+        const ssize_t wrote = write(input[1], part.data() + done, part.size() - done);
+        if (wrote <= 0) break;
+        done += static_cast<std::size_t>(wrote);
+      }
+    });
+    writer.join();
+    EXPECT_TRUE(waitUntilAllBlocked(child, {"pipe_read", "pipe_wait"}));
+    kill(child, SIGTERM);
+    const Ending ending = waitAtMost10s(child);
+    close(input[1]);
+    EXPECT_EQ(ending.signal, SIGTERM);
+    const std::string out = readFile(outPath);
+    std::string name = whole;  // the records name the file; those of standard input "<stdin>"
+    for (std::size_t at = 0; (at = name.find(scratch.dir + "/part.c", at)) != std::string::npos;)
+      name.replace(at, scratch.dir.size() + 7, "<stdin>");
+    ASSERT_GT(out.size(), 65536u) << "the records of what was read were held";
+    EXPECT_LT(out.size(), name.size());
+    EXPECT_TRUE(name.compare(0, out.size(), out) == 0) << "not a prefix of the right output";
+    EXPECT_EQ(out.back(), '\n') << "cut inside a record, at byte " << out.size();
+  }
+}
+
 TEST(ListSignals, AReaderThatGoesAwayEndsTheRunBySigpipeQuietly) {
   // As `funcscan-list | head` does, on one thread and on several: the program does not go on
   // for nothing, nor says a word.

@@ -34,7 +34,7 @@ std::string scan(const std::string& path, std::size_t blockSize, bool plainToken
   options.plainTokens = plainTokens;
   options.language = language;
   std::string out;
-  EXPECT_TRUE(findDefinitionsInFile(path, options, [&out](Definition& d) { out += render(d); }));
+  EXPECT_EQ(findDefinitionsInFile(path, options, [&out](Definition& d) { out += render(d); }), 0);
   return out;
 }
 

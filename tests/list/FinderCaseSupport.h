@@ -10,6 +10,7 @@
 
 #include "list/Definition.h"
 #include "tests/support/ScratchFile.h"
+#include "tokenizer/CharSource.h"
 
 namespace funcscan {
 namespace list {
@@ -37,8 +38,19 @@ inline std::string fromFile(const std::string& source, Language language = Langu
   options.language = language;
   const test::ScratchFile file(source);
   std::string out;
-  EXPECT_TRUE(
-      findDefinitionsInFile(file.path(), options, [&out](Definition& d) { out += render(d); }));
+  EXPECT_EQ(
+      findDefinitionsInFile(file.path(), options, [&out](Definition& d) { out += render(d); }), 0);
+  return out;
+}
+
+/// The definitions of `source` read as a file by `scanner`, which may have scanned others before.
+inline std::string fromFile(const std::string& source, SourceScanner& scanner,
+                            Language language = Language::either) {
+  const test::ScratchFile file(source);
+  FileSource input;
+  EXPECT_EQ(input.open(file.path()), 0);
+  std::string out;
+  EXPECT_EQ(scanner.scan(input, in(language), [&out](Definition& d) { out += render(d); }), 0);
   return out;
 }
 

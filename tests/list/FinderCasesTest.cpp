@@ -433,11 +433,12 @@ TEST(FinderCases, LanguageOfAFileByItsName) {
 }
 
 TEST(FinderCases, FileReadsAsAloneAfterOneThatLeftEverythingOpen) {
-  // The thread's finder keeps its memory from file to file, and none of what it held.
+  // A scanner keeps its memory from file to file, and none of what it held.
   const std::string next =
       "namespace n {\nint f() { return 0; }\n}\n#if 0\nint g() {}\n#endif\n"
       "int h(a) int a; { return a; }\nstruct S { int m() { return 1; } };\n";
-  const std::string alone = fromFile(next);
+  SourceScanner scanner;
+  const std::string alone = fromFile(next, scanner);
   ASSERT_EQ(alone, "2:5-2 n::f | int f()\n7:5-7 h | int h(a) int a;\n8:16-8 S::m | int m()\n");
   for (const std::string before : {
            "namespace a { class B { void m() { struct L { int k() {\n",
@@ -448,8 +449,8 @@ TEST(FinderCases, FileReadsAsAloneAfterOneThatLeftEverythingOpen) {
            "void f() { try { } catch (...) { }\n",
            "#ifdef A\nint f(int a)\n#else\nint f(a) int a;\n#elif B\nint f(long a)\n",
        }) {
-    fromFile(before);
-    EXPECT_EQ(fromFile(next), alone) << "after: " << before;
+    fromFile(before, scanner);
+    EXPECT_EQ(fromFile(next, scanner), alone) << "after: " << before;
   }
 }
 

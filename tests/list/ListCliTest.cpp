@@ -134,6 +134,15 @@ TEST(ListCli, DashIsStandardInputAndDoubleDashEndsOptions) {
   EXPECT_EQ(result.status, 1);
 }
 
+TEST(ListCli, StandardInputThatIsAFolderIsReportedAsOneAmongTheOthers) {
+  Scratch scratch;
+  scratch.write("a.c", "int a(void) {\n}\n");
+  const Result result = runList({"-", "a.c"}, scratch.dir, scratch.dir);
+  EXPECT_EQ(result.out, "a.c:1:5: a int a(void)\n");
+  EXPECT_EQ(result.err, "funcscan-list: <stdin>: Is a directory\n");
+  EXPECT_EQ(result.status, 2);
+}
+
 TEST(ListCli, AFilesNameTellsItsLanguage) {
   // C reads C++'s keywords as identifiers; a header and standard input are C++ but for the K&R
   // C that only C reads.

@@ -10,11 +10,13 @@
 namespace funcscan {
 namespace {
 
+using testing_support::listExe;
 using testing_support::listExpected;
 using testing_support::listFixtures;
 using testing_support::readFile;
 using testing_support::Result;
 using testing_support::runList;
+using testing_support::runProgram;
 using testing_support::Scratch;
 
 struct TextCase {
@@ -164,8 +166,8 @@ TEST(ListFormat, JsonEscapesEachByteThatAloneNeedsIt) {
   }
 }
 
-// A file is read in blocks and its lines for the tags again from the file; standard input is
-// read whole: both leave the CR of a CR LF out of the search pattern.
+// A file and standard input are read once, in blocks, and the lines for the tags kept from that
+// reading as written: both leave the CR of a CR LF out of the search pattern.
 TEST(ListFormat, TagPatternsLeaveOutTheCrOfACrLf) {
   Scratch scratch;
   const std::string input = scratch.write(
@@ -193,6 +195,53 @@ TEST(ListFormat, TagPatternsLeaveOutTheCrOfACrLf) {
   Result far = runList({"--format=ctags", "far.c"}, scratch.dir);
   EXPECT_EQ(far.out, header + "far\tfar.c\t/^int far(int a) {}$/;\"\tf\tline:2\tend:2\n");
   EXPECT_EQ(far.status, 0);
+}
+
+TEST(ListFormat, TagPatternsAreTheWholeLinesAsWrittenFromAFileAPipeAndARedirection) {
+  // The definition's line read to its end after its body has ended (past the tokenizer's block,
+  // past a 0x1A that ends the text), with two definitions on one line and a lone CR at the end.
+  const std::string wide = "int wide(int a) { return a; }" + std::string(300000, ' ');
+  const struct {
+    const char* what;
+    std::string source;
+    std::string tags;  // with NAME for the file's name
+  } cases[] = {
+      {"a line longer than a block", wide + "\nint next(void) {}\n",
+       "next\tNAME\t/^int next(void) {}$/;\"\tf\tline:2\tend:2\n"
+       "wide\tNAME\t/^" +
+           wide + "$/;\"\tf\tline:1\tend:1\n"},
+      {"a 0x1A after the body", "int sub(void) {}\x1a tail\r\nint gone(void) {}\n",
+       "sub\tNAME\t/^int sub(void) {}\x1a tail$/;\"\tf\tline:1\tend:1\n"},
+      {"two on a line and a lone CR at the end", "int b(void) {} int a(void) {}\r",
+       "a\tNAME\t/^int b(void) {} int a(void) {}$/;\"\tf\tline:1\tend:1\n"
+       "b\tNAME\t/^int b(void) {} int a(void) {}$/;\"\tf\tline:1\tend:1\n"},
+  };
+  const std::string header =
+      "!_TAG_FILE_FORMAT\t2\t/extended format; --format=1 will not append ;\" to lines/\n"
+      "!_TAG_FILE_SORTED\t1\t/0=unsorted, 1=sorted, 2=foldcase/\n"
+      "!_TAG_PROGRAM_NAME\tfuncscan-list\t//\n"
+      "!_TAG_PROGRAM_VERSION\t" FUNCSCAN_VERSION "\t//\n";
+  const auto named = [&header](std::string tags, const std::string& name) {
+    for (std::size_t at = tags.find("NAME"); at != std::string::npos; at = tags.find("NAME", at))
+      tags.replace(at, 4, name);
+    return header + tags;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    const std::string path = scratch.write("s.c", c.source);
+    const Result fromFile = runList({"--format=ctags", "s.c"}, scratch.dir);
+    EXPECT_TRUE(fromFile.out == named(c.tags, "s.c"));
+    const Result redirected = runList({"--format=ctags"}, scratch.dir, path);
+    EXPECT_TRUE(redirected.out == named(c.tags, "<stdin>"));
+    const Result piped =
+        runProgram("/bin/sh", {"-c", "cat \"$1\" | exec \"$0\" --format=ctags", listExe, path});
+    EXPECT_TRUE(piped.out == named(c.tags, "<stdin>"));
+    for (const Result* result : {&fromFile, &redirected, &piped}) {
+      EXPECT_EQ(result->err, "");
+      EXPECT_EQ(result->status, 0);
+    }
+  }
 }
 
 TEST(ListFormat, FileNamesWithSeparatorBytesAreEscapedInTextAndTags) {

@@ -1,10 +1,12 @@
-// The file source's reads: a regular file read as far as its size at the open, held to what the
-// same bytes give through a pipe, which is read until a read finds its end; files that grow or
-// shrink meanwhile, and files whose size says nothing (those of /proc).
+// The text-mode sources' reads: a regular file read as far as its size at the open, and bytes in
+// memory, held to what the same bytes give through a pipe, which is read until a read finds its
+// end; files that grow or shrink meanwhile, files whose size says nothing (those of /proc), and
+// standard input read from where it stands.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -18,7 +20,7 @@ namespace funcscan {
 namespace {
 
 /// All that `source` delivers, read `capacity` bytes at a time.
-std::string readAll(FileSource& source, std::size_t capacity) {
+std::string readAll(TextModeSource& source, std::size_t capacity) {
   std::string out;
   std::vector<char> block(capacity);
   for (;;) {
@@ -46,20 +48,23 @@ std::string readThroughPipe(const std::string& bytes, std::size_t capacity) {
   return readAll(source, capacity);
 }
 
+/// Texts whose translation has something to get wrong: CR LF pairs and lone CRs at block ends,
+/// 0x1A, NUL bytes, lines longer than a block.
+const std::vector<std::string> texts = {
+    "a\r\nb\r\n",
+    "a\r\r\nb",
+    "\"x\ry\"\r",
+    "a\r",
+    "\r",
+    "\r\r",
+    "/*\r*/\r\x1a\n",
+    std::string("a b\x1a") + "c d\n",
+    "\x1a",
+    std::string("a\0b\xff\n", 5),
+    "int f() { return 0; }\n",
+    std::string(5000, 'w') + "\r\n" + std::string(3000, 'x') + "\r"};
+
 TEST(FileSource, RegularFileReadsAsAPipeDoes) {
-  const std::vector<std::string> texts = {
-      "a\r\nb\r\n",
-      "a\r\r\nb",
-      "\"x\ry\"\r",
-      "a\r",
-      "\r",
-      "\r\r",
-      "/*\r*/\r\x1a\n",
-      std::string("a b\x1a") + "c d\n",
-      "\x1a",
-      std::string("a\0b\xff\n", 5),
-      "int f() { return 0; }\n",
-      std::string(5000, 'w') + "\r\n" + std::string(3000, 'x') + "\r"};
   for (const std::string& text : texts) {
     for (std::size_t capacity : {2, 3, 7, 4096, 65536}) {
       SCOPED_TRACE(testing::Message() << "capacity " << capacity << ", text of " << text.size()
@@ -70,6 +75,53 @@ TEST(FileSource, RegularFileReadsAsAPipeDoes) {
       EXPECT_EQ(readAll(source, capacity), readThroughPipe(text, capacity));
     }
   }
+}
+
+/// Keeps what a source shows its watch.
+struct Seen : ByteWatch {
+  std::string bytes;
+  void take(const char* from, std::size_t count) override { bytes.append(from, count); }
+};
+
+TEST(BytesSource, ReadsAsTheFileOfTheSameBytesDoes) {
+  // The watch sees the bytes as they are, to the end of the line that a 0x1A ends the text in.
+  for (const std::string& text : texts) {
+    const std::size_t stop = text.find('\x1a');
+    const std::size_t lineEnd = stop == std::string::npos ? stop : text.find('\n', stop);
+    const std::string raw = text.substr(0, lineEnd == std::string::npos ? lineEnd : lineEnd + 1);
+    for (std::size_t capacity : {2, 3, 7, 4096, 65536}) {
+      SCOPED_TRACE(testing::Message() << "capacity " << capacity << ", text of " << text.size()
+                                      << " bytes: " << text.substr(0, 20));
+      const test::ScratchFile file(text);
+      FileSource fromFile(file.path());
+      Seen seenInFile;
+      fromFile.watchBytes(&seenInFile);
+      BytesSource fromMemory(text);
+      Seen seenInMemory;
+      fromMemory.watchBytes(&seenInMemory);
+      const std::string expected = readThroughPipe(text, capacity);
+      EXPECT_EQ(readAll(fromMemory, capacity), expected);
+      EXPECT_EQ(readAll(fromFile, capacity), expected);
+      EXPECT_EQ(seenInMemory.bytes, raw);
+      EXPECT_EQ(seenInFile.bytes, raw);
+    }
+  }
+}
+
+TEST(FileSource, AdoptedDescriptorIsReadFromWhereItStands) {
+  const test::ScratchFile file("skip\r\nint a;\r\n");
+  const int fd = ::open(file.path().c_str(), O_RDONLY);
+  EXPECT_EQ(::lseek(fd, 6, SEEK_SET), 6);
+  {
+    FileSource source;
+    EXPECT_EQ(source.adopt(fd, "<stdin>"), 0);
+    EXPECT_EQ(readAll(source, 3), "int a;\n");
+  }
+  EXPECT_EQ(::close(fd), 0);  // the source left it open
+  FileSource source;
+  const int folder = ::open(testing::TempDir().c_str(), O_RDONLY);
+  EXPECT_EQ(source.adopt(folder, "<stdin>"), EISDIR);
+  ::close(folder);
 }
 
 TEST(FileSource, FileIsReadAsItWasAtTheOpen) {
@@ -102,15 +154,17 @@ TEST(FileSource, ReopenedSourceReadsTheNewFileFromItsStart) {
   const test::ScratchFile third("x\ry");
   FileSource source(first.path());
   EXPECT_EQ(readAll(source, 4096), "a");  // ended by the 0x1A
-  ASSERT_TRUE(source.open(third.path()));
+  ASSERT_EQ(source.open(third.path()), 0);
   char two[2];
   EXPECT_EQ(source.read(two, 2), 1u);  // left with a byte unread and a CR held
-  ASSERT_TRUE(source.open(second.path()));
+  ASSERT_EQ(source.open(second.path()), 0);
   EXPECT_EQ(readAll(source, 2), "c\nd");
-  EXPECT_FALSE(source.open(testing::TempDir()));
+  EXPECT_EQ(source.open(testing::TempDir()), EISDIR);
   EXPECT_FALSE(source.good());
   EXPECT_EQ(readAll(source, 4096), "");
-  ASSERT_TRUE(source.open(first.path()));
+  EXPECT_EQ(source.open(first.path() + "-gone"), ENOENT);
+  EXPECT_FALSE(source.good());
+  ASSERT_EQ(source.open(first.path()), 0);
   EXPECT_EQ(readAll(source, 4096), "a");
 }
 
