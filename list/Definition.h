@@ -54,12 +54,25 @@ Language languageOfPath(std::string_view path);
 
 /// How the finder reads. It always reads C++'s literal forms (raw strings, digit separators,
 /// encoding prefixes) and line continuations as the compiler does.
+/// A reader that keeps the text of the lines the definitions name (a tags file's patterns), told
+/// by the finder, while it asks (`wanted`), the first line that a definition still to come may
+/// name, so that it can let go of the lines before it. The finder tells it where it holds no head
+/// and every definition found is handed over: between statements and preprocessor lines.
+class LineFloor {
+ public:
+  virtual ~LineFloor() = default;
+  virtual void noneBefore(std::uint64_t line) = 0;
+
+  bool wanted = false;
+};
+
 struct FinderOptions {
   std::size_t blockSize = 0;  // of the reads from the file, 0 for the tokenizer's default; small
                               // sizes put block ends everywhere, for tests
   bool plainTokens = false;   // read every token one by one, also inside bodies: the plain path
                               // that the tests hold the fast one to
   Language language = Language::either;
+  LineFloor* lineFloor = nullptr;  // none: no lines are kept
 };
 
 /// Takes each definition as it is found; it may move from it.

@@ -49,10 +49,12 @@ class DefinitionFinder : private FinderStore {
  public:
   /// Reads a source in `language` with the memory of `store`, which it empties first and holds
   /// until it goes.
-  DefinitionFinder(Source& source, Sink& sink, FinderStore& store, Language language)
+  DefinitionFinder(Source& source, Sink& sink, FinderStore& store, Language language,
+                   LineFloor* lineFloor = nullptr)
       : source(source),
         sink(sink),
         store(store),
+        lineFloor(lineFloor),
         dialect(language == Language::c ? Dialect::c : Dialect::cxx),
         cFallback(language == Language::either) {
     store.reset();
@@ -64,6 +66,7 @@ class DefinitionFinder : private FinderStore {
 
   void run() {
     for (;;) {
+      if (lineFloor && lineFloor->wanted && holdsNothing()) tellLineFloor();
       if (!directive.open && !conditionals.skipping() && !recording && !inStatements()) {
         // Inside a body, a source may pass over what changes nothing.
         BodyHooks hooks{*this};
@@ -318,6 +321,20 @@ class DefinitionFinder : private FinderStore {
     } else {
       releasePlacesAfterHeld();
     }
+  }
+
+  /// Whether no head is held and every definition found is handed over: a definition still to
+  /// come names a token from the next on.
+  bool holdsNothing() const {
+    return head.tokens.empty() && !head.knrPending && !recording && !conditionals.keepsHeads() &&
+           definitions.allHandedOver();
+  }
+
+  __attribute__((noinline)) void tellLineFloor() {
+    std::uint64_t line = 0;
+    std::uint64_t column = 0;
+    source.position(line, column);
+    lineFloor->noneBefore(line);
   }
 
   /// Where heads are kept: they lie in the order of the text, the innermost conditional's last,
@@ -639,6 +656,7 @@ class DefinitionFinder : private FinderStore {
   Source& source;
   Sink& sink;
   FinderStore& store;
+  LineFloor* lineFloor;
   DirectiveLine directive;
   std::size_t catchOf = noDefinition;  // a function-try-block whose handlers may follow
   std::size_t excessBraces = 0;        // open past maxFrames

@@ -21,6 +21,8 @@ class DefinitionRing {
  public:
   /// Definitions found: the id of the next.
   std::size_t found() const { return defined; }
+  /// Whether every definition found has been handed over.
+  bool allHandedOver() const { return emitted == defined; }
 
   /// The record of the definition that comes next, the ring grown if every slot waits; add()
   /// then counts it in and gives its id.

@@ -93,9 +93,11 @@ struct Forward {
 };
 
 template <typename Source>
-void run(Source& source, const DefinitionSink& sink, FinderStore& store, Language language) {
+void run(Source& source, const DefinitionSink& sink, FinderStore& store,
+         const FinderOptions& options) {
   Forward forward{sink};
-  DefinitionFinder<Source, Forward> finder(source, forward, store, language);
+  DefinitionFinder<Source, Forward> finder(source, forward, store, options.language,
+                                           options.lineFloor);
   finder.run();
 }
 
@@ -152,14 +154,14 @@ int SourceScanner::scan(TextModeSource& source, const FinderOptions& options,
       tokenizer.open(source);
       TokenizerSource tokens(tokenizer, options.plainTokens);
       FinderStore store;
-      run(tokens, sink, store, options.language);
+      run(tokens, sink, store, options);
       return 0;
     }
     Tokenizer& tokenizer = parts->tokenizer;
     tokenizer.open(source);
     TokenizerSource tokens(tokenizer, options.plainTokens);
     try {
-      run(tokens, sink, parts->store, options.language);
+      run(tokens, sink, parts->store, options);
     } catch (...) {
       tokenizer.open(std::string(), false);  // lets go of the source
       throw;

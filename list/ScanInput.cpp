@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <string>
@@ -24,9 +25,12 @@ namespace {
 /// Takes the definitions of a scan into its records. For a tags file, it watches the bytes read
 /// for the lines of the definitions, and holds a definition back until its line has been read
 /// to its end. Handed to the finder by reference, so that no copy of it is made for each input.
-class RecordTaker final : public ByteWatch {
+class RecordTaker final : public ByteWatch, public LineFloor {
  public:
   static constexpr std::size_t block = 64 * 1024;
+  /// Past this many bytes kept, the finder is asked where the lines still needed begin: a file
+  /// with few definitions would otherwise be kept whole.
+  static constexpr std::size_t keptBeforeAsking = 1 << 20;
 
   RecordTaker(std::string_view name, Format format, Outcome& outcome)
       : name(name), format(format), outcome(outcome) {}
@@ -43,6 +47,12 @@ class RecordTaker final : public ByteWatch {
   void take(const char* bytes, std::size_t count) override {
     lines.take(bytes, count);
     takeWaiting();
+    wanted = lines.heldBytes() > keptBeforeAsking;
+  }
+  void noneBefore(std::uint64_t line) override {
+    // The definitions held back name lines not read to their ends: those stay.
+    lines.dropBefore(waiting.empty() ? line : std::min(line, waiting.front().line));
+    wanted = false;
   }
   /// After the scan: the lines of the definitions still held are as whole as they get.
   void finish() {
@@ -84,6 +94,7 @@ void scanInput(const Input& input, std::string_view name, Format format, SourceS
     if (format == Format::ctags) source.watchBytes(&taker);
     FinderOptions options;
     options.language = languageOfPath(input.path);
+    if (format == Format::ctags) options.lineFloor = &taker;
     outcome.error = scanner.scan(source, options, std::ref(taker));
     // After a failed read, a definition whose line was not read to its end has no pattern.
     if (outcome.error == 0) taker.finish();

@@ -27,6 +27,8 @@ void LineKeeper::take(const char* bytes, std::size_t count) {
   if (start >= leastMoved && start >= kept.size() / 2) {
     kept.erase(0, start);
     searched -= start;
+    lastStart = lastStart >= start ? lastStart - start : 0;
+    nextStart -= start;
     start = 0;
   }
   kept.append(bytes, count);
@@ -40,16 +42,27 @@ bool LineKeeper::whole(std::uint64_t line) {
       return false;
     }
     searched = static_cast<std::size_t>(static_cast<const char*>(lf) - kept.data()) + 1;
+    lastStart = nextStart;
+    nextStart = searched;
     ++endedLines;
   }
   return true;
 }
 
 std::string_view LineKeeper::line(std::uint64_t line) {
+  if (endedLines > 0 && line == keptLine + endedLines - 1 && lastStart >= start) {
+    // Mostly the line asked is the one whose end whole() found last: it is not looked for again.
+    start = lastStart;
+    keptLine = line;
+    endedLines = 1;
+    std::size_t end = searched - 1;
+    if (end > start && kept[end - 1] == '\r') --end;
+    return std::string_view(kept).substr(start, end - start);
+  }
   const std::uint64_t before = keptLine;
   const std::string_view text = lineOf(kept, line, start, keptLine);
   if (searched < start) {
-    searched = start;
+    searched = nextStart = start;
     endedLines = 0;
   } else {
     endedLines -= keptLine - before;
@@ -59,7 +72,7 @@ std::string_view LineKeeper::line(std::uint64_t line) {
 
 void LineKeeper::clear() {
   kept.clear();
-  start = searched = 0;
+  start = searched = lastStart = nextStart = 0;
   keptLine = 1;
   endedLines = 0;
   ended = false;

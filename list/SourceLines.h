@@ -30,6 +30,13 @@ class LineKeeper : public ByteWatch {
   /// The text of line `line`, at or after the line last asked for, as lineOf gives it; it stays
   /// while no more bytes are taken.
   std::string_view line(std::uint64_t line);
+  /// Lets go of the lines before line `line` (at or after the line last asked for): no record
+  /// will ask for them.
+  void dropBefore(std::uint64_t line) {
+    if (line > keptLine) this->line(line);
+  }
+  /// The bytes kept from the line last asked for on.
+  std::size_t heldBytes() const { return kept.size() - start; }
   /// Says that the input has ended: every line is whole.
   void end() { ended = true; }
   /// Makes the keeper one of a new input, with its memory kept.
@@ -40,6 +47,8 @@ class LineKeeper : public ByteWatch {
   std::size_t start = 0;         // where line keptLine starts in `kept`
   std::uint64_t keptLine = 1;    // the first line kept
   std::size_t searched = 0;      // the bytes of `kept` looked through for line ends by whole()
+  std::size_t lastStart = 0;     // where the last line whose end whole() found starts
+  std::size_t nextStart = 0;     // where the line after it starts
   std::uint64_t endedLines = 0;  // the line ends found in them, counted from line keptLine
   bool ended = false;
 };

@@ -199,8 +199,11 @@ TEST(ListFormat, TagPatternsLeaveOutTheCrOfACrLf) {
 
 TEST(ListFormat, TagPatternsAreTheWholeLinesAsWrittenFromAFileAPipeAndARedirection) {
   // The definition's line read to its end after its body has ended (past the tokenizer's block,
-  // past a 0x1A that ends the text), with two definitions on one line and a lone CR at the end.
+  // past a 0x1A that ends the text), with two definitions on one line and a lone CR at the end;
+  // and the lines let go of where megabytes name no definition.
   const std::string wide = "int wide(int a) { return a; }" + std::string(300000, ' ');
+  std::string filler;
+  for (int i = 0; i < 100000; ++i) filler += "extern int variable_" + std::to_string(i) + ";\n";
   const struct {
     const char* what;
     std::string source;
@@ -215,6 +218,9 @@ TEST(ListFormat, TagPatternsAreTheWholeLinesAsWrittenFromAFileAPipeAndARedirecti
       {"two on a line and a lone CR at the end", "int b(void) {} int a(void) {}\r",
        "a\tNAME\t/^int b(void) {} int a(void) {}$/;\"\tf\tline:1\tend:1\n"
        "b\tNAME\t/^int b(void) {} int a(void) {}$/;\"\tf\tline:1\tend:1\n"},
+      {"megabytes of no definition", "int first(void) {\n}\n" + filler + "int last(void) {}\n",
+       "first\tNAME\t/^int first(void) {$/;\"\tf\tline:1\tend:2\n"
+       "last\tNAME\t/^int last(void) {}$/;\"\tf\tline:100003\tend:100003\n"},
   };
   const std::string header =
       "!_TAG_FILE_FORMAT\t2\t/extended format; --format=1 will not append ;\" to lines/\n"
