@@ -57,7 +57,8 @@ Language languageOfPath(std::string_view path);
 /// A reader that keeps the text of the lines the definitions name (a tags file's patterns), told
 /// by the finder, while it asks (`wanted`), the first line that a definition still to come may
 /// name, so that it can let go of the lines before it. The finder tells it where it holds no head
-/// and every definition found is handed over: between statements and preprocessor lines.
+/// and every definition found is handed over: between statements, at preprocessor lines and in
+/// the bodies of blocks that are no function's.
 class LineFloor {
  public:
   virtual ~LineFloor() = default;

@@ -66,8 +66,8 @@ class DefinitionFinder : private FinderStore {
 
   void run() {
     for (;;) {
-      if (lineFloor && lineFloor->wanted && holdsNothing()) tellLineFloor();
       if (!directive.open && !conditionals.skipping() && !recording && !inStatements()) {
+        if (lineFloor && lineFloor->wanted && holdsNothing()) tellLineFloor();
         // Inside a body, a source may pass over what changes nothing.
         BodyHooks hooks{*this};
         source.skipBody(hooks, atLineStart);
@@ -154,6 +154,7 @@ class DefinitionFinder : private FinderStore {
 
   /// The end of a preprocessor line, read by its kind.
   void endDirective() {
+    if (lineFloor && lineFloor->wanted && holdsNothing()) tellLineFloor();
     const bool zero = directive.zero();  // "#if 0", "#elif 0"
     BranchHooks hooks{*this};
     switch (directive.kind()) {
@@ -318,6 +319,7 @@ class DefinitionFinder : private FinderStore {
     head.clear();
     if (!head.knrPending && !conditionals.keepsHeads()) {
       source.releasePlaces();
+      if (lineFloor && lineFloor->wanted && holdsNothing()) tellLineFloor();
     } else {
       releasePlacesAfterHeld();
     }
@@ -372,6 +374,7 @@ class DefinitionFinder : private FinderStore {
   void statementToken(std::string_view t) {
     if (headOverflow) {
       // Past the bound of a head: only its end matters.
+      if (lineFloor && lineFloor->wanted && holdsNothing()) tellLineFloor();
       if (t[0] == '{' || t[0] == '}' || t[0] == ';') {
         headOverflow = false;
         head.knrPending = false;
