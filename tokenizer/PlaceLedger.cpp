@@ -1,6 +1,7 @@
 // The ledger of places: finding a mark by its offset, and settling marks, ahead of the count of
 // lines by counting on, behind it by counting from where the count stood when it passed them.
 #include "tokenizer/PlaceLedger.h"
+#include "tokenizer/PlaceLedgerHooks.h"
 
 #include <algorithm>
 #include <memory>
@@ -9,8 +10,25 @@ namespace funcscan {
 namespace detail {
 
 PlaceLedger& TokenizerAccess::places(Tokenizer& t) {
-  if (!t.placeLedger) t.placeLedger = std::make_unique<PlaceLedger>();
+  if (!t.placeLedger) t.placeLedger.reset(new PlaceLedger);
   return *t.placeLedger;
+}
+
+void PlaceLedgerDeleter::operator()(PlaceLedger* ledger) const {
+  delete ledger;
+}
+
+void resetPlaces(PlaceLedger& ledger) {
+  ledger.reset();
+}
+void settlePlacesBeforeRefill(PlaceLedger& ledger, Tokenizer& t) {
+  ledger.settleAll(t);
+}
+void placesRefilled(PlaceLedger& ledger) {
+  ledger.dropAnchor();
+}
+void beforeCountMoves(PlaceLedger& ledger, const Tokenizer& t) {
+  ledger.beforeCountMoves(t);
 }
 
 SourcePosition PlaceLedger::atBehind(Tokenizer& t, std::uint64_t offset) {

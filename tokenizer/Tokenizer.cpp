@@ -13,7 +13,7 @@
 #include "tokenizer/CharClass.h"
 #include "tokenizer/CharScan.h"
 #include "tokenizer/Error.h"
-#include "tokenizer/PlaceLedger.h"
+#include "tokenizer/PlaceLedgerHooks.h"
 #include "tokenizer/ReaderViews.h"
 #include "tokenizer/TokenRules.h"
 #include "tokenizer/WindowRules.h"
@@ -72,7 +72,7 @@ Tokenizer::~Tokenizer() {
 
 bool Tokenizer::open(const std::string& text, bool isFile) {
   recall();
-  if (placeLedger) placeLedger->reset();
+  if (placeLedger) detail::resetPlaces(*placeLedger);
   stream = nullptr;
   fileInput.close();
   buffer = bufferStart(storage.get(), lookBack);
@@ -124,9 +124,9 @@ bool Tokenizer::refill(std::size_t count) {
   const char* keepFrom = pos - lookBack;
   if (options.positions) {
     // The marks are settled while the token handed out last still has its place here.
-    if (placeLedger) placeLedger->settleAll(*this);
+    if (placeLedger) detail::settlePlacesBeforeRefill(*placeLedger, *this);
     carryPositions(keepFrom);
-    if (placeLedger) placeLedger->dropAnchor();
+    if (placeLedger) detail::placesRefilled(*placeLedger);
     origin = offsetOf(keepFrom);
   }
   queueHead = queueTail = 0;
@@ -480,7 +480,7 @@ SourcePosition Tokenizer::tokenPosition() {
 SourcePosition Tokenizer::positionAt(const char* p) {
   // Positions are asked in the order of the text; `p` before `checkAt` is the place last asked.
   if (p > checkAt) {
-    if (placeLedger) placeLedger->beforeCountMoves(*this);
+    if (placeLedger) detail::beforeCountMoves(*placeLedger, *this);
     if (p - checkAt <= 16) {
       // Most asks come a token or two after the last: one look at sixteen bytes (the buffer's
       // padding lets it read past `limit`).

@@ -31,6 +31,9 @@ namespace detail {
 struct TokenizerAccess;  // tokenizer/TokenizerAccess.h
 struct TokenMarks;
 class PlaceLedger;
+struct PlaceLedgerDeleter {
+  void operator()(PlaceLedger* ledger) const;
+};
 /// Who reads the tokenizer's text in place, told by `giveBack(holder)` to let go before the
 /// tokenizer next cuts, reads or goes away.
 struct Borrower {
@@ -257,7 +260,8 @@ class Tokenizer {
   std::size_t queueRoom = queueCapacity;           // what a reader lets the window rules cut ahead
   const detail::TokenMarks* tokenMarks = nullptr;  // none: every mark 0
   detail::Borrower borrower{nullptr, nullptr};
-  std::unique_ptr<detail::PlaceLedger> placeLedger;  // made when a reader first marks a place
+  std::unique_ptr<detail::PlaceLedger, detail::PlaceLedgerDeleter>
+      placeLedger;  // made when a reader first marks a place
   bool sourceEnded = true;
   bool fresh = true;  // nothing taken yet: white space before the first token yields nothing
   bool returnComments = false;
