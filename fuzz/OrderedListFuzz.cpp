@@ -55,7 +55,7 @@ std::string listAll(const std::string& folder, std::size_t jobs, Format format) 
   Kept kept(format);
   scanInOrder(
       walker, jobs,
-      [format](const Input& input, SourceScanner& scanner, Outcome& outcome) {
+      [format](const Input& input, InputScanner& scanner, Outcome& outcome) {
         scanInput(input, input.path, format, scanner, outcome);
       },
       kept);

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "list/Definition.h"
+#include "list/InputScanner.h"
 #include "list/ThreadSignals.h"
 
 namespace funcscan {
@@ -59,7 +60,7 @@ class TicketScanner {
     // What the scan raises (memory running out, mostly) is that input's outcome, since on a
     // worker thread it would end the program.
     try {
-      if (!scanner) scanner = std::make_unique<SourceScanner>();
+      if (!scanner) scanner = std::make_unique<InputScanner>();
       scan(input, *scanner, outcome);
     } catch (const std::exception& error) {
       try {
@@ -78,7 +79,7 @@ class TicketScanner {
  private:
   const ScanInput& scan;
   OrderedOutput& output;
-  std::unique_ptr<SourceScanner> scanner;
+  std::unique_ptr<InputScanner> scanner;
   Outcome outcome;  // one for all, so that the records of each input go to the same memory
 };
 

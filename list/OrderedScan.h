@@ -12,7 +12,7 @@
 namespace funcscan {
 namespace list {
 
-class SourceScanner;
+struct InputScanner;
 
 /// What scanning one input gives: its records as they come, and why it could not be scanned.
 struct Outcome {
@@ -31,7 +31,7 @@ struct Outcome {
 };
 
 /// Scans `input` into `outcome` with `scanner`, the calling thread's own.
-using ScanInput = std::function<void(const Input& input, SourceScanner& scanner, Outcome& outcome)>;
+using ScanInput = std::function<void(const Input& input, InputScanner& scanner, Outcome& outcome)>;
 
 /// The inputs per thread that may be scanned ahead of the one being written out.
 constexpr std::size_t windowPerThread = 64;

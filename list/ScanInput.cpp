@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "list/Definition.h"
+#include "list/InputScanner.h"
 #include "list/SourceLines.h"
 #include "tokenizer/CharSource.h"
 
@@ -32,8 +33,10 @@ class RecordTaker final : public ByteWatch, public LineFloor {
   /// with few definitions would otherwise be kept whole.
   static constexpr std::size_t keptBeforeAsking = 1 << 20;
 
-  RecordTaker(std::string_view name, Format format, Outcome& outcome)
-      : name(name), format(format), outcome(outcome) {}
+  RecordTaker(std::string_view name, Format format, LineKeeper& lines, Outcome& outcome)
+      : name(name), format(format), outcome(outcome), lines(lines) {
+    lines.clear();
+  }
 
   void operator()(Definition& d) {
     if (format != Format::ctags) {
@@ -77,25 +80,25 @@ class RecordTaker final : public ByteWatch, public LineFloor {
   std::string_view name;
   Format format;
   Outcome& outcome;
-  LineKeeper lines;
+  LineKeeper& lines;                // the worker's, whose memory stays from input to input
   std::vector<Definition> waiting;  // in order, for lines not yet read to their ends
 };
 
 }  // namespace
 
-void scanInput(const Input& input, std::string_view name, Format format, SourceScanner& scanner,
+void scanInput(const Input& input, std::string_view name, Format format, InputScanner& scanner,
                Outcome& outcome) {
   try {
     FileSource source;
     outcome.error = input.kind == Input::standardInput ? source.adopt(STDIN_FILENO, "-")
                                                        : source.open(input.path);
     if (outcome.error != 0) return;
-    RecordTaker taker{name, format, outcome};
+    RecordTaker taker{name, format, scanner.lines, outcome};
     if (format == Format::ctags) source.watchBytes(&taker);
     FinderOptions options;
     options.language = languageOfPath(input.path);
     if (format == Format::ctags) options.lineFloor = &taker;
-    outcome.error = scanner.scan(source, options, std::ref(taker));
+    outcome.error = scanner.source.scan(source, options, std::ref(taker));
     // After a failed read, a definition whose line was not read to its end has no pattern.
     if (outcome.error == 0) taker.finish();
   } catch (const std::exception& error) {

@@ -15,7 +15,7 @@ namespace list {
 /// Scans `input`, named `name` in its records, with `scanner` into `outcome` in `format`. The
 /// records are passed on (see Outcome::pass) in blocks as they come, so that a large file's
 /// records are never all held where it is the input being written out.
-void scanInput(const Input& input, std::string_view name, Format format, SourceScanner& scanner,
+void scanInput(const Input& input, std::string_view name, Format format, InputScanner& scanner,
                Outcome& outcome);
 
 }  // namespace list

@@ -71,7 +71,13 @@ std::string_view LineKeeper::line(std::uint64_t line) {
 }
 
 void LineKeeper::clear() {
-  kept.clear();
+  // What one large input made it take is not kept for all the inputs after it.
+  constexpr std::size_t keptRoom = 8 << 20;
+  if (kept.capacity() > keptRoom) {
+    std::string().swap(kept);
+  } else {
+    kept.clear();
+  }
   start = searched = lastStart = nextStart = 0;
   keptLine = 1;
   endedLines = 0;

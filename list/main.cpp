@@ -40,7 +40,7 @@ bool listInputs(Options& options, std::ostream& out, OutputBuffer& output) {
   ListOutput records(program, format, out, output);
   scanInOrder(
       inputs.walker(), options.jobs != 0 ? options.jobs : processorCount(),
-      [format](const Input& input, SourceScanner& scanner, Outcome& outcome) {
+      [format](const Input& input, InputScanner& scanner, Outcome& outcome) {
         std::string escaped;
         scanInput(input, fileNameInRecords(format, displayName(input), escaped), format, scanner,
                   outcome);

@@ -74,7 +74,7 @@ TEST(OrderedScan, RecordsComeInOrderWithinTheWindow) {
     int mostAhead = 0;  // the most inputs started and not yet written
     scanInOrder(
         walker, jobs,
-        [&](const Input& input, SourceScanner&, Outcome& outcome) {
+        [&](const Input& input, InputScanner&, Outcome& outcome) {
           {
             std::lock_guard<std::mutex> lock(mutex);
             ++started;
@@ -102,7 +102,7 @@ TEST(OrderedScan, EachScanStartsFromAnOutcomeOfNoScan) {
     Kept kept;
     scanInOrder(
         walker, jobs,
-        [&](const Input& input, SourceScanner&, Outcome& outcome) {
+        [&](const Input& input, InputScanner&, Outcome& outcome) {
           if (!outcome.records.empty() || outcome.error != 0 || !outcome.exception.empty())
             ++notFresh;
           outcome.records += input.path;
@@ -134,7 +134,7 @@ TEST(OrderedScan, ThreadsStartAsInputsNeedThem) {
     Kept kept;
     scanInOrder(
         walker, 8,
-        [&](const Input&, SourceScanner&, Outcome& outcome) {
+        [&](const Input&, InputScanner&, Outcome& outcome) {
           {
             std::lock_guard<std::mutex> lock(mutex);
             if (std::find(threads.begin(), threads.end(), std::this_thread::get_id()) ==
@@ -164,7 +164,7 @@ TEST(OrderedScan, AFailedOutputWritesNothingMore) {
   kept.writesAllowed = 10;
   scanInOrder(
       walker, 4,
-      [&](const Input&, SourceScanner&, Outcome& outcome) {
+      [&](const Input&, InputScanner&, Outcome& outcome) {
         ++scanned;
         outcome.records = "x";
       },
@@ -187,7 +187,7 @@ TEST(OrderedScan, APathThatIsAFolderHasItsFilesInItsPlace) {
     Kept kept;
     scanInOrder(
         walker, jobs,
-        [&](const Input& input, SourceScanner&, Outcome& outcome) {
+        [&](const Input& input, InputScanner&, Outcome& outcome) {
           outcome.error = input.mayBeFolder && input.path == folder ? EISDIR : 0;
           outcome.records = input.path.substr(scratch.dir.size() + 1);
         },
