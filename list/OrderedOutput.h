@@ -28,7 +28,8 @@ class RecordWriter {
   virtual bool report(const Input& input, const char* reason) = 0;
 };
 
-class OrderedOutput {
+// The padding is the point: what is read without the lock has a cache line of its own.
+class OrderedOutput {  // NOLINT(clang-analyzer-optin.performance.Padding)
  public:
   using Ticket = std::uint32_t;
   static constexpr Ticket atEnd = ~Ticket{0};

@@ -85,7 +85,8 @@ class TicketScanner {
 
 /// The workers, and the tickets handed to them in turn. With one job, no thread: each ticket is
 /// scanned as it is handed out.
-class Workers {
+// The padding is the point: the counters that threads share have cache lines of their own.
+class Workers {  // NOLINT(clang-analyzer-optin.performance.Padding)
  public:
   Workers(std::size_t jobs, std::size_t window, const ScanInput& scan, OrderedOutput& output)
       : jobs(jobs), scan(scan), output(output), own(scan, output), queue(window + 1) {
