@@ -57,7 +57,7 @@ std::string_view LineKeeper::line(std::uint64_t line) {
     endedLines = 1;
     std::size_t end = searched - 1;
     if (end > start && kept[end - 1] == '\r') --end;
-    return std::string_view(kept).substr(start, end - start);
+    return std::string_view{kept}.substr(start, end - start);
   }
   const std::uint64_t before = keptLine;
   const std::string_view text = lineOf(kept, line, start, keptLine);
