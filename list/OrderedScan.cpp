@@ -28,7 +28,6 @@
 #include <utility>
 #include <vector>
 
-#include "list/Definition.h"
 #include "list/InputScanner.h"
 #include "list/ThreadSignals.h"
 

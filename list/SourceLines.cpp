@@ -55,7 +55,7 @@ std::string_view LineKeeper::line(std::uint64_t line) {
     start = lastStart;
     keptLine = line;
     endedLines = 1;
-    std::size_t end = searched - 1;
+    std::size_t end = nextStart - 1;  // its line end
     if (end > start && kept[end - 1] == '\r') --end;
     return std::string_view{kept}.substr(start, end - start);
   }

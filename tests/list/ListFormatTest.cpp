@@ -200,10 +200,18 @@ TEST(ListFormat, TagPatternsLeaveOutTheCrOfACrLf) {
 TEST(ListFormat, TagPatternsAreTheWholeLinesAsWrittenFromAFileAPipeAndARedirection) {
   // The definition's line read to its end after its body has ended (past the tokenizer's block,
   // past a 0x1A that ends the text), with two definitions on one line and a lone CR at the end;
-  // and the lines let go of where megabytes name no definition.
+  // and the lines let go of where megabytes name no definition, but kept where a body that waits
+  // for its end, or a head with a preprocessor line in it, holds them.
   const std::string wide = "int wide(int a) { return a; }" + std::string(300000, ' ');
   std::string filler;
-  for (int i = 0; i < 100000; ++i) filler += "extern int variable_" + std::to_string(i) + ";\n";
+  std::string statements;  // as many lines in a body
+  std::string parameters;  // as many lines of one head
+  for (int i = 0; i < 100000; ++i) {
+    const std::string n = std::to_string(i);
+    filler += "extern int variable_" + n + ";\n";
+    statements += "  variable_" + n + " = 1;\n";
+    parameters += "    int parameter_" + n + ",\n";
+  }
   const struct {
     const char* what;
     std::string source;
@@ -221,6 +229,10 @@ TEST(ListFormat, TagPatternsAreTheWholeLinesAsWrittenFromAFileAPipeAndARedirecti
       {"megabytes of no definition", "int first(void) {\n}\n" + filler + "int last(void) {}\n",
        "first\tNAME\t/^int first(void) {$/;\"\tf\tline:1\tend:2\n"
        "last\tNAME\t/^int last(void) {}$/;\"\tf\tline:100003\tend:100003\n"},
+      {"megabytes in a body", "int big(void) {\n" + statements + "#define X 1\n}\n",
+       "big\tNAME\t/^int big(void) {$/;\"\tf\tline:1\tend:100003\n"},
+      {"megabytes in a head", "int wide(\n" + parameters + "#define X 1\n    int z) {}\n",
+       "wide\tNAME\t/^int wide($/;\"\tf\tline:1\tend:100003\n"},
   };
   const std::string header =
       "!_TAG_FILE_FORMAT\t2\t/extended format; --format=1 will not append ;\" to lines/\n"

@@ -28,16 +28,18 @@ TEST(SourceLines, KeptLinesAreThoseOfTheWholeTextAtEveryBlockSize) {
   text += "last, with no line end";
   const std::uint64_t lines = 41;
   for (const std::size_t block : {1, 3, 16, 100, 5000}) {
-    // Asked each line (step 1), every third (step 3), and with the lines before each let go of
-    // first, as the finder lets go of them where it holds nothing.
+    // Asked each line (step 1), every third (step 3); with the lines before each let go of
+    // first, as the finder lets go of them where it holds nothing; and with the bytes taken
+    // looked through past the line asked, so that the line whose end was found last is not it.
+    enum Way { plain, dropped, lookedAhead };
     for (const std::uint64_t step : {1, 3}) {
-      for (const bool drop : {false, true}) {
+      for (const Way way : {plain, dropped, lookedAhead}) {
         SCOPED_TRACE("block " + std::to_string(block) + ", step " + std::to_string(step) +
-                     (drop ? ", dropped" : ""));
+                     ", way " + std::to_string(way));
         LineKeeper keeper;
         std::size_t taken = 0;
         for (std::uint64_t line = 1; line <= lines; line += step) {
-          if (drop) keeper.dropBefore(line);
+          if (way == dropped) keeper.dropBefore(line);
           while (!keeper.whole(line)) {
             if (taken == text.size()) {
               keeper.end();
@@ -47,6 +49,7 @@ TEST(SourceLines, KeptLinesAreThoseOfTheWholeTextAtEveryBlockSize) {
             keeper.take(text.data() + taken, n);
             taken += n;
           }
+          if (way == lookedAhead) keeper.whole(line + 1);
           EXPECT_EQ(std::string(keeper.line(line)), wholeLine(text, line)) << "line " << line;
         }
       }
