@@ -17,6 +17,16 @@ OrderedOutput::OrderedOutput(RecordWriter& writer, std::size_t window)
     : writer(writer), window(window < 1 ? 1 : window), tickets(this->window + 1) {
   unused.reserve(tickets.size());
   for (std::size_t t = tickets.size(); t-- > 0;) unused.push_back(static_cast<Ticket>(t));
+  toExpand.reserve(tickets.size());
+}
+
+bool OrderedOutput::isFailure(const Node& node) {
+  return node.error != 0 || !node.reason.empty() || node.input.kind == Input::failure;
+}
+
+const char* OrderedOutput::reasonOf(const Node& node) {
+  if (node.error != 0) return std::strerror(node.error);
+  return node.reason.empty() ? node.input.message : node.reason.c_str();
 }
 
 bool OrderedOutput::roomFor(Ticket before) const {
@@ -51,9 +61,9 @@ OrderedOutput::Ticket OrderedOutput::take(Input input, Ticket before) {
   return takeOne(input, before);
 }
 
-void OrderedOutput::take(std::vector<Input>& inputs, Ticket before, std::vector<Ticket>& taken) {
+void OrderedOutput::take(Input* inputs, std::size_t count, Ticket before, Ticket* taken) {
   const std::lock_guard<std::mutex> lock(mutex);
-  for (Input& input : inputs) taken.push_back(takeOne(input, before));
+  for (std::size_t i = 0; i < count; ++i) taken[i] = takeOne(inputs[i], before);
 }
 
 OrderedOutput::Ticket OrderedOutput::takeOne(Input& input, Ticket before) {
@@ -153,8 +163,9 @@ void OrderedOutput::writeHead(std::unique_lock<std::mutex>& lock) {
     outgoing.clear();
     outgoing.swap(node.records);
     const bool finished = node.finished;
-    const bool failed = finished && (node.error != 0 || !node.reason.empty());
-    if ((!outgoing.empty() || failed) && !written(lock, outgoing, failed ? &node : nullptr)) break;
+    const bool reported = finished && isFailure(node);
+    if ((!outgoing.empty() || reported) && !written(lock, outgoing, reported ? &node : nullptr))
+      break;
     // Still the head: nothing is placed before a finished ticket, and only this thread moves
     // the head on.
     if (finished) release(t);
@@ -170,10 +181,7 @@ bool OrderedOutput::written(std::unique_lock<std::mutex>& lock, std::string& rec
   try {
     // A failure is reported even where its records could not be written.
     const bool wrote = records.empty() || writer.write(records);
-    ok = (failed == nullptr ||
-          writer.report(failed->input, failed->error != 0 ? std::strerror(failed->error)
-                                                          : failed->reason.c_str())) &&
-         wrote;
+    ok = (failed == nullptr || writer.report(failed->input, reasonOf(*failed))) && wrote;
   } catch (...) {
     raisedNow = std::current_exception();
   }

@@ -51,9 +51,9 @@ class OrderedOutput {  // NOLINT(clang-analyzer-optin.performance.Padding)
   bool waitForRoom(Ticket before = atEnd);
   /// A ticket for `input`, placed before `before`; there must be room (see hasRoom).
   Ticket take(Input input, Ticket before = atEnd);
-  /// Tickets for each of `inputs` in turn, into `taken`, as take() makes them: at once, so that
-  /// a walk that fills several has the lock once.
-  void take(std::vector<Input>& inputs, Ticket before, std::vector<Ticket>& taken);
+  /// Tickets for each of the `count` `inputs` in turn, into `taken`, as take() makes them: at
+  /// once, so that a walk that fills several has the lock once. Has no memory.
+  void take(Input* inputs, std::size_t count, Ticket before, Ticket* taken);
   /// The input of ticket `t`, which stays while it is not finished.
   const Input& input(Ticket t) const { return tickets[t].input; }
 
@@ -61,11 +61,13 @@ class OrderedOutput {  // NOLINT(clang-analyzer-optin.performance.Padding)
   /// the head) and leaves `records` empty.
   void append(Ticket t, std::string& records);
   /// Appends `records` to `t` and ends it, leaving `records` empty; it is reported failed after
-  /// its records where `error` (an errno) or `reason` says so. Memory for its records running out
-  /// here is such a failure.
+  /// its records where `error` (an errno) or `reason` says so, or where its input is a failure
+  /// of the walk (with the input's reason). Memory for its records running out here is such a
+  /// failure.
   void finish(Ticket t, std::string& records, int error = 0, std::string reason = std::string());
   /// Ends `t` as one that the walk replaces by the tickets it takes before it (a folder found
-  /// where a file was expected), to be finished once they are all taken. See nextToExpand.
+  /// where a file was expected), to be finished once they are all taken. See nextToExpand. Has
+  /// no memory.
   void expand(Ticket t);
   /// The ticket that an expand() left next to be replaced, if any, into `t`. One that the
   /// calling thread has not yet seen expanded may be left for its next call.
@@ -89,6 +91,9 @@ class OrderedOutput {  // NOLINT(clang-analyzer-optin.performance.Padding)
   };
 
   bool roomFor(Ticket before) const;
+  /// Whether finished ticket `node` is reported failed, and why.
+  static bool isFailure(const Node& node);
+  static const char* reasonOf(const Node& node);
   Ticket takeOne(Input& input, Ticket before);
   /// Writes out what the head holds, and each finished ticket as it comes to the head, unless
   /// another thread does it now (it sees the change before it stops).
@@ -110,9 +115,9 @@ class OrderedOutput {  // NOLINT(clang-analyzer-optin.performance.Padding)
   std::vector<Ticket> unused;
   Ticket head = atEnd;
   Ticket tail = atEnd;
-  std::vector<Ticket> toExpand;
-  std::string outgoing;  // the head's records on their way out, its memory kept
-  bool writing = false;  // a thread is writing the head out
+  std::vector<Ticket> toExpand;  // room for every ticket, so that expand() needs no memory
+  std::string outgoing;          // the head's records on their way out, its memory kept
+  bool writing = false;          // a thread is writing the head out
   bool callerWaits = false;
   Ticket callerBefore = atEnd;
   std::exception_ptr raised;  // by the writer

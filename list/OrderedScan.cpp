@@ -208,20 +208,26 @@ class Workers {  // NOLINT(clang-analyzer-optin.performance.Padding)
 
 /// The walk over the inputs in output order: the walker's, and the files of each folder found
 /// where a file was expected, which take their tickets before the folder's. The inputs are
-/// taken a few at a time where there is room, the next path's stat done without a lock.
+/// taken a few at a time where there is room, the next path's stat done without a lock. Memory
+/// running out here is the failure of an input (the walker's own, or the folder to expand),
+/// never of the run: the walk has no memory of its own but the walker of such a folder.
 void walk(PathWalker& walker, std::size_t atOnce, OrderedOutput& output, Workers& workers) {
   std::optional<PathWalker> folder;
   Ticket folderTicket = OrderedOutput::atEnd;
-  std::vector<Input> filled;
-  std::vector<Ticket> taken;
-  filled.reserve(atOnce);
-  taken.reserve(atOnce);
+  Input filled[fillAtOnce];
+  Ticket taken[fillAtOnce];
+  if (atOnce > fillAtOnce) atOnce = fillAtOnce;
   std::string none;
   std::size_t room = 0;  // what the output last gave, less what was taken since
   for (;;) {
     if (output.stopped()) return;
     if (!folder && output.nextToExpand(folderTicket)) {
-      folder.emplace(walker.folderWalker(output.input(folderTicket).path));
+      try {
+        folder.emplace(walker.folderWalker(output.input(folderTicket).path));
+      } catch (const std::bad_alloc&) {
+        output.finish(folderTicket, none, ENOMEM);
+        continue;
+      }
       room = 0;
     }
     const Ticket before = folder ? folderTicket : OrderedOutput::atEnd;
@@ -231,19 +237,17 @@ void walk(PathWalker& walker, std::size_t atOnce, OrderedOutput& output, Workers
       continue;  // woken for room, or for a ticket to expand
     }
     bool more = true;
-    filled.clear();
-    while (filled.size() < room && filled.size() < atOnce && more) {
-      Input input;
-      more = folder ? folder->next(input) : walker.next(input);
-      if (more) filled.push_back(std::move(input));
+    std::size_t count = 0;
+    while (count < room && count < atOnce && more) {
+      more = folder ? folder->next(filled[count]) : walker.next(filled[count]);
+      if (more) ++count;
     }
-    taken.clear();
-    output.take(filled, before, taken);
-    room -= taken.size();
-    for (const Ticket t : taken) {
-      const Input& input = output.input(t);
-      if (input.kind == Input::failure) {
-        output.finish(t, none, 0, input.message);
+    output.take(filled, count, before, taken);
+    room -= count;
+    for (std::size_t i = 0; i < count; ++i) {
+      const Ticket t = taken[i];
+      if (output.input(t).kind == Input::failure) {
+        output.finish(t, none, output.input(t).error);
       } else {
         workers.handOut(t);
       }

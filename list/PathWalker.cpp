@@ -1,5 +1,11 @@
 // The walk over folders, one folder's entries read and sorted at a time, so that memory grows
 // with the depth of the tree and the size of its folders, not with the number of files.
+//
+// Memory running out is caught where it happens and made the failure of what was being walked,
+// named by a path that is moved, not copied: the PATH or the entry being entered, or the folder
+// being listed, whose prefix holds its path (the rest of it is then not searched), or the list
+// of paths, whose name is given up with the rest of it. A failure's reason is an errno or a
+// lasting text, so that the failure itself needs no memory.
 #include "list/PathWalker.h"
 
 #include <dirent.h>
@@ -8,11 +14,44 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
 namespace funcscan {
 namespace list {
+namespace {
+
+void fileInput(Input& input, std::string& path, bool mayBeFolder = false) {
+  input.kind = Input::file;
+  input.path.swap(path);
+  input.error = 0;
+  input.message = "";
+  input.mayBeFolder = mayBeFolder;
+}
+
+void failureInput(Input& input, std::string& path, int error, const char* message = "") {
+  input.kind = Input::failure;
+  input.path.swap(path);
+  input.error = error;
+  input.message = message;
+  input.mayBeFolder = false;
+}
+
+/// Closes the folder it holds, however its listing ends.
+class OpenFolder {
+ public:
+  explicit OpenFolder(const char* path) : dir(opendir(path)) {}
+  ~OpenFolder() {
+    if (dir != nullptr) closedir(dir);
+  }
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+
+  DIR* const dir;
+};
+
+}  // namespace
 
 PathWalker::PathWalker(std::vector<std::string> paths, std::vector<std::string> extensions,
                        std::FILE* list, std::string listName, char separator)
@@ -24,11 +63,7 @@ PathWalker::PathWalker(std::vector<std::string> paths, std::vector<std::string> 
 
 PathWalker::PathWalker(std::vector<std::string> paths, std::vector<std::string> extensions)
     : paths(std::move(paths)), extensions(std::move(extensions)) {
-  if (this->paths.empty()) {
-    struct stat info {};
-    Input ignored;
-    if (stat(".", &info) != 0 || !enter(".", "", info, ignored)) this->paths.emplace_back(".");
-  }
+  walkHere = this->paths.empty();
 }
 
 PathWalker PathWalker::folderWalker(std::string path) const {
@@ -48,36 +83,66 @@ bool PathWalker::wanted(const std::string& name) const {
   return false;
 }
 
-bool PathWalker::enter(const std::string& path, std::string prefix, const struct stat& info,
-                       Input& input) {
+bool PathWalker::enter(std::string& path, const struct stat& info, Input& input) {
   for (const Folder& folder : open) {
     if (folder.device == info.st_dev && folder.inode == info.st_ino) {
-      input = Input{Input::failure, path, "a loop back to a folder above it, not searched again"};
+      failureInput(input, path, 0, "a loop back to a folder above it, not searched again");
       return false;
     }
   }
-  DIR* dir = opendir(path.c_str());
-  if (dir == nullptr) {
-    input = Input{Input::failure, path, std::strerror(errno)};
+  // The folder is listed in place at the end of `open`, which takes its path as the prefix of
+  // its entries: "" for the current folder, else the path with a "/" after it.
+  const std::size_t pathSize = path.size();
+  const bool here = path.empty();
+  try {
+    open.emplace_back();
+  } catch (const std::bad_alloc&) {
+    failureInput(input, path, ENOMEM);
     return false;
   }
-  Folder folder{std::move(prefix), {}, 0, info.st_dev, info.st_ino};
-  errno = 0;
-  // The walk runs on one thread, and readdir_r is deprecated: readdir on its own DIR is safe.
-  // cppcheck-suppress readdirCalled
-  while (const dirent* entry = readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-      folder.entries.push_back(Folder::Entry{entry->d_name, entry->d_type});
+  Folder& folder = open.back();
+  folder.prefix.swap(path);
+  folder.pathSize = pathSize;
+  folder.device = info.st_dev;
+  folder.inode = info.st_ino;
+  int error = 0;
+  {
+    const OpenFolder listing(here ? "." : folder.prefix.c_str());
+    if (listing.dir == nullptr) error = errno;
+    try {
+      if (!here && folder.prefix.back() != '/') folder.prefix += '/';
+      while (error == 0) {
+        errno = 0;
+        // The walk runs on one thread, and readdir_r is deprecated: readdir on its own DIR is
+        // safe.
+        // cppcheck-suppress readdirCalled
+        const dirent* entry = readdir(listing.dir);
+        if (entry == nullptr) {
+          error = errno;
+          break;
+        }
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+          folder.entries.push_back(Folder::Entry{entry->d_name, entry->d_type});
+      }
+    } catch (const std::bad_alloc&) {
+      error = ENOMEM;
+    }
   }
-  const int error = errno;
-  closedir(dir);
   if (error != 0) {
-    input = Input{Input::failure, path, std::strerror(error)};
+    leaveFolder(error, input);
     return false;
   }
   std::sort(folder.entries.begin(), folder.entries.end());
-  open.push_back(std::move(folder));
   return true;
+}
+
+void PathWalker::leaveFolder(int error, Input& input) {
+  Folder& folder = open.back();
+  std::string& path = folder.prefix;
+  path.resize(folder.pathSize);  // shorter: no memory is had
+  if (path.empty()) path = ".";  // the current folder; short enough to need no memory either
+  failureInput(input, path, error);
+  open.pop_back();
 }
 
 PathWalker::Listed PathWalker::nextListed(std::string& path, Input& input) {
@@ -87,7 +152,9 @@ PathWalker::Listed PathWalker::nextListed(std::string& path, Input& input) {
     const ssize_t got = getdelim(&text, &lineRoom, separator, list);
     line.reset(text);
     if (got < 0) {
-      if (std::ferror(list) != 0) listError = errno != 0 ? errno : EIO;
+      // Memory for a long line running out is an error of the list too, that getdelim tells by
+      // errno alone.
+      if (std::ferror(list) != 0 || std::feof(list) == 0) listError = errno != 0 ? errno : EIO;
       list = nullptr;
       return Listed::end;
     }
@@ -103,11 +170,19 @@ PathWalker::Listed PathWalker::nextListed(std::string& path, Input& input) {
       // Most likely a list of names separated by NUL, which the whole "line" holds.
       fault = "a file name cannot hold a NUL byte (NUL-separated names: --files0-from)";
     }
-    if (fault != nullptr) {
-      input = Input{Input::failure, listName + ":" + std::to_string(listedCount), fault};
+    try {
+      if (fault != nullptr) {
+        std::string name = listName + ":" + std::to_string(listedCount);
+        failureInput(input, name, 0, fault);
+        return Listed::failure;
+      }
+      path.assign(text, size);
+    } catch (const std::bad_alloc&) {
+      // The name of this path cannot be had: the list is reported, and read no further.
+      failureInput(input, listName, ENOMEM);
+      list = nullptr;
       return Listed::failure;
     }
-    path.assign(text, size);
     return Listed::path;
   }
 }
@@ -118,36 +193,46 @@ bool PathWalker::next(Input& input) {
       std::string path;
       bool listed = false;
       Listed fromList = Listed::end;
+      if (walkHere) {
+        walkHere = false;
+        struct stat info {};
+        if (stat(".", &info) != 0) {
+          path = ".";
+          failureInput(input, path, errno);
+          return true;
+        }
+        if (!enter(path, info, input)) return true;
+        continue;
+      }
       if (nextPath < paths.size()) {
-        path = std::move(paths[nextPath++]);
+        path.swap(paths[nextPath++]);
       } else if (list != nullptr && (fromList = nextListed(path, input)) != Listed::end) {
         if (fromList == Listed::failure) return true;
         listed = true;
       } else if (listError != 0) {
-        input = Input{Input::failure, listName, std::strerror(listError)};
+        failureInput(input, listName, listError);
         listError = 0;
         return true;
       } else {
         return false;
       }
       if (path == "-" && !listed) {
-        input = Input{Input::standardInput, "-", {}};
+        fileInput(input, path);
+        input.kind = Input::standardInput;
         return true;
       }
       // A PATH named as a source is most likely one (a file list): reading it tells a folder
       // (see Input::mayBeFolder), which spares the walk a stat per file.
       if (!lookAtEveryPath && wanted(path)) {
-        input = Input{Input::file, std::move(path), {}, true};
+        fileInput(input, path, true);
         return true;
       }
       struct stat info {};
       if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        input = Input{Input::file, std::move(path), {}};  // opening it tells what is wrong
+        fileInput(input, path);  // opening it tells what is wrong
         return true;
       }
-      std::string prefix = path;
-      if (prefix.back() != '/') prefix += '/';
-      if (!enter(path, std::move(prefix), info, input)) return true;
+      if (!enter(path, info, input)) return true;
       continue;
     }
     Folder& folder = open.back();
@@ -158,26 +243,41 @@ bool PathWalker::next(Input& input) {
     const Folder::Entry& entry = folder.entries[folder.nextEntry++];
     const bool source = wanted(entry.name);
     if (entry.type == DT_REG && !source) continue;
-    std::string path = folder.prefix + entry.name;
+    std::string path;
+    try {
+      // With room for the "/" of a folder's prefix.
+      path.reserve(folder.prefix.size() + entry.name.size() + 1);
+    } catch (const std::bad_alloc&) {
+      leaveFolder(ENOMEM, input);
+      return true;
+    }
+    path += folder.prefix;
+    path += entry.name;
     if (entry.type == DT_REG) {
-      input = Input{Input::file, std::move(path), {}};
+      fileInput(input, path);
       return true;
     }
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
+      const int error = errno;
       // A link that leads nowhere, or an entry gone since the folder was read: a source by its
-      // name is an input that cannot be read; anything else is passed over.
+      // name is an input that cannot be read; anything else is passed over. Any other reason
+      // (no search permission, a path too long, a loop of links) is reported: what it hides
+      // may be a folder.
+      if (error != ENOENT && error != ENOTDIR) {
+        failureInput(input, path, error);
+        return true;
+      }
       if (!source) continue;
-      input = Input{Input::file, std::move(path), {}};
+      fileInput(input, path);
       return true;
     }
     if (S_ISDIR(info.st_mode)) {
-      std::string prefix = path + "/";
-      if (!enter(path, std::move(prefix), info, input)) return true;
+      if (!enter(path, info, input)) return true;
       continue;
     }
     if (S_ISREG(info.st_mode) && source) {
-      input = Input{Input::file, std::move(path), {}};
+      fileInput(input, path);
       return true;
     }
   }

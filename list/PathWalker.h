@@ -2,6 +2,9 @@
 // replaced by the sources found in it, searched depth first with the entries of each folder in
 // byte order of their names. Symbolic links are followed; a folder that is already open on the
 // way down (a link to an ancestor, a loop of bind mounts) is reported and not entered again.
+// Whatever cannot be walked is an input that is a failure, never a silent gap: a folder that
+// cannot be opened, read or looked at, and memory running out, which is the failure of the
+// folder or name being walked (reported without memory of its own) while the walk goes on.
 #pragma once
 
 #include <sys/stat.h>
@@ -20,8 +23,11 @@ namespace list {
 
 struct Input {
   enum Kind { file, standardInput, failure } kind = file;
-  std::string path;     // what to open: the path as given, or found in a folder
-  std::string message;  // for a failure: the reason, to follow "funcscan-list: PATH: "
+  std::string path;  // what to open: the path as given, or found in a folder
+  /// For a failure, the reason to follow "funcscan-list: PATH: ": the errno that tells it, or
+  /// where that is 0, a text of the walk's own that lasts as long as the program.
+  int error = 0;
+  const char* message = "";
   /// A PATH taken for a file by its name, unlooked at: if reading it fails with EISDIR, it is a
   /// folder, to be searched in its place with folderWalker.
   bool mayBeFolder = false;
@@ -40,7 +46,7 @@ class PathWalker {
   PathWalker(std::vector<std::string> paths, std::vector<std::string> extensions, std::FILE* list,
              std::string listName, char separator);
 
-  /// The next input, in order; false after the last.
+  /// The next input, in order; false after the last. Raises nothing for memory running out.
   bool next(Input& input);
 
   /// A walk of the folder `path` alone, as if given as the only PATH, with these extensions.
@@ -48,7 +54,8 @@ class PathWalker {
 
  private:
   struct Folder {
-    std::string prefix;  // what goes before an entry's name: the folder's path and a "/"
+    std::string prefix;        // what goes before an entry's name: the folder's path and a "/"
+    std::size_t pathSize = 0;  // the length of the folder's path, the start of `prefix`
     struct Entry {
       std::string name;
       unsigned char type;  // the d_type of readdir: DT_REG spares a stat
@@ -60,9 +67,11 @@ class PathWalker {
     ino_t inode;
   };
 
-  /// Opens the folder `path` (with `info` from stat) and lists its entries, or gives the reason
-  /// why not in `input`; false in that case.
-  bool enter(const std::string& path, std::string prefix, const struct stat& info, Input& input);
+  /// Opens the folder whose path is `path` (with `info` from stat) and lists its entries, or
+  /// gives the reason why not in `input`, with the path moved there; false in that case.
+  bool enter(std::string& path, const struct stat& info, Input& input);
+  /// Ends the walk of the folder being listed, as a failure for `error` into `input`.
+  void leaveFolder(int error, Input& input);
   bool wanted(const std::string& name) const;
   enum class Listed { path, failure, end };
   /// The next path of the list into `path`, or a name that the list cannot hold as a failure
@@ -76,6 +85,7 @@ class PathWalker {
   std::vector<std::string> paths;
   std::size_t nextPath = 0;
   bool lookAtEveryPath = false;  // no PATH is taken for a file by its name
+  bool walkHere = false;         // the current folder is still to be walked, naming from it
   std::vector<std::string> extensions;
   std::vector<Folder> open;   // the folders from the PATH down to the one being listed
   std::FILE* list = nullptr;  // more paths, one before each separator; null once at its end
