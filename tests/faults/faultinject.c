@@ -2,7 +2,7 @@
  * to what it promises: LD_PRELOAD=libfaultinject.so with
  *
  *   FAULT_CALL   malloc (malloc, calloc, realloc), read, write or open (open, openat and their
- *                64-bit and checked forms)
+ *                64-bit and checked forms, and opendir, whose own open the C library makes inside)
  *   FAULT_MODE   null (allocations: no memory; every mode fails an allocation so), eintr, short
  *                (a read or write of half the bytes asked for), zero (a write that takes nothing;
  *                for a read, which would give the end of the file, it is short), eio, enospc,
@@ -25,6 +25,7 @@
  *
  * Built with _GNU_SOURCE (for RTLD_NEXT). The C library's own names (__libc_start_main and the
  * checked forms of read and open) are what it must define; each is marked for clang-tidy. */
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -69,6 +70,7 @@ static int (*nextOpenat)(int, const char*, int, ...);
 static int (*nextOpenat64)(int, const char*, int, ...);
 static int (*nextOpen2)(const char*, int);
 static int (*nextOpen64_2)(const char*, int);
+static DIR* (*nextOpendir)(const char*);
 static int (*nextStartMain)(int (*)(int, char**, char**), int, char**, void (*)(void),
                             void (*)(void), void (*)(void), void*);
 
@@ -103,6 +105,7 @@ static void resolve(void) {
   *(void**)&nextOpenat64 = dlsym(RTLD_NEXT, "openat64");
   *(void**)&nextOpen2 = dlsym(RTLD_NEXT, "__open_2");
   *(void**)&nextOpen64_2 = dlsym(RTLD_NEXT, "__open64_2");
+  *(void**)&nextOpendir = dlsym(RTLD_NEXT, "opendir");
   *(void**)&nextStartMain = dlsym(RTLD_NEXT, "__libc_start_main");
   *(void**)&nextFree = dlsym(RTLD_NEXT, "free");
   resolving = 0;
@@ -349,4 +352,13 @@ int __open64_2(const char* path, int flags) {
   resolve();
   if (shouldFail(KIND_OPEN, -1)) return failWithErrno();
   return nextOpen64_2(path, flags);
+}
+
+DIR* opendir(const char* path) {
+  resolve();
+  if (shouldFail(KIND_OPEN, -1)) {
+    failWithErrno();
+    return NULL;
+  }
+  return nextOpendir(path);
 }
