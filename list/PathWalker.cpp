@@ -111,7 +111,7 @@ bool PathWalker::enter(std::string& path, const struct stat& info, Input& input)
     if (listing.dir == nullptr) error = errno;
     try {
       if (!here && folder.prefix.back() != '/') folder.prefix += '/';
-      while (error == 0) {
+      while (error == 0 && listing.dir != nullptr) {
         errno = 0;
         // The walk runs on one thread, and readdir_r is deprecated: readdir on its own DIR is
         // safe.

@@ -22,11 +22,12 @@ namespace funcscan {
 namespace list {
 
 struct Input {
-  enum Kind { file, standardInput, failure } kind = file;
-  std::string path;  // what to open: the path as given, or found in a folder
+  enum Kind { file, standardInput, failure };
+  Kind kind = file;
   /// For a failure, the reason to follow "funcscan-list: PATH: ": the errno that tells it, or
-  /// where that is 0, a text of the walk's own that lasts as long as the program.
+  /// where that is 0, `message`, a text of the walk's own that lasts as long as the program.
   int error = 0;
+  std::string path;  // what to open: the path as given, or found in a folder
   const char* message = "";
   /// A PATH taken for a file by its name, unlooked at: if reading it fails with EISDIR, it is a
   /// folder, to be searched in its place with folderWalker.

@@ -8,6 +8,10 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
 echo "--- rights: the tests of label \"rights\", as $(id -un)"
+if ! [ -x build/tests/list/list_rights_tests ]; then
+  cmake -S . -B build -DFUNCSCAN_TESTS=ON > /dev/null
+  cmake --build build -j"$(nproc)" --target list_rights_tests > /dev/null
+fi
 ctest --test-dir build -V -L rights --no-tests=error 2>&1 | tee "$log"
 if [ "$(id -u)" -eq 0 ] && grep -q '\[  SKIPPED \]' "$log"; then
   echo "rights: a test of label \"rights\" was skipped although this runs as root" >&2

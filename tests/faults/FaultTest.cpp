@@ -35,7 +35,6 @@ using testing_support::makeCorpus;
 using testing_support::readFile;
 using testing_support::Result;
 using testing_support::RunOptions;
-using testing_support::runProgram;
 using testing_support::runWith;
 using testing_support::Scratch;
 using testing_support::startToFile;

@@ -122,6 +122,13 @@ TEST(ListWalk, FoldersPastPathMaxAreReportedAsTooLong) {
         << jobs;
     EXPECT_EQ(result.status, 2) << jobs;
   }
+  // Named as PATHs: a folder and a source past PATH_MAX, which their one look tells.
+  const std::string tooDeep = pathAt(lastFitting + 1);
+  const Result named = runList({tooDeep, tooDeep + "/f.c"}, scratch.dir);
+  EXPECT_EQ(named.out, "");
+  EXPECT_EQ(named.err, "funcscan-list: " + tooDeep + ": File name too long\nfuncscan-list: " +
+                           tooDeep + "/f.c: File name too long\n");
+  EXPECT_EQ(named.status, 2);
 }
 
 TEST(ListWalk, LinksThatLoopAreReportedWithTheSystemsReason) {
@@ -159,10 +166,12 @@ TEST(ListWalk, ARunShortOfDescriptorsNamesEachOpenThatFailedWithTheSystemsReason
     writeTree(scratch, files.back(), "int f" + std::to_string(i) + "(void) {\n}\n");
   }
   std::sort(files.begin(), files.end());
+  // The descriptors below the limit that this process may have left open to its children.
+  const std::string closeAbove2 = "exec 3>&- 4>&- 5>&-; ";
   int failures = 0;
   for (const char* limit : {"4", "5", "6"}) {
-    const Result result =
-        runUnderWatchdog("ulimit -n \"$1\" && exec \"$0\" -j4 t", {limit}, scratch.dir);
+    const Result result = runUnderWatchdog(closeAbove2 + "ulimit -n \"$1\" && exec \"$0\" -j4 t",
+                                           {limit}, scratch.dir);
     SCOPED_TRACE(std::string("ulimit -n ") + limit + "\n" + result.err);
     std::string expected;
     std::string::size_type at = 0;

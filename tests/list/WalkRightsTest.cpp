@@ -63,6 +63,8 @@ std::string whyNotAsNobody(std::string& setpriv, uid_t& uid, gid_t& gid) {
     if (access(path, X_OK) == 0) setpriv = path;
   }
   if (setpriv.empty()) return "setpriv (util-linux) is missing";
+  // The test runs on one thread: getpwnam's static entry is its own.
+  // cppcheck-suppress getpwnamCalled
   const passwd* nobody = getpwnam("nobody");
   if (nobody == nullptr) return "there is no user nobody";
   uid = nobody->pw_uid;
