@@ -157,6 +157,10 @@ TEST(ListWalk, ARunShortOfDescriptorsNamesEachOpenThatFailedWithTheSystemsReason
   // Four descriptors: standard input, output, error and one more, which the walk's folder and
   // four threads' files take in turn. What fails is a file or a folder, each named with
   // "Too many open files"; every other file is listed, in order.
+#ifdef FUNCSCAN_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime opens descriptors of its own (to look at memory), "
+                  "which the limit denies it";
+#endif
   Scratch scratch;
   std::vector<std::string> files;
   for (int i = 0; i < 60; ++i) {
