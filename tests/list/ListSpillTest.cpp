@@ -151,7 +151,7 @@ TEST(ListSpill, AClosedStandardErrorLeavesTheTagsFileWhole) {
       SCOPED_TRACE(tags->names[0] + " " + jobs);
       // Only the first message is tried: a failed write leaves std::cerr failed.
       std::vector<std::string> args = listing(*tags, {"--format=ctags", jobs});
-      args.push_back("missing.c");
+      args.emplace_back("missing.c");
       const Result result = runWithRedirections(args, folder.scratch.dir, "2>&-");
       EXPECT_TRUE(sameBytes(result.out, header + tags->lines));
       EXPECT_EQ(result.status, 2);
@@ -233,6 +233,7 @@ TEST(ListSpill, AClosedStandardInputFailsAsAnInputAndIsNoDataByDefault) {
        "funcscan-list: <stdin>: Bad file descriptor\n",
        2},
       {{"--format=ctags", "-"}, header, "funcscan-list: <stdin>: Bad file descriptor\n", 2},
+      {{"--files-from=-"}, "", "funcscan-list: -: Bad file descriptor\n", 2},
       {{}, "a.c:1:5: f int f(void)\n", "", 0},  // the current folder, as for a terminal
   };
   for (const auto& each : cases) {

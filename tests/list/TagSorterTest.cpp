@@ -152,7 +152,7 @@ std::vector<int> descriptorsIn(const std::string& folder) {
     const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
     if (length <= 0) continue;
     if (std::string(target, static_cast<std::size_t>(length)).rfind(folder + "/", 0) == 0)
-      found.push_back(std::atoi(name.c_str()));
+      found.push_back(static_cast<int>(std::strtol(name.c_str(), nullptr, 10)));
   }
   return found;
 }
