@@ -214,6 +214,7 @@ bool TagSorter::spill() {
 
 bool TagSorter::sort() {
   if (error != 0) return false;
+  readied = true;
   if (runs.empty()) {
     sorted = sortedTagLines(held);
     std::vector<std::string>().swap(held);
@@ -234,6 +235,7 @@ bool TagSorter::sort() {
 }
 
 bool TagSorter::writeTo(std::ostream& out, const std::function<void()>& linesWhole) {
+  if (!readied && !sort()) return false;
   if (error != 0) return false;
   // linesWhole is called at a line end after each 64 KB or so, and at the end.
   constexpr std::size_t block = 64 * 1024;

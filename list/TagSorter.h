@@ -39,11 +39,11 @@ class TagSorter {
   /// where memory ran out.
   bool sort();
 
-  /// After sort(): writes every line taken, sorted by their bytes (lines that compare equal in
-  /// the order they came), to `out`, calling `linesWhole` (where given) each time what is
-  /// written so far ends at a line end. False where a run could not be read back (see
-  /// failure()), after the lines before; raises std::bad_alloc where a line longer than a block
-  /// of the merge finds no memory.
+  /// After sort() (which it calls where not yet called): writes every line taken, sorted by their
+  /// bytes (lines that compare equal in the order they came), to `out`, calling `linesWhole` (where
+  /// given) each time what is written so far ends at a line end. False where a run could not be
+  /// read back (see failure()), after the lines before; raises std::bad_alloc where a line longer
+  /// than a block of the merge finds no memory.
   bool writeTo(std::ostream& out, const std::function<void()>& linesWhole = nullptr);
 
   /// The errno of the failure of the temporary space, or 0: a run that could not be made,
@@ -70,6 +70,7 @@ class TagSorter {
   std::vector<Run> runs;  // sorted, in the order they were made
   std::string sorted;     // with no run: every line, sorted by sort()
   std::unique_ptr<Merge> merge;
+  bool readied = false;  // sort() has run
   int error = 0;
 };
 
