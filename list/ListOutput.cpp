@@ -1,10 +1,14 @@
 // Each block of records is committed to the output buffer once written: whole records are what a
 // signal writes out. A message flushes the records before it, so that where both go to one
 // terminal they show in turn.
+// A tags file is written only once its lines are sorted or their runs ready to merge: where the
+// temporary space or memory fails before, standard output gets nothing, not even the header,
+// since a part of a sorted file would pass for all of it.
 #include "list/ListOutput.h"
 
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <utility>
 
 namespace funcscan {
@@ -17,11 +21,13 @@ const std::string& displayName(const Input& input) {
 
 bool ListOutput::write(std::string& records) {
   if (format == Format::ctags) {
-    tags.add(std::move(records));
-  } else {
-    out.write(records.data(), static_cast<std::streamsize>(records.size()));
-    output.commit();
+    // Memory that runs out here raises, to be the failure of the input alone (see RecordWriter).
+    const bool taken = tags.add(std::move(records));
+    records.clear();
+    return taken;
   }
+  out.write(records.data(), static_cast<std::streamsize>(records.size()));
+  output.commit();
   records.clear();
   return output.failure() == 0;
 }
@@ -30,17 +36,28 @@ bool ListOutput::report(const Input& input, const char* reason) {
   ++failures;
   out.flush();
   std::cerr << program << ": " << displayName(input) << ": " << reason << "\n";
-  return output.failure() == 0;
+  return output.failure() == 0 && tags.failure() == 0;
 }
 
 void ListOutput::finish() {
   if (format != Format::ctags || output.failure() != 0) return;
-  out << tagsHeader(FUNCSCAN_VERSION);
-  output.commit();
-  if (const int error = tags.writeTo(out, [this] { output.commit(); })) {
-    out.flush();
-    std::cerr << program << ": temporary file: " << std::strerror(error) << "\n";
+  try {
+    if (tags.sort()) {
+      out << tagsHeader(FUNCSCAN_VERSION);
+      output.commit();
+      tags.writeTo(out, [this] { output.commit(); });
+    }
+  } catch (const std::bad_alloc& error) {
     ++failures;
+    out.flush();
+    std::cerr << program << ": the tags file's sort: " << error.what() << "\n";
+    return;
+  }
+  if (tags.failure() != 0) {
+    ++failures;
+    out.flush();
+    std::cerr << program << ": the tags file's sorted runs in " << tags.folder() << ": "
+              << std::strerror(tags.failure()) << "\n";
   }
 }
 

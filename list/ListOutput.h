@@ -26,7 +26,8 @@ class ListOutput final : public RecordWriter {
 
   bool write(std::string& records) override;
   bool report(const Input& input, const char* reason) override;
-  /// After the last input: writes the tags file, for that format, with its header.
+  /// After the last input: writes the tags file, for that format, with its header; where it
+  /// cannot be sorted, nothing, and the reason to standard error.
   void finish();
   /// Whether every input was read and the tags file (if any) written whole.
   bool allRead() const { return failures == 0; }

@@ -80,16 +80,16 @@ OrderedOutput::Ticket OrderedOutput::takeOne(Input& input, Ticket before) {
 
 void OrderedOutput::append(Ticket t, std::string& records) {
   std::unique_lock<std::mutex> lock(mutex);
-  if (stop || records.empty()) {
+  if (stop || records.empty() || tickets[t].dropping) {
     records.clear();
   } else if (t == head && !writing) {
     // What the head held before is written out already: nobody writes, and only its owner
     // appends to it.
     writing = true;
-    written(lock, records, nullptr);
+    written(lock, t, records, false);
     writing = false;
-  } else {
-    hold(t, records);
+  } else if (!hold(t, records)) {
+    tickets[t].dropping = true;
   }
 }
 
@@ -117,7 +117,14 @@ void OrderedOutput::finish(Ticket t, std::string& records, int error, std::strin
     release(t);
     return;
   }
-  if (!hold(t, records) && error == 0 && reason.empty()) error = ENOMEM;
+  if (node.dropping) {
+    // Memory ran out for its records before: that is the failure it is reported for.
+    records.clear();
+    error = ENOMEM;
+    reason.clear();
+  } else if (!hold(t, records) && error == 0 && reason.empty()) {
+    error = ENOMEM;
+  }
   node.error = error;
   node.reason = std::move(reason);
   node.finished = true;
@@ -162,10 +169,10 @@ void OrderedOutput::writeHead(std::unique_lock<std::mutex>& lock) {
     if (node.records.empty() && !node.finished) break;
     outgoing.clear();
     outgoing.swap(node.records);
+    if (node.dropping) outgoing.clear();  // appended while the write that ran out of memory ran
     const bool finished = node.finished;
-    const bool reported = finished && isFailure(node);
-    if ((!outgoing.empty() || reported) && !written(lock, outgoing, reported ? &node : nullptr))
-      break;
+    const bool failed = finished && isFailure(node);
+    if ((!outgoing.empty() || failed) && !written(lock, t, outgoing, finished)) break;
     // Still the head: nothing is placed before a finished ticket, and only this thread moves
     // the head on.
     if (finished) release(t);
@@ -173,19 +180,35 @@ void OrderedOutput::writeHead(std::unique_lock<std::mutex>& lock) {
   writing = false;
 }
 
-bool OrderedOutput::written(std::unique_lock<std::mutex>& lock, std::string& records,
-                            const Node* failed) {
+bool OrderedOutput::written(std::unique_lock<std::mutex>& lock, Ticket t, std::string& records,
+                            bool finished) {
+  const Node& node = tickets[t];
   lock.unlock();
   bool ok = false;
+  bool memoryShort = false;
   std::exception_ptr raisedNow;
   try {
-    // A failure is reported even where its records could not be written.
-    const bool wrote = records.empty() || writer.write(records);
-    ok = (failed == nullptr || writer.report(failed->input, reasonOf(*failed))) && wrote;
+    bool wrote = true;
+    if (!records.empty()) {
+      try {
+        wrote = writer.write(records);
+      } catch (const std::bad_alloc&) {
+        records.clear();
+        memoryShort = true;
+      }
+    }
+    // A failure is reported even where its records could not be written. Its fields are read
+    // here once it is finished alone: nobody changes them then.
+    if (finished && (isFailure(node) || memoryShort)) {
+      const char* reason = isFailure(node) ? reasonOf(node) : std::strerror(ENOMEM);
+      wrote = writer.report(node.input, reason) && wrote;
+    }
+    ok = wrote;
   } catch (...) {
     raisedNow = std::current_exception();
   }
   lock.lock();
+  if (memoryShort && !finished) tickets[t].dropping = true;
   if (!ok) {
     if (raisedNow && !raised) raised = raisedNow;
     stop = true;
@@ -202,6 +225,7 @@ void OrderedOutput::release(Ticket t) {
   node.error = 0;
   node.reason.clear();
   node.finished = false;
+  node.dropping = false;
   unused.push_back(t);
   const std::size_t held = tickets.size() - unused.size();
   if (callerWaits &&

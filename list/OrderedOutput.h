@@ -23,6 +23,8 @@ class RecordWriter {
  public:
   virtual ~RecordWriter() = default;
   /// Writes out `records`, whole records, and leaves it empty; false once the output has failed.
+  /// Raises std::bad_alloc where memory for them runs out: their input is then reported failed
+  /// for it once finished, the rest of its records dropped, and the output goes on.
   virtual bool write(std::string& records) = 0;
   /// Reports that `input` failed for `reason`, after the records written of it; false as above.
   virtual bool report(const Input& input, const char* reason) = 0;
@@ -62,8 +64,8 @@ class OrderedOutput {  // NOLINT(clang-analyzer-optin.performance.Padding)
   void append(Ticket t, std::string& records);
   /// Appends `records` to `t` and ends it, leaving `records` empty; it is reported failed after
   /// its records where `error` (an errno) or `reason` says so, or where its input is a failure
-  /// of the walk (with the input's reason). Memory for its records running out here is such a
-  /// failure.
+  /// of the walk (with the input's reason). Memory for its records running out here, or before
+  /// as they were held or written, is such a failure (ENOMEM), and the first.
   void finish(Ticket t, std::string& records, int error = 0, std::string reason = std::string());
   /// Ends `t` as one that the walk replaces by the tickets it takes before it (a folder found
   /// where a file was expected), to be finished once they are all taken. See nextToExpand. Has
@@ -88,6 +90,7 @@ class OrderedOutput {  // NOLINT(clang-analyzer-optin.performance.Padding)
     Ticket previous = atEnd;
     Ticket next = atEnd;
     bool finished = false;
+    bool dropping = false;  // memory for its records ran out: the rest are dropped
   };
 
   bool roomFor(Ticket before) const;
@@ -98,12 +101,12 @@ class OrderedOutput {  // NOLINT(clang-analyzer-optin.performance.Padding)
   /// Writes out what the head holds, and each finished ticket as it comes to the head, unless
   /// another thread does it now (it sees the change before it stops).
   void writeHead(std::unique_lock<std::mutex>& lock);
-  /// Calls the writer without the lock, with the records and then the failure of `failed`
-  /// (where not null); false on a failure of the output or what the writer raised, which stop
-  /// all.
-  bool written(std::unique_lock<std::mutex>& lock, std::string& records, const Node* failed);
+  /// Calls the writer without the lock, with the records of `t` and then, where it is
+  /// `finished` and failed, its failure; false on a failure of the output or what the writer
+  /// raised (but std::bad_alloc from a write, a failure of `t` alone), which stop all.
+  bool written(std::unique_lock<std::mutex>& lock, Ticket t, std::string& records, bool finished);
   /// Puts `records` after those that ticket `t` holds and leaves it empty; false where memory ran
-  /// out (the records are dropped).
+  /// out (the records are dropped, and the caller marks `t` so).
   bool hold(Ticket t, std::string& records);
   void release(Ticket t);
 

@@ -1,10 +1,18 @@
 // A merge sort with runs in temporary files: each run is sorted stably, and the merge takes the
 // earliest run's line among equal ones, so the output is that of one stable sort of all lines.
+// The runs are unlinked at once, closed on exec and held above descriptor 2, so that they
+// outlive no run of the program and take no standard stream's place; every write and read of
+// them is checked, and the merge knows how many bytes each run holds.
 #include "list/TagSorter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -14,61 +22,221 @@ namespace funcscan {
 namespace list {
 namespace {
 
-/// Reads the lines of a run back, one at a time.
+/// `fd`, or a descriptor of 3 or more in its place (closed on exec), with `fd` closed: -1 with
+/// errno where none can be had.
+int aboveStandardStreams(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int reason = errno;
+  close(fd);
+  errno = reason;
+  return moved;
+}
+
+/// A new temporary file in `folder`, read-write, with no name, closed on exec; -1 with errno
+/// where it cannot be made.
+int openRunFile(const std::string& folder) {
+#ifdef O_TMPFILE
+  const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return aboveStandardStreams(fd);
+  // Only a kernel or a file system without unnamed files is worth the try of a named one.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+#endif
+  std::string path = folder + "/funcscan-list-XXXXXX";
+  const int named = mkostemp(path.data(), O_CLOEXEC);
+  if (named < 0) return -1;
+  if (unlink(path.c_str()) != 0) {
+    const int reason = errno;
+    close(named);
+    errno = reason;
+    return -1;
+  }
+  return aboveStandardStreams(named);
+}
+
+/// Writes all `size` bytes at `data` to `fd`; gives 0 or the errno of the failure.
+int writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t wrote = ::write(fd, data, size);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (wrote == 0) return ENOSPC;  // a file that takes nothing takes nothing more on a retry
+    data += wrote;
+    size -= static_cast<std::size_t>(wrote);
+  }
+  return 0;
+}
+
+/// The reading back of one run, a block at a time: each line is a view into the block, but one
+/// longer than the block, which is put together apart.
 class RunReader {
  public:
-  explicit RunReader(std::FILE* file) : file(file) { advance(); }
+  RunReader(int fd, std::uint64_t size, std::size_t block)
+      : fd(fd), left(size), capacity(block), buffer(new char[block]) {}
+
+  /// Reads from the start of the run and takes its first line; false with errno where a read
+  /// failed.
+  bool start() {
+    if (lseek(fd, 0, SEEK_SET) != 0) return false;
+    return advance();
+  }
   bool done() const { return ended; }
-  const std::string& line() const { return current; }
-  void advance() {
-    current.clear();
-    int c;
-    while ((c = std::getc(file)) != EOF) {
-      current += static_cast<char>(c);
-      if (c == '\n') return;
+  /// The current line, with its '\n'; valid until the next advance.
+  std::string_view line() const { return current; }
+
+  /// Takes the next line; false with errno where a read failed or the run ended short of what
+  /// was written to it.
+  bool advance() {
+    longLine.clear();
+    for (;;) {
+      const char* from = buffer.get() + begin;
+      if (const void* lf = std::memchr(from, '\n', end - begin)) {
+        const auto length = static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1;
+        begin += length;
+        if (longLine.empty()) {
+          current = std::string_view(from, length);
+        } else {
+          longLine.append(from, length);
+          current = longLine;
+        }
+        return true;
+      }
+      if (left == 0) {
+        if (begin != end || !longLine.empty()) {
+          errno = EIO;  // a line without its end: not what was written
+          return false;
+        }
+        ended = true;
+        current = {};
+        return true;
+      }
+      if (begin == 0 && end == capacity) {
+        longLine.append(buffer.get(), end);
+        end = 0;
+      } else {
+        std::memmove(buffer.get(), from, end - begin);
+        end -= begin;
+        begin = 0;
+      }
+      if (!fill()) return false;
     }
-    ended = current.empty();
   }
 
  private:
-  std::FILE* file;
-  std::string current;
+  bool fill() {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(capacity - end, left));
+    ssize_t got;
+    do {
+      got = ::read(fd, buffer.get() + end, wanted);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+      if (got == 0) errno = EIO;  // shorter than what was written to it
+      return false;
+    }
+    end += static_cast<std::size_t>(got);
+    left -= static_cast<std::uint64_t>(got);
+    return true;
+  }
+
+  int fd;
+  std::uint64_t left;  // bytes of the run not yet read
+  std::size_t capacity;
+  std::unique_ptr<char[]> buffer;
+  std::size_t begin = 0;  // the first byte of the block not yet taken
+  std::size_t end = 0;    // the end of what the block holds
+  std::string longLine;
+  std::string_view current;
   bool ended = false;
 };
 
+/// The block of each run's reader: 64 KB, less where there are so many runs that their blocks
+/// would pass 8 MB, down to 4 KB.
+std::size_t mergeBlock(std::size_t runs) {
+  constexpr std::size_t most = 64 * 1024;
+  constexpr std::size_t least = 4 * 1024;
+  constexpr std::size_t budget = 8 << 20;
+  return std::clamp(budget / std::max<std::size_t>(runs, 1), least, most);
+}
+
 }  // namespace
 
+struct TagSorter::Merge {
+  std::vector<RunReader> readers;
+};
+
+std::string TagSorter::temporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+TagSorter::TagSorter(std::size_t limit, std::string folder)
+    : limit(limit), runFolder(std::move(folder)) {}
+
 TagSorter::~TagSorter() {
-  for (std::FILE* run : runs) std::fclose(run);
+  for (const Run& run : runs) close(run.fd);
 }
 
-void TagSorter::add(std::string lines) {
-  heldBytes += lines.size();
+bool TagSorter::add(std::string lines) {
+  if (error != 0) return false;
   held.push_back(std::move(lines));
-  if (heldBytes >= limit) spill();
+  heldBytes += held.back().size();
+  if (heldBytes < limit) return true;
+  try {
+    return spill();
+  } catch (const std::bad_alloc&) {
+    heldBytes -= held.back().size();
+    held.pop_back();
+    throw;
+  }
 }
 
-void TagSorter::spill() {
-  std::FILE* run = std::tmpfile();
-  if (run == nullptr) {
+bool TagSorter::spill() {
+  runs.reserve(runs.size() + 1);
+  const std::string lines = sortedTagLines(held);
+  const int fd = openRunFile(runFolder);
+  if (fd < 0) {
     error = errno;
-    limit = static_cast<std::size_t>(-1);  // no file to be had: all is held
-    return;
+    return false;
   }
-  const std::string sorted = sortedTagLines(held);
-  if (std::fwrite(sorted.data(), 1, sorted.size(), run) != sorted.size() || std::fflush(run) != 0) {
-    error = errno;
-    std::fclose(run);
-    limit = static_cast<std::size_t>(-1);
-    return;
+  runs.push_back({fd, 0});
+  if (const int failed = writeAll(fd, lines.data(), lines.size())) {
+    error = failed;
+    return false;
   }
-  std::rewind(run);
-  runs.push_back(run);
+  runs.back().size = lines.size();
   held.clear();
   heldBytes = 0;
+  return true;
 }
 
-int TagSorter::writeTo(std::ostream& out, const std::function<void()>& linesWhole) {
+bool TagSorter::sort() {
+  if (error != 0) return false;
+  readied = true;
+  if (runs.empty()) {
+    sorted = sortedTagLines(held);
+    std::vector<std::string>().swap(held);
+    return true;
+  }
+  if (!held.empty() && !spill()) return false;
+  merge = std::make_unique<Merge>();
+  merge->readers.reserve(runs.size());
+  const std::size_t block = mergeBlock(runs.size());
+  for (const Run& run : runs) {
+    merge->readers.emplace_back(run.fd, run.size, block);
+    if (!merge->readers.back().start()) {
+      error = errno;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TagSorter::writeTo(std::ostream& out, const std::function<void()>& linesWhole) {
+  if (!readied && !sort()) return false;
+  if (error != 0) return false;
   // linesWhole is called at a line end after each 64 KB or so, and at the end.
   constexpr std::size_t block = 64 * 1024;
   std::size_t sinceTold = 0;
@@ -79,8 +247,7 @@ int TagSorter::writeTo(std::ostream& out, const std::function<void()>& linesWhol
       sinceTold = 0;
     }
   };
-  if (runs.empty()) {
-    const std::string sorted = sortedTagLines(held);
+  if (!merge) {
     std::string_view rest = sorted;
     while (!rest.empty()) {
       const std::size_t lf = rest.find('\n', std::min(block, rest.size()) - 1);
@@ -90,21 +257,9 @@ int TagSorter::writeTo(std::ostream& out, const std::function<void()>& linesWhol
       rest.remove_prefix(length);
     }
     if (linesWhole) linesWhole();
-    return error;
+    return true;
   }
-  if (!held.empty()) spill();
-  if (!held.empty()) {
-    // The last run could not be written: merge it from memory as one more reader would.
-    std::FILE* run = std::tmpfile();
-    if (run == nullptr) return errno;
-    const std::string sorted = sortedTagLines(held);
-    std::fwrite(sorted.data(), 1, sorted.size(), run);
-    std::rewind(run);
-    runs.push_back(run);
-  }
-  std::vector<RunReader> readers;
-  readers.reserve(runs.size());
-  for (std::FILE* run : runs) readers.emplace_back(run);
+  std::vector<RunReader>& readers = merge->readers;
   for (;;) {
     std::size_t best = readers.size();
     for (std::size_t i = 0; i < readers.size(); ++i) {
@@ -112,15 +267,16 @@ int TagSorter::writeTo(std::ostream& out, const std::function<void()>& linesWhol
       if (best == readers.size() || readers[i].line() < readers[best].line()) best = i;
     }
     if (best == readers.size()) break;
-    out << readers[best].line();
-    wrote(readers[best].line().size());
-    readers[best].advance();
+    const std::string_view line = readers[best].line();
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    wrote(line.size());
+    if (!readers[best].advance()) {
+      error = errno;
+      return false;
+    }
   }
   if (linesWhole) linesWhole();
-  for (std::FILE* run : runs) {
-    if (std::ferror(run)) error = EIO;
-  }
-  return error;
+  return true;
 }
 
 }  // namespace list

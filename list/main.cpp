@@ -20,6 +20,7 @@
 #include "output/MemoryReserve.h"
 #include "output/OutputBuffer.h"
 #include "output/SignalExit.h"
+#include "output/StandardDescriptors.h"
 
 namespace {
 
@@ -78,6 +79,11 @@ int run(int argc, char** argv, std::ostream& out, OutputBuffer& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all: no input or temporary file may take the place of a closed standard stream.
+  if (const int error = openClosedStandardDescriptors()) {
+    std::cerr << program << ": /dev/null: " << std::strerror(error) << "\n";
+    return 2;
+  }
   const MemoryReserve reserve;
   OutputBuffer output(STDOUT_FILENO, 1 << 20);
   SignalExit signals(output);
@@ -86,7 +92,7 @@ int main(int argc, char** argv) {
   try {
     status = run(argc, argv, out, output);
   } catch (const std::exception& error) {
-    // Memory ran out outside the scan of any one file (sorting the tags, taking records in):
+    // Memory ran out outside the scan of any one file and the tags file's sort (the walk):
     // the records written stay whole, and the run says it failed.
     out.flush();
     std::cerr << program << ": " << error.what() << "\n";

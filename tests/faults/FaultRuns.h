@@ -20,6 +20,7 @@ struct Fault {
   unsigned long times = 1;  // how many from there
   double rate = -1;         // instead of `at`: the chance of each call to fail
   unsigned long seed = 0;
+  bool anyDescriptor = false;  // writes: counted on every descriptor, not standard output's alone
 
   std::string describe() const {
     std::ostringstream text;
@@ -60,7 +61,7 @@ inline std::vector<std::string> environmentFor(const Fault& fault, const std::st
     environment.push_back("FAULT_SEED=" + std::to_string(fault.seed));
   }
   // Writes count on standard output alone: the line on standard error is part of the promise.
-  if (fault.call == "write") environment.emplace_back("FAULT_FD=1");
+  if (fault.call == "write" && !fault.anyDescriptor) environment.emplace_back("FAULT_FD=1");
   return environment;
 }
 
@@ -68,7 +69,9 @@ inline FaultRun runWith(const std::vector<std::string>& args, const Fault& fault
                         RunOptions options = {}, const std::string& program = FUNCSCAN_EXE) {
   Scratch scratch;
   const std::string report = scratch.dir + "/counts";
-  options.environment = environmentFor(fault, report);
+  std::vector<std::string> environment = environmentFor(fault, report);
+  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+  options.environment = environment;
   FaultRun run;
   run.result = runProgram(program, args, options);
   std::istringstream counts(readFile(report));

@@ -3,12 +3,15 @@
 // opens refused. Each run is held to what the program promises: an interruption or a short
 // transfer changes nothing; a failed read or allocation gives a report for that file alone, the
 // other files' output intact and status 2; a failed write gives one line on standard error,
-// status 2 and a prefix of the right output; never a death by a signal.
+// status 2 and a prefix of the right output; never a death by a signal. funcscan-list's tags
+// file the same, and its runs in the temporary space: a failed write or open of a run gives
+// nothing on standard output, a failed read a prefix, each with the reason and status 2.
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -19,6 +22,7 @@
 #include "FaultRuns.h"
 #include "Outputs.h"
 #include "Processes.h"
+#include "tests/support/SpillingTags.h"
 
 namespace funcscan {
 namespace {
@@ -152,6 +156,135 @@ TEST(FaultInjection, ListerWritesWholeRecordsWhateverAllocationFails) {
         from = found + line.size() + 1;
       }
       EXPECT_TRUE(result.out.empty() || result.out.back() == '\n') << result.out;
+    }
+  }
+}
+
+/// The lines of `text`, each with its '\n'.
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    lines.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
+/// What differs between `out`, a tags file whose run wrote `err`, and `full`, the whole one, or
+/// "": the files that `err` names may miss lines, every other line is there, in order; where
+/// the run failed as a whole (a message naming no file, or the sort's own), nothing at all.
+std::string tagsDifference(const std::string& out, const std::string& err,
+                           const std::string& full) {
+  const std::string prefix = "funcscan-list: ";
+  std::vector<std::string> reported;
+  bool wholeRunFailed = false;
+  for (const std::string& line : linesOf(err)) {
+    if (line.rfind(prefix, 0) != 0) return "a message without the program's name: " + line;
+    const std::size_t colon = line.find(": ", prefix.size());
+    const std::string subject =
+        colon == std::string::npos ? "" : line.substr(prefix.size(), colon - prefix.size());
+    if (subject.empty() || subject.rfind("the tags file's", 0) == 0) {
+      wholeRunFailed = true;
+    } else {
+      reported.push_back(subject);
+    }
+  }
+  if (wholeRunFailed) return out.empty() ? "" : "a failed run with a tags file: " + err;
+  const std::vector<std::string> got = linesOf(out);
+  std::size_t next = 0;
+  for (const std::string& line : linesOf(full)) {
+    if (next < got.size() && got[next] == line) {
+      ++next;
+      continue;
+    }
+    const std::size_t tab = line.find('\t');
+    const std::string file = line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
+    if (line[0] == '!' || std::find(reported.begin(), reported.end(), file) == reported.end())
+      return "a line missing: " + line;
+  }
+  return next == got.size() ? "" : "a line that the whole file has not there: " + got[next];
+}
+
+TEST(FaultInjection, ListersTagsFileWhateverAllocationFails) {
+  // Every allocation failed in turn, once and from there on: the tags file is whole but for the
+  // files reported, or the run failed as a whole and standard output has nothing.
+  const Corpus& corpus = smallCorpus();
+  std::vector<std::string> args = {"-j1", "--format=ctags"};
+  args.insert(args.end(), corpus.files.begin(), corpus.files.end());
+  const FaultRun full = runWith(args, {}, {}, listExe);
+  ASSERT_EQ(full.result.status, 0);
+  ASSERT_GT(full.result.out.size(), 1000u);
+  for (unsigned long at = 1; at <= full.counts.malloc; ++at) {
+    for (unsigned long times : {1ul, allCalls}) {
+      const Fault fault{"malloc", "null", at, times};
+      SCOPED_TRACE(fault.describe());
+      const Result result = runWith(args, fault, {}, listExe).result;
+      EXPECT_EQ(result.signal, 0);
+      EXPECT_EQ(result.status, result.err.empty() ? 0 : 2) << result.err;
+      EXPECT_EQ(tagsDifference(result.out, result.err, full.result.out), "");
+    }
+  }
+}
+
+TEST(FaultInjection, ListersTagsRunsUnderFailedWritesOpensAndReads) {
+  // big.c by four names: one run while the last name is read (write 1, open 5 of 6), the last
+  // one when the walk ends (write 2, open 6), then standard output; the reads of the runs come
+  // last.
+  Scratch scratch;
+  const testing_support::SpillingTags tags =
+      testing_support::spillingTags(40000, {"big.c", "./big.c", "././big.c", "./././big.c"});
+  scratch.write("big.c", tags.source);
+  const std::string runs = scratch.dir + "/runs";
+  ASSERT_EQ(mkdir(runs.c_str(), 0700), 0);
+  std::vector<std::string> args = {"-j1", "--format=ctags"};
+  args.insert(args.end(), tags.names.begin(), tags.names.end());
+  RunOptions options;
+  options.workingDirectory = scratch.dir;
+  options.environment = {"TMPDIR=" + runs};
+  const FaultRun full = runWith(args, {}, options, listExe);
+  ASSERT_EQ(full.result.status, 0);
+  ASSERT_EQ(full.counts.open, 6u);
+  const std::string& whole = full.result.out;
+  const std::string failed = "funcscan-list: the tags file's sorted runs in " + runs + ": ";
+  const struct {
+    Fault fault;
+    const char* reason;  // nullptr: no failure
+    bool prefix;         // the merge had begun writing
+  } cases[] = {
+      {{"write", "enospc", 1, 1, -1, 0, true}, "No space left on device", false},
+      {{"write", "eio", 2, 1, -1, 0, true}, "Input/output error", false},
+      {{"write", "zero", 1, 1, -1, 0, true}, "No space left on device", false},
+      {{"write", "short", 1, allCalls, -1, 0, true}, nullptr, false},
+      {{"write", "eintr", 0, 1, 0.5, 3, true}, nullptr, false},
+      {{"open", "emfile", 5}, "Too many open files", false},
+      {{"open", "eacces", 6}, "Permission denied", false},
+      // The last reads are of the runs, in blocks of 64 KB: 160 of them.
+      {{"read", "eio", full.counts.read - 10}, "Input/output error", true},
+      {{"read", "eio", full.counts.read}, "Input/output error", true},
+      {{"read", "short", 1, allCalls}, nullptr, false},
+      {{"read", "eintr", 0, 1, 0.5, 4}, nullptr, false},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.fault.describe());
+    const FaultRun run = runWith(args, each.fault, options, listExe);
+    EXPECT_EQ(run.result.signal, 0);
+    EXPECT_GE(run.counts.faults, 1u);
+    if (each.reason == nullptr) {
+      EXPECT_TRUE(run.result.out == whole) << firstDifference(run.result.out, whole);
+      EXPECT_EQ(run.result.err, "");
+      EXPECT_EQ(run.result.status, 0);
+      continue;
+    }
+    EXPECT_EQ(run.result.err, failed + each.reason + "\n");
+    EXPECT_EQ(run.result.status, 2);
+    if (each.prefix) {
+      const std::string& out = run.result.out;
+      EXPECT_TRUE(out.size() < whole.size() && whole.compare(0, out.size(), out) == 0 &&
+                  out.back() == '\n')
+          << firstDifference(out, whole.substr(0, out.size()));
+    } else {
+      EXPECT_TRUE(run.result.out.empty()) << run.result.out.size() << " bytes written";
     }
   }
 }

@@ -129,6 +129,12 @@ std::string brokenPromise(const FaultRun& run, const std::string& format,
   for (const std::string& line : linesOf(result.err)) {
     if (endedWhole || line.compare(0, prefix.size(), prefix) != 0) return "stray report: " + line;
     const std::string rest = line.substr(prefix.size());
+    // Memory that runs out for the tags file's sort itself ends the run with nothing written.
+    if (format == "ctags" && rest == "the tags file's sort: std::bad_alloc") {
+      if (!result.out.empty()) return "a tags file written after its sort failed";
+      endedWhole = true;
+      continue;
+    }
     const std::size_t colon = rest.rfind(": ");
     if (colon == std::string::npos) {
       endedWhole = true;

@@ -1,11 +1,13 @@
 // The ordered output on its own, on one thread: tickets finished out of order are written in the
 // order they were taken, the head streams its records as they come while the others hold theirs,
 // a failure is reported after its records, a folder's tickets go in place of the one that stood
-// for it, the window bounds the tickets held, and a failed output stops all.
+// for it, the window bounds the tickets held, a failed output stops all, and memory that runs out
+// in the writer fails that input alone.
 #include "list/OrderedOutput.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,12 +18,16 @@ namespace {
 
 using Ticket = OrderedOutput::Ticket;
 
-/// Notes each write and report as a line; fails the writes from `failAt` (1-based) on.
+/// Notes each write and report as a line; fails the writes from `failAt` (1-based) on, raises at
+/// write `raiseAt`, and finds no memory at the writes of `memoryShortAt`.
 class Log final : public RecordWriter {
  public:
   bool write(std::string& records) override {
     ++writes;
     if (raiseAt == writes) throw std::runtime_error("raised");
+    for (int at : memoryShortAt) {
+      if (at == writes) throw std::bad_alloc();
+    }
     lines.push_back(records);
     records.clear();
     return failAt == 0 || writes < failAt;
@@ -35,6 +41,7 @@ class Log final : public RecordWriter {
   int writes = 0;
   int failAt = 0;
   int raiseAt = 0;
+  std::vector<int> memoryShortAt;
 };
 
 Input named(const std::string& path) {
@@ -183,6 +190,35 @@ TEST(OrderedOutput, WhatTheWriterRaisesStopsAllAndIsRaisedAgain) {
   end(output, a, "a1\n");
   EXPECT_TRUE(output.stopped());
   EXPECT_THROW(output.waitUntilWritten(), std::runtime_error);
+}
+
+TEST(OrderedOutput, MemoryShortInTheWriterFailsThatInputAloneAfterTheRecordsBefore) {
+  // Writes 2 (a's second block, as the head) and 3 (b's held records, finished) find no memory:
+  // a keeps a1 and drops what follows, b is reported after nothing, c goes on.
+  Log log;
+  log.memoryShortAt = {2, 3};
+  OrderedOutput output(log, 8);
+  const Ticket a = output.take(named("a"));
+  const Ticket b = output.take(named("b"));
+  const Ticket c = output.take(named("c"));
+  const Ticket d = output.take(named("d"));
+  put(output, a, "a1\n");
+  put(output, b, "b1\n");
+  put(output, a, "a2\n");
+  put(output, a, "a3\n");  // dropped
+  end(output, c, "c1\n", 5);
+  end(output, b, "b2\n");
+  end(output, d, "d1\n");
+  EXPECT_EQ(log.lines, Lines{"a1\n"});
+  end(output, a, "a4\n", 0, "a later failure");
+  EXPECT_FALSE(output.stopped());
+  EXPECT_EQ(log.lines, (Lines{"a1\n", "a: Cannot allocate memory", "b: Cannot allocate memory",
+                              "c1\n", "c: Input/output error", "d1\n"}));
+  EXPECT_TRUE(output.waitUntilWritten());
+  // The ticket that a dropped one leaves is taken again with nothing of the failure.
+  const Ticket e = output.take(named("e"));
+  end(output, e, "e1\n");
+  EXPECT_EQ(log.lines.back(), "e1\n");
 }
 
 }  // namespace
