@@ -16,7 +16,7 @@ using testing_support::runList;
 using testing_support::runProgram;
 using testing_support::Scratch;
 
-TEST(ListHostile, DeepNestingAndHugeLinesAreListedWhole) {
+TEST(ListHostile, DeepNestingAndHugeLinesAreListed) {
   Scratch scratch;
   const std::string deep = "int deep(void) {\n" + std::string(60000, '{') +
                            std::string(60000, '}') + "\n}\nint after() {}\n";
@@ -31,7 +31,9 @@ TEST(ListHostile, DeepNestingAndHugeLinesAreListedWhole) {
             "\"scope\":\"\",\"scope_kind\":\"\",\"head\":\"int deep(void)\"}\n");
   EXPECT_NE(result.out.find("\"line\":4,\"column\":5,\"end_line\":4,\"name\":\"after\""),
             std::string::npos);
-  const std::string wideHead = "\"head\":\"int wide(" + params + "int z)\"}\n";
+  // A head longer than a record holds (64 KiB) is listed by its first bytes, marked as cut.
+  const std::string wideHead =
+      "\"head\":\"" + ("int wide(" + params).substr(0, 65536) + "\",\"head_cut\":true}\n";
   EXPECT_EQ(result.out.size() - result.out.rfind(wideHead), wideHead.size());
 }
 
