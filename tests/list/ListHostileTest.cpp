@@ -1,7 +1,6 @@
 // funcscan-list on inputs that break scanners: deep nesting, a megabyte-long line, a binary,
 // comments and literals that never close, heads cut at the bound of a record, and standard input
-// from a pipe. Each is listed to
-// its end with status 0.
+// from a pipe. Each is listed to its end with status 0.
 #include <gtest/gtest.h>
 
 #include <string>
