@@ -35,7 +35,7 @@ struct Definition {
   bool headCut = false;  // `head` is the first bytes of a longer head (see longestHead)
 };
 
-/// The longest head that a record holds whole, in bytes: four times the longest head of a
+/// The longest head that a record holds whole, in bytes: nearly five times the longest head of a
 /// definition in the kernel, /usr/include and Boost (13,236 bytes, in Boost.Phoenix). A longer
 /// head is cut to its first bytes, at most this many, on a UTF-8 boundary, and marked (headCut).
 /// So is a head that holds a token cut at longestToken, whatever its length.
