@@ -68,7 +68,8 @@ struct TokenizerOptions {
   /// by its prefix and quote) is handed out as its first bytes only, and the rest of it is read and
   /// passed over without being held: a reader that needs no long token whole reads any input in
   /// memory bounded by this. Every token keeps its position and offset, and the tokens after it are
-  /// those without the cut; a reader tells a cut token by its length, this many bytes.
+  /// those without the cut; a reader tells a cut token by its length, this many bytes. (What a
+  /// reader finds ahead in the text itself, by TokenizerAccess::readAhead, it finds uncut.)
   std::size_t cutTokensAt = 0;
   /// The least cut: a token that a window settles (64 bytes at most) is never cut.
   static constexpr std::size_t minimumCut = 64;
