@@ -1,7 +1,9 @@
 // Fuzz target: the Tokenizer over a string source. Every input is read with comments returned and
 // dropped, and with block sizes from 1 byte up to the default, through both nextToken and
 // nextTokenView. The token sequence must not depend on the block size or on the call used, must
-// end, must hold no stray white space, and a tokenizer opened again must start over exactly.
+// end, must hold no stray white space, and a tokenizer opened again must start over exactly. Read
+// with long tokens cut (TokenizerOptions::cutTokensAt), with and without the dialect's rules, it
+// must be the same sequence at the same positions and offsets, each long token shortened.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -62,6 +64,47 @@ void checkShape(const Trace& trace, const std::string& delivered, const std::str
   }
 }
 
+/// The tokens with their places, each long one shortened to `longest` bytes.
+std::string placedTokens(Tokenizer& tokenizer, bool returnComments, std::size_t longest,
+                         std::size_t bound) {
+  tokenizer.setReturnComments(returnComments);
+  std::string out;
+  for (std::size_t i = 0; i <= bound; ++i) {
+    const std::string_view token = tokenizer.nextTokenView();
+    const funcscan::SourcePosition at = tokenizer.tokenPosition();
+    out += std::to_string(at.line) + ":" + std::to_string(at.column) + "@" +
+           std::to_string(tokenizer.tokenOffset()) + " \"" +
+           funcscan::testing_support::escaped(std::string(token.substr(0, longest))) + "\"\n";
+    if (token.empty()) return out;
+  }
+  return out + "<stuck: too many tokens>\n";
+}
+
+/// Cut tokens against whole ones.
+void checkCut(const std::string& input, std::size_t bound) {
+  constexpr std::size_t cut = funcscan::TokenizerOptions::minimumCut;
+  for (bool dialect : {false, true}) {
+    funcscan::TokenizerOptions options;
+    options.positions = true;
+    options.cxxLiterals = options.lineContinuations = options.cEscapes = dialect;
+    for (bool returnComments : {false, true}) {
+      Tokenizer whole(input, false, options);
+      const std::string expected = placedTokens(whole, returnComments, cut, bound);
+      funcscan::TokenizerOptions cutOptions = options;
+      cutOptions.cutTokensAt = cut;
+      for (std::size_t blockSize : {std::size_t{1}, std::size_t{65}, Tokenizer::defaultBlockSize}) {
+        Tokenizer tokenizer(input, false, cutOptions, blockSize);
+        const std::string got = placedTokens(tokenizer, returnComments, ~std::size_t{0}, bound);
+        if (got != expected) {
+          fail("cut tokens differ, block size " + std::to_string(blockSize) + ":\n  whole:\n" +
+                   expected + "  cut:\n" + got,
+               input);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -96,5 +139,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
+  checkCut(input, bound);
   return 0;
 }

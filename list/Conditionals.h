@@ -106,6 +106,13 @@ class Conditionals {
   __attribute__((noinline)) void extendAlternates(Host& host) {
     const Head& head = host.head().tokens;
     if (alternatesSize == head.size()) return;
+    // Past a few lines the head is no longer one that a conditional split, and a copy for each
+    // alternate would multiply what a long head holds.
+    const std::size_t tailBytes = head.textBytes() - head.at(alternatesSize).stored;
+    if (head.size() - alternatesSize > maxBranchHeadTokens || tailBytes > maxBranchHeadBytes) {
+      alternates.clear();
+      return;
+    }
     for (HeadState& other : alternates) {
       if (!other.knrPending) other.tokens.append(head, alternatesSize);
     }
@@ -168,8 +175,10 @@ class Conditionals {
   }
 
  private:
-  // Of a head longer than a few lines no copy is made, nor of more than a few branches' heads.
+  // Of a head longer than a few lines no copy is made, nor of more than a few branches' heads:
+  // long in tokens, or in the bytes that long tokens hold.
   static constexpr std::size_t maxBranchHeadTokens = 128;
+  static constexpr std::size_t maxBranchHeadBytes = 1 << 13;
   static constexpr std::size_t maxBranchHeads = 16;  // kept from the later branches of an #if
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
@@ -215,7 +224,8 @@ class Conditionals {
   /// run of declarations that a K&R C head seems to start.
   template <typename Host>
   static bool readsHeads(Host& host) {
-    return host.readsHeads() && host.head().heldTokens() <= maxBranchHeadTokens;
+    return host.readsHeads() && host.head().heldTokens() <= maxBranchHeadTokens &&
+           host.head().heldBytes() <= maxBranchHeadBytes;
   }
 
   /// Notes the head at an #if, to be found again in what the first branch leaves.

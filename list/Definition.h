@@ -30,9 +30,21 @@ struct Definition {
   std::string name;           // unqualified, as C++ spells it: "norm", "~Widget", "operator()"
   std::string scope;  // enclosing namespaces and classes joined by "::"; empty at file scope
   ScopeKind scopeKind = ScopeKind::none;  // of the last part of `scope`
-  std::string head;  // the head as written, from its first token to the body's "{" (left out),
-                     // each run of white space folded into one space
+  std::string head;      // the head as written, from its first token to the body's "{" (left out),
+                         // each run of white space folded into one space
+  bool headCut = false;  // `head` is the first bytes of a longer head (see longestHead)
 };
+
+/// The longest head that a record holds whole, in bytes: nearly five times the longest head of a
+/// definition in the kernel, /usr/include and Boost (13,236 bytes, in Boost.Phoenix). A longer
+/// head is cut to its first bytes, at most this many, on a UTF-8 boundary, and marked (headCut).
+/// So is a head that holds a token cut at longestToken, whatever its length.
+inline constexpr std::size_t longestHead = 1 << 16;
+
+/// The longest token that the finder reads whole, in bytes; of a longer one it holds the first
+/// bytes only (TokenizerOptions::cutTokensAt), which tell its kind as well: no head's name,
+/// keyword or punctuation is that long, and a head that holds one is longer than longestHead.
+inline constexpr std::size_t longestToken = 1 << 16;
 
 /// The language a source is written in, as its name tells.
 enum class Language : std::uint8_t {

@@ -117,10 +117,15 @@ class DefinitionFinder : private FinderStore {
   FinderStore& parts() { return *this; }
 
   // Bounds on what hostile input can make the finder hold: braces nested deeper are counted
-  // only (what lies inside them is body text), and a head longer than any real one is read as
-  // no definition.
+  // only (what lies inside them is body text), and a head of more tokens than maxHeadTokens, or
+  // whose text its long tokens take past maxHeadBytes, holds its first tokens and its last only,
+  // the middle let go; where a conditional or a K&R C head holds on to it, it is read as no
+  // definition. Boost's longest statement at namespace level holds 495,239 tokens, 1.9 MB (no
+  // definition), its longest head of a definition 13 KB.
   static constexpr std::size_t maxFrames = 1 << 17;
-  static constexpr std::size_t maxHeadTokens = 1 << 19;
+  static constexpr std::size_t maxHeadTokens = 1 << 18;
+  static constexpr std::size_t maxHeadBytes = 1 << 18;
+  static constexpr std::size_t elidedTailBytes = 1 << 16;     // the last tokens kept, at most
   static constexpr std::size_t maxMacroArgumentTokens = 256;  // a brace in one opens no block
 
   /// Each token goes to one of three readers: preprocessor lines, statements at namespace and
@@ -295,7 +300,33 @@ class DefinitionFinder : private FinderStore {
         declaresFriend(h, shape.nameToken))
       scopeAroundClasses(d);
     h.foldInto(0, d.head);
+    d.headCut = false;
+    if (d.head.size() > longestHead || h.textBytes() >= longestToken) cutHead(h, d);
     return definitions.add();
+  }
+
+  /// Cuts the head of `d`, made of `h`, where it is longer than a record holds, or where it holds
+  /// a token that the source cut, or its middle was let go.
+  __attribute__((noinline)) void cutHead(const Head& h, Definition& d) const {
+    if (&h == &head.tokens && head.elidedAt != 0) {
+      Head first;
+      first.append(h, 0, head.elidedAt);
+      first.foldInto(0, d.head);
+      d.headCut = true;
+    }
+    for (std::size_t i = 0; i < h.size() && !d.headCut; ++i) {
+      d.headCut = h.at(i).length >= longestToken;
+    }
+    if (d.head.size() <= longestHead) return;
+    d.headCut = true;
+    // Back to the first byte of a UTF-8 sequence, if the cut falls inside one.
+    std::size_t size = longestHead;
+    for (int back = 0; back < 3 && (static_cast<unsigned char>(d.head[size]) & 0xC0) == 0x80;
+         ++back) {
+      --size;
+    }
+    if ((static_cast<unsigned char>(d.head[size]) & 0xC0) == 0x80) size = longestHead;
+    d.head.resize(size);
   }
 
   /// A friend defined in a class is a member of the namespace around the class: its scope is
@@ -384,9 +415,8 @@ class DefinitionFinder : private FinderStore {
       return;
     }
     if (head.tokens.size() >= maxHeadTokens) {
-      clearHead();
-      headOverflow = true;
-      return;
+      boundHead();
+      if (headOverflow) return;
     }
     if (catchOf != noDefinition && head.tokens.empty() && t != "catch") finishCatch();
     // Each token that the head takes is added at the end, once: the commonest work of all.
@@ -436,6 +466,37 @@ class DefinitionFinder : private FinderStore {
         break;
     }
     addToHead(t);
+    // Short tokens are bound by maxHeadTokens; the bytes are counted at each long one.
+    if (t.size() > 16 && head.tokens.textBytes() >= maxHeadBytes) boundHead();
+  }
+
+  /// A head past its bounds: its middle goes, or, where it cannot, the head is read as no
+  /// definition, up to its end.
+  __attribute__((noinline)) void boundHead() {
+    if (elideHead()) return;
+    clearHead();
+    headOverflow = true;
+  }
+
+  /// Lets go of the middle of a head past its bounds: it keeps the tokens in its first
+  /// longestHead bytes, for its record, and its last tokens, for the rules. Where a conditional
+  /// or a K&R C head holds on to its tokens, it does not, and gives false.
+  __attribute__((noinline)) bool elideHead() {
+    if (head.knrPending || conditionals.keepsHeads()) return false;
+    Head& h = head.tokens;
+    std::size_t first = head.elidedAt;
+    if (first == 0) {
+      while (first < h.size() && h.at(first).stored < longestHead) ++first;
+    }
+    std::size_t last = h.size();
+    while (last > first && h.textBytes() - h.at(last - 1).stored <= elidedTailBytes) --last;
+    if (last <= first) return false;
+    h.erase(first, last);
+    head.elidedAt = first;
+    // The conditionals' marks of the head's tokens hold no more: it is another head to them.
+    ++head.generation;
+    keepHeldPlaces();
+    return true;
   }
 
   /// At a ")" or "]" while a "{" of the head is open: the braces left open inside the
@@ -505,7 +566,7 @@ class DefinitionFinder : private FinderStore {
       return;
     }
     if (head.knrPending) {
-      if (isParameterDeclaration(head.tokens) && head.knrTokens.size() < maxHeadTokens) {
+      if (isParameterDeclaration(head.tokens) && head.knrTokens.textBytes() < maxHeadBytes) {
         head.knrTokens.append(head.tokens);
         addSemicolon(head.knrTokens);
       } else {
@@ -522,6 +583,7 @@ class DefinitionFinder : private FinderStore {
   /// C++ does not read, since C++ reserves some of its identifiers, may be read as C. C's walk ends
   /// where C++'s would, where C++ reads the head at all.
   bool startOldStyleHead() {
+    if (head.elidedAt != 0) return false;
     const Head& tokens = head.tokens;
     const std::size_t end = oldStyleHeadEnd(tokens, cFallback ? Dialect::c : dialect);
     if (end == 0) return false;
@@ -644,7 +706,7 @@ class DefinitionFinder : private FinderStore {
         break;
     }
     if (recording) {
-      if (head.tokens.size() >= maxHeadTokens) {
+      if (head.tokens.size() >= maxHeadTokens || head.tokens.textBytes() >= maxHeadBytes) {
         recording = false;
         clearHead();
         return;
@@ -667,7 +729,7 @@ class DefinitionFinder : private FinderStore {
   const Dialect dialect;               // the words that heads are read with
   const bool cFallback;                // K&R C heads that C++ cannot read are read as C
   bool recording = false;              // a class key stands in the body's statement under way
-  bool headOverflow = false;           // the head under way is past maxHeadTokens
+  bool headOverflow = false;           // the head under way is past its bounds
   bool atLineStart = true;             // a "#" would start a preprocessor line
 };
 

@@ -28,6 +28,8 @@ TokenizerOptions tokenizerOptions() {
   options.cxxLiterals = true;
   options.lineContinuations = true;
   options.cEscapes = true;
+  // No token need be held whole to find a head: a long one is held by its first bytes.
+  options.cutTokensAt = longestToken;
   return options;
 }
 

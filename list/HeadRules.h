@@ -44,8 +44,22 @@ class Head {
     tokens.resize(count);
     used = count == 0 ? 0 : tokens.back().stored + tokens.back().length;
   }
+  /// Lets go of the tokens from `from` to `to`, left out.
+  void erase(std::size_t from, std::size_t to) {
+    if (from >= to) return;
+    const std::size_t gapStart = tokens[from].stored;
+    const std::size_t gapEnd = to < tokens.size() ? tokens[to].stored : used;
+    std::memmove(store.data() + gapStart, store.data() + gapEnd, used - gapEnd);
+    const auto shift = static_cast<std::uint32_t>(gapEnd - gapStart);
+    for (std::size_t i = to; i < tokens.size(); ++i) tokens[i].stored -= shift;
+    tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(from),
+                 tokens.begin() + static_cast<std::ptrdiff_t>(to));
+    used -= shift;
+  }
   bool empty() const { return tokens.empty(); }
   std::size_t size() const { return tokens.size(); }
+  /// The bytes of the tokens' text, all together.
+  std::size_t textBytes() const { return used; }
   /// The memory that the head holds, in bytes.
   std::size_t heldBytes() const { return tokens.capacity() * sizeof(HeadToken) + store.capacity(); }
   /// Adds a token. Where `readable16`, sixteen bytes can be read from the start of `text`: a

@@ -28,9 +28,14 @@ struct HeadUnderWay : HeadState {
   std::size_t generation = 0;     // how often the head was cleared
   std::size_t knrSerial = 0;      // K&R C heads begun
   std::size_t knrGeneration = 0;  // of the head that began the last
+  // A head too long to hold whole holds its first tokens and its last: the first `elidedAt`
+  // tokens are those it began with, and the tokens after them those it went on with last.
+  // 0: it holds every token.
+  std::size_t elidedAt = 0;
 
   void clear() {
     ++generation;
+    elidedAt = 0;
     tokens.clear();
     depth = 0;
     braces = 0;
@@ -38,6 +43,10 @@ struct HeadUnderWay : HeadState {
 
   /// The tokens that the head and the K&R C head waiting hold.
   std::size_t heldTokens() const { return tokens.size() + (knrPending ? knrTokens.size() : 0); }
+  /// The bytes of text that they hold.
+  std::size_t heldBytes() const {
+    return tokens.textBytes() + (knrPending ? knrTokens.textBytes() : 0);
+  }
 
   // Heads are copied by Head::append, which keeps the room of the copy's store: an assignment
   // would take the room of the one copied too. Rare work, kept out of line.
@@ -78,6 +87,7 @@ struct HeadUnderWay : HeadState {
     generation = 0;
     knrSerial = 0;
     knrGeneration = 0;
+    elidedAt = 0;
   }
 };
 

@@ -129,6 +129,12 @@ void appendTextField(std::string_view bytes, std::string& out) {
 }
 using TextField = FieldText<textPlain, appendTextField>;
 
+/// What ends a cut head in a text record: "\x" that no escape writes, for no "\x" stands in a
+/// text record but as the start of "\xHH".
+constexpr std::string_view textCutMark = "\\x[cut]";
+/// What a JSON record of a cut head has after the head.
+constexpr std::string_view jsonCutMember = ",\"head_cut\":true";
+
 /// Writes a text record of definition `d` with these texts of its scope, name and head.
 __attribute__((always_inline)) inline void writeText(std::string_view file, const Definition& d,
                                                      std::string_view scope, std::string_view name,
@@ -138,7 +144,8 @@ __attribute__((always_inline)) inline void writeText(std::string_view file, cons
   const bool scoped = !scope.empty();
   constexpr std::size_t separators = 6;  // ':' ':' ": " ' ' '\n'
   RecordWriter w(out, file.size() + line.size() + column.size() + (scoped ? scope.size() + 2 : 0) +
-                          name.size() + head.size() + separators);
+                          name.size() + head.size() + (d.headCut ? textCutMark.size() : 0) +
+                          separators);
   w.put(file);
   w.put(':');
   w.put(line.view());
@@ -152,6 +159,7 @@ __attribute__((always_inline)) inline void writeText(std::string_view file, cons
   w.put(name);
   w.put(' ');
   w.put(head);
+  if (d.headCut) w.put(textCutMark);
   w.put('\n');
 }
 
@@ -194,7 +202,7 @@ void appendJson(std::string_view file, const Definition& d, std::string& out) {
   constexpr std::string_view scopeKey = "\",\"scope\":\"";
   constexpr std::string_view kindKey = "\",\"scope_kind\":\"";
   constexpr std::string_view headKey = "\",\"head\":\"";
-  constexpr std::string_view end = "\"}\n";
+  constexpr std::string_view end = "}\n";
   const JsonText fileText(file);
   const Digits line(d.line);
   const Digits column(d.column);
@@ -206,8 +214,8 @@ void appendJson(std::string_view file, const Definition& d, std::string& out) {
   RecordWriter w(out, fileKey.size() + fileText.text.size() + lineKey.size() + line.size() +
                           columnKey.size() + column.size() + endLineKey.size() + endLine.size() +
                           nameKey.size() + name.text.size() + scopeKey.size() + scope.text.size() +
-                          kindKey.size() + kind.size() + headKey.size() + head.text.size() +
-                          end.size());
+                          kindKey.size() + kind.size() + headKey.size() + head.text.size() + 1 +
+                          (d.headCut ? jsonCutMember.size() : 0) + end.size());
   w.put(fileKey);
   w.put(fileText.text);
   w.put(lineKey);
@@ -224,6 +232,8 @@ void appendJson(std::string_view file, const Definition& d, std::string& out) {
   w.put(kind);
   w.put(headKey);
   w.put(head.text);
+  w.put('"');
+  if (d.headCut) w.put(jsonCutMember);
   w.put(end);
 }
 

@@ -58,6 +58,9 @@ Tokenizer::Tokenizer(const std::string& text, bool isFile, const TokenizerOption
                      std::size_t blockSize)
     : options(options),
       blockSize(blockSize < 2 ? 2 : blockSize),
+      cutAt(options.cutTokensAt == 0                             ? ~std::size_t{0}
+            : options.cutTokensAt < TokenizerOptions::minimumCut ? TokenizerOptions::minimumCut
+                                                                 : options.cutTokensAt),
       storage(new char[readAlignment - 1 + lookBack + keptRoom + this->blockSize + 1 + padding]) {
   if (isFile || !text.empty()) {
     if (!open(text, isFile)) throw Error("can't open " + text);
@@ -130,7 +133,7 @@ bool Tokenizer::refill(std::size_t count) {
     origin = offsetOf(keepFrom);
   }
   queueHead = queueTail = 0;
-  if (tokenStart) spill.append(tokenStart, pos - tokenStart);
+  if (tokenStart) spillToken(tokenStart, pos);
   std::size_t keep = limit - keepFrom;
   buffer = bufferStart(storage.get(), keep);
   std::memmove(buffer, keepFrom, keep);
@@ -185,6 +188,7 @@ struct Tokenizer::CutSink {
   const detail::TokenMarks* marks;
   std::size_t count;
   std::size_t room;  // the tokens to cut at most, past the last window's
+  std::size_t cut;   // the longest token handed out: only one taken whole can be longer
 
   // The window rules work on it in place: its copy in registers and the write-back cost more
   // than the stores through its arrays that they spare.
@@ -206,7 +210,8 @@ struct Tokenizer::CutSink {
   }
   bool whole(const char* start, const char* end, bool comment) {
     offset[count] = static_cast<std::uint32_t>(start - base);
-    length[count] = static_cast<std::uint32_t>(end - start);
+    const std::size_t bytes = static_cast<std::size_t>(end - start);
+    length[count] = static_cast<std::uint32_t>(bytes < cut ? bytes : cut);
     mark[count] = comment ? marks->comment : std::uint8_t{0};
     ++count;
     return true;
@@ -220,7 +225,7 @@ void Tokenizer::scanWindows() {
   if (static_cast<std::size_t>(limit - pos) < charscan::window + 1) return;
   queueBase = pos;
   CutSink sink{pos, queueOffset, queueLength, queueMark, tokenMarks ? tokenMarks : &noMarks,
-               0,   queueRoom};
+               0,   queueRoom,   cutAt};
   pos = windowrules::runWindowRules(pos,
                                     detail::Ahead{pos, limit, returnComments, options.cxxLiterals,
                                                   options.lineContinuations, options.cEscapes},
@@ -359,7 +364,7 @@ std::string_view Tokenizer::readWord() {
 bool Tokenizer::readWordBeforeQuote() {
   // The whole word so far, joined to what a refill saved of it.
   if (!spill.empty()) {
-    spill.append(tokenStart, pos - tokenStart);
+    spillToken(tokenStart, pos);
     tokenStart = pos;
   }
   std::string_view word = spill;
@@ -452,8 +457,11 @@ std::string_view Tokenizer::finishToken() {
       lastStart = start;
     }
   }
-  if (spill.empty()) return std::string_view(start, pos - start);
-  spill.append(start, pos - start);
+  if (spill.empty()) {
+    const std::size_t length = static_cast<std::size_t>(pos - start);
+    return std::string_view(start, length < cutAt ? length : cutAt);
+  }
+  spillToken(start, pos);
   // As a token in the buffer, it has bytes after it that may be read.
   const std::size_t length = spill.size();
   spill.append(detail::readableAfterToken, '\0');

@@ -63,6 +63,16 @@ struct TokenizerOptions {
   /// escaped where one backslash stands right before it and no second before that, and a literal
   /// runs on over line ends.
   bool cEscapes = false;
+  /// 0: every token is handed out whole, however long. Else a token longer than this many bytes
+  /// (at least minimumCut: enough to tell a token's kind, a comment by its "/*" or "//", a literal
+  /// by its prefix and quote) is handed out as its first bytes only, and the rest of it is read and
+  /// passed over without being held: a reader that needs no long token whole reads any input in
+  /// memory bounded by this. Every token keeps its position and offset, and the tokens after it are
+  /// those without the cut; a reader tells a cut token by its length, this many bytes. (What a
+  /// reader finds ahead in the text itself, by TokenizerAccess::readAhead, it finds uncut.)
+  std::size_t cutTokensAt = 0;
+  /// The least cut: a token that a window settles (64 bytes at most) is never cut.
+  static constexpr std::size_t minimumCut = 64;
 };
 
 /// Where a token starts in the source: the line (1-based, every line end before it counted, those
@@ -218,6 +228,13 @@ class Tokenizer {
   std::string_view readPunctuation();
   /// The token from `tokenStart` to `pos`, joined to the part saved by refill.
   std::string_view finishToken();
+  /// Saves the part of the token under way from `from` to `to` in `spill`, as far as the cut
+  /// lets it.
+  void spillToken(const char* from, const char* to) {
+    const std::size_t room = cutAt > spill.size() ? cutAt - spill.size() : 0;
+    const std::size_t length = static_cast<std::size_t>(to - from);
+    spill.append(from, length < room ? length : room);
+  }
   /// The empty text that ends the input, which starts at the end of input.
   std::string_view endOfInput();
 
@@ -244,6 +261,7 @@ class Tokenizer {
   CharSource* stream = nullptr;
   TokenizerOptions options;
   std::size_t blockSize;
+  std::size_t cutAt;                 // the longest token handed out, of options.cutTokensAt
   std::unique_ptr<char[]> storage;   // the buffer, with room to start it where reads are aligned
   char* buffer = nullptr;            // two characters of look-back, then the block, then a sentinel
   const char* pos = nullptr;         // the character ahead

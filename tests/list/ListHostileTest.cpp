@@ -1,6 +1,6 @@
 // funcscan-list on inputs that break scanners: deep nesting, a megabyte-long line, a binary,
-// comments and literals that never close, and standard input from a pipe. Each is listed to
-// its end with status 0.
+// comments and literals that never close, heads cut at the bound of a record, and standard input
+// from a pipe. Each is listed to its end with status 0.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,7 +16,7 @@ using testing_support::runList;
 using testing_support::runProgram;
 using testing_support::Scratch;
 
-TEST(ListHostile, DeepNestingAndHugeLinesAreListedWhole) {
+TEST(ListHostile, DeepNestingAndHugeLinesAreListed) {
   Scratch scratch;
   const std::string deep = "int deep(void) {\n" + std::string(60000, '{') +
                            std::string(60000, '}') + "\n}\nint after() {}\n";
@@ -31,8 +31,41 @@ TEST(ListHostile, DeepNestingAndHugeLinesAreListedWhole) {
             "\"scope\":\"\",\"scope_kind\":\"\",\"head\":\"int deep(void)\"}\n");
   EXPECT_NE(result.out.find("\"line\":4,\"column\":5,\"end_line\":4,\"name\":\"after\""),
             std::string::npos);
-  const std::string wideHead = "\"head\":\"int wide(" + params + "int z)\"}\n";
+  // A head longer than a record holds (64 KiB) is listed by its first bytes, marked as cut.
+  const std::string wideHead =
+      "\"head\":\"" + ("int wide(" + params).substr(0, 65536) + "\",\"head_cut\":true}\n";
   EXPECT_EQ(result.out.size() - result.out.rfind(wideHead), wideHead.size());
+}
+
+std::string repeat(const std::string& part, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += part;
+  return out;
+}
+
+TEST(ListHostile, LongHeadsAreCutOnBoundaries) {
+  // The heads' first 64 KiB (65,536 bytes) end inside a two-byte character, and between a '\'
+  // and the 'x' after it, which the text escapes together: the cut keeps the character whole,
+  // and the escape of what it keeps.
+  Scratch scratch;
+  const std::string start = "int f(const char* s = \"";  // 23 bytes
+  scratch.write("utf8.c", start + repeat("\xC3\xA9", 40000) + "\") {}\n");
+  scratch.write("escape.c", start + repeat("\\x", 40000) + "\") {}\n");
+  const Result text = runList({"utf8.c", "escape.c"}, scratch.dir);
+  EXPECT_EQ(text.status, 0);
+  EXPECT_TRUE(text.out == "utf8.c:1:5: f " + start + repeat("\xC3\xA9", 32756) + "\\x[cut]\n" +
+                              "escape.c:1:5: f " + start + repeat("\\x5Cx", 32756) + "\\" +
+                              "\\x[cut]\n")
+      << text.out.substr(0, 100);
+  const Result json = runList({"--format=json", "utf8.c", "escape.c"}, scratch.dir);
+  EXPECT_EQ(json.status, 0);
+  const std::string fields =
+      "\",\"line\":1,\"column\":5,\"end_line\":1,\"name\":\"f\","
+      "\"scope\":\"\",\"scope_kind\":\"\",\"head\":\"int f(const char* s = \\\"";
+  EXPECT_TRUE(json.out == "{\"file\":\"utf8.c" + fields + repeat("\xC3\xA9", 32756) +
+                              "\",\"head_cut\":true}\n{\"file\":\"escape.c" + fields +
+                              repeat("\\\\x", 32756) + "\\\\\",\"head_cut\":true}\n")
+      << json.out.substr(0, 100);
 }
 
 TEST(ListHostile, BinariesAndUnclosedTextEndWell) {

@@ -1,7 +1,7 @@
 // The records that appendRecord writes in place, held to the same records put together part by
 // part: numbers of every width, strings that JSON and text take as they are beside strings they
-// escape, tag lines with and without bytes that the search pattern escapes, and many records one
-// after another in one output.
+// escape, tag lines with and without bytes that the search pattern escapes, many records one
+// after another in one output, and the marks of a cut head.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -226,6 +226,41 @@ TEST(Records, TagLinesFoundInTheText) {
             "b\tt.c\t/^int b(x) \\/* \\/ *\\/ {}$/;\"\tf\tline:3\tend:5\n"
             "c\tt.c\t/^int c() {} int d() {}$/;\"\tf\tline:4\tend:6\n"
             "d\tt.c\t/^int c() {} int d() {}$/;\"\tf\tline:4\tend:6\n");
+}
+
+// A cut head is marked: in text by "\x[cut]" after it, which no escape writes, in JSON by a
+// member after it; a tag line holds no head.
+TEST(Records, CutHeadsAreMarked) {
+  struct Case {
+    Format format;
+    std::string head;
+    std::string record;
+  };
+  const std::vector<Case> cases = {
+      {Format::text, "int f(int a, int", "a.c:1:5: f int f(int a, int\\x[cut]\n"},
+      {Format::text, "int f(char c = '\\", "a.c:1:5: f int f(char c = '\\\\x[cut]\n"},
+      {Format::text, "int f(\x01\xff", "a.c:1:5: f int f(\\x01\\xFF\\x[cut]\n"},
+      {Format::json, "int f(int a, int",
+       "{\"file\":\"a.c\",\"line\":1,\"column\":5,\"end_line\":2,\"name\":\"f\",\"scope\":\"\","
+       "\"scope_kind\":\"\",\"head\":\"int f(int a, int\",\"head_cut\":true}\n"},
+      {Format::json, "int f(char c = '\\",
+       "{\"file\":\"a.c\",\"line\":1,\"column\":5,\"end_line\":2,\"name\":\"f\",\"scope\":\"\","
+       "\"scope_kind\":\"\",\"head\":\"int f(char c = '\\\\\",\"head_cut\":true}\n"},
+      {Format::ctags, "int f(int a, int",
+       "f\ta.c\t/^int f(int a, int b) {$/;\"\tf\tline:1\tend:2\n"},
+  };
+  for (const Case& c : cases) {
+    Definition d;
+    d.line = 1;
+    d.column = 5;
+    d.endLine = 2;
+    d.name = "f";
+    d.head = c.head;
+    d.headCut = true;
+    std::string out;
+    appendRecord(c.format, "a.c", d, "int f(int a, int b) {", out);
+    EXPECT_EQ(out, c.record);
+  }
 }
 
 }  // namespace
