@@ -40,6 +40,15 @@ class DefinitionRing {
   }
   std::size_t add() { return defined++; }
 
+  /// Definition `id`, found and not yet handed over.
+  const Definition& waiting(std::size_t id) { return at(id).definition; }
+
+  /// Hands `take` each definition found and not yet handed over.
+  template <typename Take>
+  void forEachWaiting(Take&& take) {
+    for (std::size_t id = emitted; id < defined; ++id) take(at(id).definition);
+  }
+
   /// Definition `id` ends at `endLine`: it and those after it that have ended go to `sink`.
   template <typename Sink>
   void finish(std::size_t id, std::uint64_t endLine, Sink& sink) {

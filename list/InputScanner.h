@@ -3,6 +3,7 @@
 #pragma once
 
 #include "list/Definition.h"
+#include "list/Records.h"
 #include "list/SourceLines.h"
 
 namespace funcscan {
@@ -10,7 +11,7 @@ namespace list {
 
 struct InputScanner {
   SourceScanner source;
-  LineKeeper lines;
+  LineKeeper lines{patternLineRoom};
 };
 
 }  // namespace list

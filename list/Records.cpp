@@ -232,10 +232,14 @@ bool escapedInPattern(char c) {
   return c == '\\' || c == '/';
 }
 
-void appendTag(std::string_view file, std::string_view lineBytes, const Definition& d,
+void appendTag(std::string_view file, std::string_view lineText, const Definition& d,
                std::string& out) {
   constexpr std::string_view patternStart = "\t/^";
-  constexpr std::string_view lineKey = "$/;\"\tf\tline:";
+  constexpr std::string_view wholeLineKey = "$/;\"\tf\tline:";
+  bool cut = false;
+  const std::string_view lineBytes = patternOfLine(lineText, patternLimit, cut);
+  // A cut pattern matches the start of its line only: no "$".
+  const std::string_view lineKey = cut ? wholeLineKey.substr(1) : wholeLineKey;
   constexpr std::string_view endKey = "\tend:";
   std::size_t escapes = 0;
   for (const char c : lineBytes) escapes += escapedInPattern(c) ? 1 : 0;
@@ -307,6 +311,23 @@ void appendTagsFileName(std::string_view name, std::string& out) {
 }
 
 }  // namespace
+
+std::string_view patternOfLine(std::string_view line, std::size_t limit, bool& cut) {
+  cut = line.size() > limit;
+  if (!cut) return line;
+  // Back from the limit to the start of the character that it would split, where a well-formed
+  // UTF-8 sequence runs across it; any other byte is a character of its own.
+  std::size_t at = limit;
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(line.data());
+  for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
+    const std::size_t start = at - back;
+    if ((bytes[start] & 0xC0) != 0x80) {
+      if (start + utf8SequenceLength(bytes + start, line.size() - start) > at) at = start;
+      break;
+    }
+  }
+  return line.substr(0, at);
+}
 
 std::string_view fileNameInRecords(Format format, std::string_view name, std::string& out) {
   switch (format) {

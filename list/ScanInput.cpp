@@ -25,13 +25,19 @@ namespace {
 
 /// Takes the definitions of a scan into its records. For a tags file, it watches the bytes read
 /// for the lines of the definitions, and holds a definition back until its line has been read
-/// to its end. Handed to the finder by reference, so that no copy of it is made for each input.
+/// to its end (or as far as its pattern reads). Handed to the finder by reference, so that no
+/// copy of it is made for each input.
 class RecordTaker final : public ByteWatch, public LineFloor {
  public:
   static constexpr std::size_t block = 64 * 1024;
-  /// Past this many bytes kept, the finder is asked where the lines still needed begin: a file
-  /// with few definitions would otherwise be kept whole.
+  /// Past this many bytes kept since the finder last told, it is asked again which lines are
+  /// still needed: a file with few definitions, or a long body, would otherwise be kept whole.
   static constexpr std::size_t keptBeforeAsking = 1 << 20;
+  /// Past this many more with no answer, the finder is in one token (a comment, a literal) or a
+  /// head longer than any real one, whose lines no definition names but the first: all but the
+  /// first and the last keptRecent bytes go.
+  static constexpr std::size_t keptBeforeCutting = 4 << 20;
+  static constexpr std::size_t keptRecent = 2 << 20;
 
   RecordTaker(std::string_view name, Format format, LineKeeper& lines, Outcome& outcome)
       : name(name), format(format), outcome(outcome), lines(lines) {
@@ -50,11 +56,20 @@ class RecordTaker final : public ByteWatch, public LineFloor {
   void take(const char* bytes, std::size_t count) override {
     lines.take(bytes, count);
     takeWaiting();
-    wanted = lines.heldBytes() > keptBeforeAsking;
+    const std::size_t held = lines.heldBytes();
+    wanted = held > heldWhenTold + keptBeforeAsking;
+    if (held > heldWhenTold + keptBeforeAsking + keptBeforeCutting) {
+      std::sort(opened.begin(), opened.end());
+      lines.keepFirstAndRecent(opened, keptRecent);
+      opened.clear();
+      heldWhenTold = lines.heldBytes();
+    }
   }
   void noneBefore(std::uint64_t line) override {
     // The definitions held back name lines not read to their ends: those stay.
-    lines.dropBefore(waiting.empty() ? line : std::min(line, waiting.front().line));
+    lines.keepOnly(named, waiting.empty() ? line : std::min(line, waiting.front().line));
+    opened.clear();  // named, or on the floor
+    heldWhenTold = lines.heldBytes();
     wanted = false;
   }
   /// After the scan: the lines of the definitions still held are as whole as they get.
@@ -81,6 +96,7 @@ class RecordTaker final : public ByteWatch, public LineFloor {
   Format format;
   Outcome& outcome;
   LineKeeper& lines;                // the worker's, whose memory stays from input to input
+  std::size_t heldWhenTold = 0;     // the bytes kept from the floor on when the finder last told
   std::vector<Definition> waiting;  // in order, for lines not yet read to their ends
 };
 
