@@ -3,7 +3,6 @@
 #pragma once
 
 #include "list/Definition.h"
-#include "list/Records.h"
 #include "list/SourceLines.h"
 
 namespace funcscan {
@@ -11,7 +10,7 @@ namespace list {
 
 struct InputScanner {
   SourceScanner source;
-  LineKeeper lines{patternLineRoom};
+  LineKeeper lines;
 };
 
 }  // namespace list

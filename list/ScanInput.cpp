@@ -39,9 +39,10 @@ class RecordTaker final : public ByteWatch, public LineFloor {
   static constexpr std::size_t keptBeforeCutting = 4 << 20;
   static constexpr std::size_t keptRecent = 2 << 20;
 
-  RecordTaker(std::string_view name, Format format, LineKeeper& lines, Outcome& outcome)
-      : name(name), format(format), outcome(outcome), lines(lines) {
-    lines.clear();
+  RecordTaker(std::string_view name, Format format, std::size_t patternLength, LineKeeper& lines,
+              Outcome& outcome)
+      : name(name), format(format), patternLength(patternLength), outcome(outcome), lines(lines) {
+    lines.clear(patternLineRoom(patternLength));
   }
 
   void operator()(Definition& d) {
@@ -80,7 +81,7 @@ class RecordTaker final : public ByteWatch, public LineFloor {
 
  private:
   void append(const Definition& d, std::string_view lineText) {
-    appendRecord(format, name, d, lineText, outcome.records);
+    appendRecord(format, name, d, lineText, outcome.records, patternLength);
     if (outcome.records.size() >= block) outcome.pass();
   }
   void takeWaiting() {
@@ -94,6 +95,7 @@ class RecordTaker final : public ByteWatch, public LineFloor {
 
   std::string_view name;
   Format format;
+  std::size_t patternLength;
   Outcome& outcome;
   LineKeeper& lines;                // the worker's, whose memory stays from input to input
   std::size_t heldWhenTold = 0;     // the bytes kept from the floor on when the finder last told
@@ -103,13 +105,13 @@ class RecordTaker final : public ByteWatch, public LineFloor {
 }  // namespace
 
 void scanInput(const Input& input, std::string_view name, Format format, InputScanner& scanner,
-               Outcome& outcome) {
+               Outcome& outcome, std::size_t patternLength) {
   try {
     FileSource source;
     outcome.error = input.kind == Input::standardInput ? source.adopt(STDIN_FILENO, "-")
                                                        : source.open(input.path);
     if (outcome.error != 0) return;
-    RecordTaker taker{name, format, scanner.lines, outcome};
+    RecordTaker taker{name, format, patternLength, scanner.lines, outcome};
     if (format == Format::ctags) source.watchBytes(&taker);
     FinderOptions options;
     options.language = languageOfPath(input.path);

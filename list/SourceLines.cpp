@@ -171,7 +171,8 @@ void LineKeeper::keepFirstAndRecent(const std::vector<std::uint64_t>& lines,
   moveTo(recent);
 }
 
-void LineKeeper::clear() {
+void LineKeeper::clear(std::size_t room) {
+  this->room = room;
   // What one large input made it take is not kept for all the inputs after it.
   constexpr std::size_t keptRoom = 8 << 20;
   if (kept.capacity() > keptRoom) {

@@ -55,8 +55,9 @@ class LineKeeper : public ByteWatch {
   std::size_t namedBytes() const { return namedHeld; }
   /// Says that the input has ended: every line is whole.
   void end() { ended = true; }
-  /// Makes the keeper one of a new input, with its memory kept.
-  void clear();
+  /// Makes the keeper one of a new input that keeps at most `room` bytes of each line (0: all),
+  /// with its memory kept.
+  void clear(std::size_t room);
 
  private:
   struct NamedLine {
