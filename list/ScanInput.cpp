@@ -30,19 +30,11 @@ namespace {
 class RecordTaker final : public ByteWatch, public LineFloor {
  public:
   static constexpr std::size_t block = 64 * 1024;
-  /// Past this many bytes kept since the finder last told, it is asked again which lines are
-  /// still needed: a file with few definitions, or a long body, would otherwise be kept whole.
-  static constexpr std::size_t keptBeforeAsking = 1 << 20;
-  /// Past this many more with no answer, the finder is in one token (a comment, a literal) or a
-  /// head longer than any real one, whose lines no definition names but the first: all but the
-  /// first and the last keptRecent bytes go.
-  static constexpr std::size_t keptBeforeCutting = 4 << 20;
-  static constexpr std::size_t keptRecent = 2 << 20;
 
-  RecordTaker(std::string_view name, Format format, std::size_t patternLength, LineKeeper& lines,
-              Outcome& outcome)
-      : name(name), format(format), patternLength(patternLength), outcome(outcome), lines(lines) {
-    lines.clear(patternLineRoom(patternLength));
+  RecordTaker(std::string_view name, Format format, const PatternOptions& patterns,
+              LineKeeper& lines, Outcome& outcome)
+      : name(name), format(format), patterns(patterns), outcome(outcome), lines(lines) {
+    lines.clear(patternLineRoom(patterns.length));
   }
 
   void operator()(Definition& d) {
@@ -58,10 +50,11 @@ class RecordTaker final : public ByteWatch, public LineFloor {
     lines.take(bytes, count);
     takeWaiting();
     const std::size_t held = lines.heldBytes();
-    wanted = held > heldWhenTold + keptBeforeAsking;
-    if (held > heldWhenTold + keptBeforeAsking + keptBeforeCutting) {
+    wanted = held > heldWhenTold + patterns.keptBeforeAsking;
+    if (patterns.keptBeforeCutting != 0 &&
+        held > heldWhenTold + patterns.keptBeforeAsking + patterns.keptBeforeCutting) {
       std::sort(opened.begin(), opened.end());
-      lines.keepFirstAndRecent(opened, keptRecent);
+      lines.keepFirstAndRecent(opened, patterns.keptRecent);
       opened.clear();
       heldWhenTold = lines.heldBytes();
     }
@@ -81,7 +74,7 @@ class RecordTaker final : public ByteWatch, public LineFloor {
 
  private:
   void append(const Definition& d, std::string_view lineText) {
-    appendRecord(format, name, d, lineText, outcome.records, patternLength);
+    appendRecord(format, name, d, lineText, outcome.records, patterns.length);
     if (outcome.records.size() >= block) outcome.pass();
   }
   void takeWaiting() {
@@ -95,7 +88,7 @@ class RecordTaker final : public ByteWatch, public LineFloor {
 
   std::string_view name;
   Format format;
-  std::size_t patternLength;
+  const PatternOptions& patterns;
   Outcome& outcome;
   LineKeeper& lines;                // the worker's, whose memory stays from input to input
   std::size_t heldWhenTold = 0;     // the bytes kept from the floor on when the finder last told
@@ -105,13 +98,13 @@ class RecordTaker final : public ByteWatch, public LineFloor {
 }  // namespace
 
 void scanInput(const Input& input, std::string_view name, Format format, InputScanner& scanner,
-               Outcome& outcome, std::size_t patternLength) {
+               Outcome& outcome, const PatternOptions& patterns) {
   try {
     FileSource source;
     outcome.error = input.kind == Input::standardInput ? source.adopt(STDIN_FILENO, "-")
                                                        : source.open(input.path);
     if (outcome.error != 0) return;
-    RecordTaker taker{name, format, patternLength, scanner.lines, outcome};
+    RecordTaker taker{name, format, patterns, scanner.lines, outcome};
     if (format == Format::ctags) source.watchBytes(&taker);
     FinderOptions options;
     options.language = languageOfPath(input.path);

@@ -74,6 +74,34 @@ TEST(ListTagLines, PatternsAreCutAtTheLimitOnACharacterBoundary) {
   }
 }
 
+TEST(ListTagLines, ThePatternLimitIsChosenOnTheCommandLine) {
+  const std::string wide = padded("int w(void) {}", 300000);
+  Scratch scratch;
+  scratch.write("s.c", "int f(void) { return '\xc3\xa9'; }\n" + wide + "\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string tags;
+  } cases[] = {
+      {{"--pattern-length-limit=10"},
+       "f\ts.c\t/^int f(void/;\"\tf\tline:1\tend:1\nw\ts.c\t/^int w(void/;\"\tf\tline:2\tend:2\n"},
+      {{"--pattern-length-limit", "23"},
+       "f\ts.c\t/^int f(void) { return '/;\"\tf\tline:1\tend:1\n"
+       "w\ts.c\t/^int w(void) {}         /;\"\tf\tline:2\tend:2\n"},
+      {{"--pattern-length-limit=0"},
+       "f\ts.c\t/^int f(void) { return '\xc3\xa9'; }$/;\"\tf\tline:1\tend:1\nw\ts.c\t/^" + wide +
+           "$/;\"\tf\tline:2\tend:2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> args = {"--format=ctags", "s.c"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result result = runList(args, scratch.dir);
+    EXPECT_TRUE(result.out == header + c.tags) << result.out.substr(0, 400);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
 struct Measured {
   int status = -1;
   long peakKiB = 0;
