@@ -267,8 +267,17 @@ class DefinitionFinder : private FinderStore {
   /// The lines of the definitions found since the last body opened (those of the alternates
   /// too), for the line floor.
   __attribute__((noinline)) void noteOpened() {
+    std::vector<std::uint64_t>& opened = lineFloor->opened;
+    if (opened.size() >= 2 * definitions.waitingCount() + 16) {
+      // Most of those told are handed over by now: the lines of those still waiting stand for
+      // them, so that what is told stays as many as wait.
+      opened.clear();
+      definitions.forEachWaiting([&opened](const Definition& d) { opened.push_back(d.line); });
+      notedOpened = definitions.found();
+      return;
+    }
     for (; notedOpened < definitions.found(); ++notedOpened)
-      lineFloor->opened.push_back(definitions.waiting(notedOpened).line);
+      opened.push_back(definitions.waiting(notedOpened).line);
   }
 
   /// define, where the heads of later branches are definitions too. They take the tokens after

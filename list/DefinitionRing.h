@@ -21,6 +21,8 @@ class DefinitionRing {
  public:
   /// Definitions found: the id of the next.
   std::size_t found() const { return defined; }
+  /// The definitions found and not yet handed over.
+  std::size_t waitingCount() const { return defined - emitted; }
   /// Whether every definition found has been handed over.
   bool allHandedOver() const { return emitted == defined; }
 
