@@ -5,7 +5,10 @@
 // definitions, and so does the plain path that reads every token of the bodies one by one; every
 // text record is one line, every JSON record one valid JSON object whose strings are valid UTF-8,
 // every tag line three tab-separated fields and a search pattern that vim reads back as the source
-// line.
+// line. The tags of the file as funcscan-list scans it, its lines kept as they are read (each to
+// the room its pattern needs, the others let go of as the finder tells, told at every chance),
+// are those made from the whole text with lineOf, their patterns cut at a limit the input
+// chooses.
 #include <unistd.h>
 
 #include <cstddef>
@@ -17,7 +20,11 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "list/Definition.h"
+#include "list/InputScanner.h"
+#include "list/OrderedScan.h"
+#include "list/PathWalker.h"
 #include "list/Records.h"
+#include "list/ScanInput.h"
 
 namespace {
 
@@ -147,6 +154,27 @@ std::vector<Definition> inBlocks(const std::string& bytes, std::size_t blockSize
   return out;
 }
 
+/// The tags of `input` as funcscan-list makes them from a file, with `patterns`; the file's name
+/// gives the language that `input` is read in.
+std::string scannedTags(const std::string& input, const PatternOptions& patterns) {
+  static constexpr const char* suffixes[] = {".h", ".c", ".cpp"};  // either, C, C++
+  const char* const suffix = suffixes[static_cast<int>(languageOf(input))];
+  std::string name = std::string("/dev/shm/funcscan-tags-XXXXXX") + suffix;
+  const int fd = mkstemps(name.data(), static_cast<int>(std::string_view(suffix).size()));
+  if (fd < 0) fail("no scratch file", input);
+  if (::write(fd, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+    fail("scratch file not written", input);
+  ::close(fd);
+  Input file;
+  file.path = name;
+  InputScanner scanner;
+  Outcome outcome;
+  scanInput(file, "f.c", Format::ctags, scanner, outcome, patterns);
+  std::remove(name.c_str());
+  if (outcome.failed()) fail("scratch file not scanned", input);
+  return outcome.records;
+}
+
 void checkLines(std::string_view records, Format format, const std::string& input) {
   std::size_t start = 0;
   while (start < records.size()) {
@@ -159,7 +187,7 @@ void checkLines(std::string_view records, Format format, const std::string& inpu
       std::size_t tabs = 0;
       for (char c : line) tabs += c == '\t';
       if (tabs < 4 || line.find("\t/^") == std::string_view::npos ||
-          line.find("$/;\"\tf\tline:") == std::string_view::npos)
+          line.find("/;\"\tf\tline:") == std::string_view::npos)
         fail("a tag line out of shape: " + std::string(line), input);
     }
     start = lf + 1;
@@ -203,6 +231,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char c : records) count += c == '\n';
     if (count != definitions.size()) fail("not one line per definition", input);
     checkLines(records, format, input);
+  }
+  // Limits from none through a few bytes to the program's, and the finder asked at every chance.
+  PatternOptions patterns;
+  const std::size_t choice = size < 2 ? 0 : data[size - 2] % 32;
+  patterns.length = choice == 0 ? 0 : choice == 31 ? patternLimit : choice;
+  patterns.keptBeforeAsking = size < 3                  ? 0
+                              : data[size - 3] % 4 == 0 ? 1 << 20
+                                                        : data[size - 3] % 64;
+  patterns.keptBeforeCutting = 0;
+  std::string tags;
+  appendRecords(Format::ctags, "f.c", input, definitions, tags, patterns.length);
+  const std::string scanned = scannedTags(input, patterns);
+  if (scanned != tags) {
+    fail("the tags of the lines kept as read, limit " + std::to_string(patterns.length) +
+             ", asked past " + std::to_string(patterns.keptBeforeAsking) + " bytes:\n" + scanned +
+             "from the whole text:\n" + tags,
+         input);
   }
   return 0;
 }

@@ -67,16 +67,22 @@ Language languageOfPath(std::string_view path);
 /// How the finder reads. It always reads C++'s literal forms (raw strings, digit separators,
 /// encoding prefixes) and line continuations as the compiler does.
 /// A reader that keeps the text of the lines the definitions name (a tags file's patterns), told
-/// by the finder, while it asks (`wanted`), the first line that a definition still to come may
-/// name, so that it can let go of the lines before it. The finder tells it where it holds no head
-/// and every definition found is handed over: between statements, at preprocessor lines and in
-/// the bodies of blocks that are no function's.
+/// by the finder, while it asks (`wanted`), which lines a definition still to come may name, so
+/// that it can let go of the others: those from a floor on (the first line of the heads held, or
+/// else of the last token read), and `named` below it, the lines of the definitions found and not
+/// yet handed over (whose bodies are being read). The finder tells it between statements, at
+/// preprocessor lines and in bodies. Where it cannot tell for long (inside one long token), the
+/// reader may let go of lines on its own: of those after the floor, the lines of the definitions
+/// whose bodies opened since (`opened`) are the ones it must keep.
 class LineFloor {
  public:
   virtual ~LineFloor() = default;
+  /// `named` is filled first: ascending, each line once, all before `line`.
   virtual void noneBefore(std::uint64_t line) = 0;
 
   bool wanted = false;
+  std::vector<std::uint64_t> named;
+  std::vector<std::uint64_t> opened;  // appended by the finder; the reader empties it
 };
 
 struct FinderOptions {

@@ -67,11 +67,12 @@ class DefinitionFinder : private FinderStore {
   void run() {
     for (;;) {
       if (!directive.open && !conditionals.skipping() && !recording && !inStatements()) {
-        if (lineFloor && lineFloor->wanted && holdsNothing()) tellLineFloor();
+        if (lineFloor && lineFloor->wanted) tellLineFloor();
         // Inside a body, a source may pass over what changes nothing.
         BodyHooks hooks{*this};
         source.skipBody(hooks, atLineStart);
       } else if (directive.open && directive.settled()) {
+        if (lineFloor && lineFloor->wanted) tellLineFloor();
         // So may it over the rest of a preprocessor line that its tokens change no more.
         source.skipDirective(directive.continued, directive.kind() == DirectiveKind::none);
       }
@@ -159,7 +160,7 @@ class DefinitionFinder : private FinderStore {
 
   /// The end of a preprocessor line, read by its kind.
   void endDirective() {
-    if (lineFloor && lineFloor->wanted && holdsNothing()) tellLineFloor();
+    if (lineFloor && lineFloor->wanted) tellLineFloor();
     const bool zero = directive.zero();  // "#if 0", "#elif 0"
     BranchHooks hooks{*this};
     switch (directive.kind()) {
@@ -265,6 +266,23 @@ class DefinitionFinder : private FinderStore {
   void openBody(std::size_t id, const HeadShape& shape) {
     const std::size_t length = extendScope(shape.scope);
     frames.push_back(Frame{FrameKind::functionBody, ScopeKind::none, length, id, shape.tryBlock});
+    if (lineFloor) noteOpened();
+  }
+
+  /// The lines of the definitions found since the last body opened (those of the alternates
+  /// too), for the line floor.
+  __attribute__((noinline)) void noteOpened() {
+    std::vector<std::uint64_t>& opened = lineFloor->opened;
+    if (opened.size() >= 2 * definitions.waitingCount() + 16) {
+      // Most of those told are handed over by now: the lines of those still waiting stand for
+      // them, so that what is told stays as many as wait.
+      opened.clear();
+      definitions.forEachWaiting([&opened](const Definition& d) { opened.push_back(d.line); });
+      notedOpened = definitions.found();
+      return;
+    }
+    for (; notedOpened < definitions.found(); ++notedOpened)
+      opened.push_back(definitions.waiting(notedOpened).line);
   }
 
   /// define, where the heads of later branches are definitions too. They take the tokens after
@@ -350,23 +368,34 @@ class DefinitionFinder : private FinderStore {
     head.clear();
     if (!head.knrPending && !conditionals.keepsHeads()) {
       source.releasePlaces();
-      if (lineFloor && lineFloor->wanted && holdsNothing()) tellLineFloor();
     } else {
       releasePlacesAfterHeld();
     }
+    if (lineFloor && lineFloor->wanted) tellLineFloor();
   }
 
-  /// Whether no head is held and every definition found is handed over: a definition still to
-  /// come names a token from the next on.
-  bool holdsNothing() const {
-    return head.tokens.empty() && !head.knrPending && !recording && !conditionals.keepsHeads() &&
-           definitions.allHandedOver();
-  }
-
+  /// Tells the line floor what a definition still to come may name: a token of the heads held
+  /// (the head under way, a K&R C head, those that conditionals keep), one from the next on, or
+  /// the name of a definition found and not yet handed over.
   __attribute__((noinline)) void tellLineFloor() {
     std::uint64_t line = 0;
     std::uint64_t column = 0;
     source.position(line, column);
+    TokenPlace first{~std::uint64_t{0}};
+    auto take = [&first](const Head& h) {
+      if (!h.empty() && h.at(0).place.offset < first.offset) first = h.at(0).place;
+    };
+    take(head.tokens);
+    if (head.knrPending) take(head.knrTokens);
+    conditionals.forEachKeptHead(false, take);
+    if (first.offset != ~std::uint64_t{0}) line = std::min(line, source.positionOf(first).line);
+    std::vector<std::uint64_t>& named = lineFloor->named;
+    named.clear();
+    definitions.forEachWaiting([&named, line](const Definition& d) {
+      if (d.line < line) named.push_back(d.line);
+    });
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
     lineFloor->noneBefore(line);
   }
 
@@ -405,7 +434,7 @@ class DefinitionFinder : private FinderStore {
   void statementToken(std::string_view t) {
     if (headOverflow) {
       // Past the bound of a head: only its end matters.
-      if (lineFloor && lineFloor->wanted && holdsNothing()) tellLineFloor();
+      if (lineFloor && lineFloor->wanted) tellLineFloor();
       if (t[0] == '{' || t[0] == '}' || t[0] == ';') {
         headOverflow = false;
         head.knrPending = false;
@@ -724,6 +753,7 @@ class DefinitionFinder : private FinderStore {
   LineFloor* lineFloor;
   DirectiveLine directive;
   std::size_t catchOf = noDefinition;  // a function-try-block whose handlers may follow
+  std::size_t notedOpened = 0;         // the definitions whose lines noteOpened() told
   std::size_t excessBraces = 0;        // open past maxFrames
   int bracesInParentheses = 0;         // "{" that a macro's argument opened and none closed yet
   const Dialect dialect;               // the words that heads are read with

@@ -21,6 +21,8 @@ class DefinitionRing {
  public:
   /// Definitions found: the id of the next.
   std::size_t found() const { return defined; }
+  /// The definitions found and not yet handed over.
+  std::size_t waitingCount() const { return defined - emitted; }
   /// Whether every definition found has been handed over.
   bool allHandedOver() const { return emitted == defined; }
 
@@ -39,6 +41,15 @@ class DefinitionRing {
     return p.definition;
   }
   std::size_t add() { return defined++; }
+
+  /// Definition `id`, found and not yet handed over.
+  const Definition& waiting(std::size_t id) { return at(id).definition; }
+
+  /// Hands `take` each definition found and not yet handed over.
+  template <typename Take>
+  void forEachWaiting(Take&& take) {
+    for (std::size_t id = emitted; id < defined; ++id) take(at(id).definition);
+  }
 
   /// Definition `id` ends at `endLine`: it and those after it that have ended go to `sink`.
   template <typename Sink>

@@ -37,6 +37,15 @@ bool parseJobs(std::string_view value, std::size_t& jobs) {
   return true;
 }
 
+/// "--pattern-length-limit=N": a count of bytes, 0 included.
+bool parseLength(std::string_view value, std::size_t& length) {
+  std::size_t n = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size()) return false;
+  length = n;
+  return true;
+}
+
 /// "--ext=LIST": names separated by commas, each with or without its dot; "+" first adds them
 /// to the set in force instead of replacing it.
 void parseExtensions(std::string_view value, std::vector<std::string>& extensions) {
@@ -98,7 +107,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
       hasValue = true;
     }
     const bool known = name == "--format" || name == "--jobs" || name == "-j" || name == "--ext" ||
-                       name == "--files-from" || name == "--files0-from";
+                       name == "--files-from" || name == "--files0-from" ||
+                       name == "--pattern-length-limit";
     if (!known) {
       error = std::string(arg) + ": unknown option";
       return false;
@@ -125,6 +135,11 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
       options.filesFromGiven = true;
       options.filesFrom = value;
       options.filesFromSeparator = name == "--files-from" ? '\n' : '\0';
+    } else if (name == "--pattern-length-limit") {
+      if (!parseLength(value, options.patternLength)) {
+        error = "--pattern-length-limit=" + std::string(value) + ": not a number of bytes";
+        return false;
+      }
     } else if (!parseJobs(value, options.jobs)) {
       error = std::string(name) + " " + std::string(value) + ": not a number from 1 to 1024";
       return false;
@@ -155,6 +170,9 @@ const char* usageText() {
          "                   json: JSON Lines with file, line, column, end_line, name, scope,\n"
          "                         scope_kind and head\n"
          "                   ctags: a sorted tags file for vim and readtags\n"
+         "  --pattern-length-limit=N\n"
+         "                   cut the search patterns of ctags after N bytes of their\n"
+         "                   line (default: 200000; 0: never)\n"
          "  -j, --jobs=N     scan on N threads (default: one per processor); the output is\n"
          "                   that of one thread\n"
          "  --ext=LIST       the extensions searched for in folders, separated by commas;\n"

@@ -242,10 +242,14 @@ bool escapedInPattern(char c) {
   return c == '\\' || c == '/';
 }
 
-void appendTag(std::string_view file, std::string_view lineBytes, const Definition& d,
-               std::string& out) {
+void appendTag(std::string_view file, std::string_view lineText, std::size_t patternLength,
+               const Definition& d, std::string& out) {
   constexpr std::string_view patternStart = "\t/^";
-  constexpr std::string_view lineKey = "$/;\"\tf\tline:";
+  constexpr std::string_view wholeLineKey = "$/;\"\tf\tline:";
+  bool cut = false;
+  const std::string_view lineBytes = patternOfLine(lineText, patternLength, cut);
+  // A cut pattern matches the start of its line only: no "$".
+  const std::string_view lineKey = cut ? wholeLineKey.substr(1) : wholeLineKey;
   constexpr std::string_view endKey = "\tend:";
   std::size_t escapes = 0;
   for (const char c : lineBytes) escapes += escapedInPattern(c) ? 1 : 0;
@@ -318,6 +322,23 @@ void appendTagsFileName(std::string_view name, std::string& out) {
 
 }  // namespace
 
+std::string_view patternOfLine(std::string_view line, std::size_t limit, bool& cut) {
+  cut = limit != 0 && line.size() > limit;
+  if (!cut) return line;
+  // Back from the limit to the start of the character that it would split, where a well-formed
+  // UTF-8 sequence runs across it; any other byte is a character of its own.
+  std::size_t at = limit;
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(line.data());
+  for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
+    const std::size_t start = at - back;
+    if ((bytes[start] & 0xC0) != 0x80) {
+      if (start + utf8SequenceLength(bytes + start, line.size() - start) > at) at = start;
+      break;
+    }
+  }
+  return line.substr(0, at);
+}
+
 std::string_view fileNameInRecords(Format format, std::string_view name, std::string& out) {
   switch (format) {
     case Format::json:
@@ -339,7 +360,7 @@ std::string_view fileNameInRecords(Format format, std::string_view name, std::st
 }
 
 void appendRecord(Format format, std::string_view file, const Definition& d,
-                  std::string_view lineText, std::string& out) {
+                  std::string_view lineText, std::string& out, std::size_t patternLength) {
   switch (format) {
     case Format::text:
       appendText(file, d, out);
@@ -348,13 +369,14 @@ void appendRecord(Format format, std::string_view file, const Definition& d,
       appendJson(file, d, out);
       break;
     case Format::ctags:
-      appendTag(file, lineText, d, out);
+      appendTag(file, lineText, patternLength, d, out);
       break;
   }
 }
 
 void appendRecords(Format format, std::string_view file, std::string_view source,
-                   const std::vector<Definition>& definitions, std::string& out) {
+                   const std::vector<Definition>& definitions, std::string& out,
+                   std::size_t patternLength) {
   // Definitions come in the order of their lines, so the lines for the tags file are found in
   // one pass over the text.
   std::size_t from = 0;
@@ -362,7 +384,7 @@ void appendRecords(Format format, std::string_view file, std::string_view source
   for (const Definition& d : definitions) {
     const std::string_view line =
         format == Format::ctags ? lineOf(source, d.line, from, fromLine) : std::string_view();
-    appendRecord(format, file, d, line, out);
+    appendRecord(format, file, d, line, out, patternLength);
   }
 }
 

@@ -2,6 +2,7 @@
 // Lines for scripts, and the lines of a tags file for vim and readtags.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,15 +14,39 @@ namespace list {
 
 enum class Format { text, json, ctags };
 
+/// The longest search pattern of a tag, in bytes of its source line, as written before '/' and
+/// '\' are escaped: above the longest line that holds a definition in the Linux kernel's
+/// sources, /usr/include and Boost (135,005 bytes, Boost's preprocessed Phoenix headers), so
+/// that real code keeps whole lines, while a line of megabytes does not make each of its tags
+/// that long.
+inline constexpr std::size_t patternLimit = 200000;
+
+/// The bytes of a line's start that a keeper of lines needs for its pattern cut at `limit` (0:
+/// none, all of it): patternOfLine reads the first limit + 3 (the UTF-8 sequence that the limit
+/// may split), and a CR that a line end would drop may stand after them.
+constexpr std::size_t patternLineRoom(std::size_t limit) {
+  return limit == 0 ? 0 : limit + 4;
+}
+
+/// The part of source line `line` that its tag's pattern holds: all of it (`limit` 0: always),
+/// or else (`cut` set) its first `limit` bytes, fewer where the limit would split a well-formed
+/// UTF-8 sequence.
+/// Escaping the cut part never leaves a lone '\' at its end, since every byte is escaped whole.
+std::string_view patternOfLine(std::string_view line, std::size_t limit, bool& cut);
+
 /// Appends the line of definition `d` of the file named `file`; `lineText` is the text of the
-/// source line `d.line` (the tags file's search pattern), needed for ctags only.
+/// source line `d.line` (the tags file's search pattern, cut by patternOfLine), needed for ctags
+/// only, with its pattern cut at `patternLength` bytes (see patternOfLine); its first
+/// patternLineRoom(patternLength) bytes are enough.
 void appendRecord(Format format, std::string_view file, const Definition& d,
-                  std::string_view lineText, std::string& out);
+                  std::string_view lineText, std::string& out,
+                  std::size_t patternLength = patternLimit);
 
 /// Appends one line per definition of the file named `file`, whose bytes are `source`, to
 /// `out`. The lines of a tags file come unsorted and without the header; see writeTagsFile.
 void appendRecords(Format format, std::string_view file, std::string_view source,
-                   const std::vector<Definition>& definitions, std::string& out);
+                   const std::vector<Definition>& definitions, std::string& out,
+                   std::size_t patternLength = patternLimit);
 
 /// The file name `name` as the records of `format` write it, so that no byte of it can be taken
 /// for a separator. Text: escaped as every part of a text record is (see appendTextEscaped), and

@@ -25,17 +25,16 @@ namespace {
 
 /// Takes the definitions of a scan into its records. For a tags file, it watches the bytes read
 /// for the lines of the definitions, and holds a definition back until its line has been read
-/// to its end. Handed to the finder by reference, so that no copy of it is made for each input.
+/// to its end (or as far as its pattern reads). Handed to the finder by reference, so that no
+/// copy of it is made for each input.
 class RecordTaker final : public ByteWatch, public LineFloor {
  public:
   static constexpr std::size_t block = 64 * 1024;
-  /// Past this many bytes kept, the finder is asked where the lines still needed begin: a file
-  /// with few definitions would otherwise be kept whole.
-  static constexpr std::size_t keptBeforeAsking = 1 << 20;
 
-  RecordTaker(std::string_view name, Format format, LineKeeper& lines, Outcome& outcome)
-      : name(name), format(format), outcome(outcome), lines(lines) {
-    lines.clear();
+  RecordTaker(std::string_view name, Format format, const PatternOptions& patterns,
+              LineKeeper& lines, Outcome& outcome)
+      : name(name), format(format), patterns(patterns), outcome(outcome), lines(lines) {
+    lines.clear(patternLineRoom(patterns.length));
   }
 
   void operator()(Definition& d) {
@@ -50,11 +49,21 @@ class RecordTaker final : public ByteWatch, public LineFloor {
   void take(const char* bytes, std::size_t count) override {
     lines.take(bytes, count);
     takeWaiting();
-    wanted = lines.heldBytes() > keptBeforeAsking;
+    const std::size_t held = lines.heldBytes();
+    wanted = held > heldWhenTold + patterns.keptBeforeAsking;
+    if (patterns.keptBeforeCutting != 0 &&
+        held > heldWhenTold + patterns.keptBeforeAsking + patterns.keptBeforeCutting) {
+      std::sort(opened.begin(), opened.end());
+      lines.keepFirstAndRecent(opened, patterns.keptRecent);
+      opened.clear();
+      heldWhenTold = lines.heldBytes();
+    }
   }
   void noneBefore(std::uint64_t line) override {
     // The definitions held back name lines not read to their ends: those stay.
-    lines.dropBefore(waiting.empty() ? line : std::min(line, waiting.front().line));
+    lines.keepOnly(named, waiting.empty() ? line : std::min(line, waiting.front().line));
+    opened.clear();  // named, or on the floor
+    heldWhenTold = lines.heldBytes();
     wanted = false;
   }
   /// After the scan: the lines of the definitions still held are as whole as they get.
@@ -65,7 +74,7 @@ class RecordTaker final : public ByteWatch, public LineFloor {
 
  private:
   void append(const Definition& d, std::string_view lineText) {
-    appendRecord(format, name, d, lineText, outcome.records);
+    appendRecord(format, name, d, lineText, outcome.records, patterns.length);
     if (outcome.records.size() >= block) outcome.pass();
   }
   void takeWaiting() {
@@ -79,21 +88,23 @@ class RecordTaker final : public ByteWatch, public LineFloor {
 
   std::string_view name;
   Format format;
+  const PatternOptions& patterns;
   Outcome& outcome;
   LineKeeper& lines;                // the worker's, whose memory stays from input to input
+  std::size_t heldWhenTold = 0;     // the bytes kept from the floor on when the finder last told
   std::vector<Definition> waiting;  // in order, for lines not yet read to their ends
 };
 
 }  // namespace
 
 void scanInput(const Input& input, std::string_view name, Format format, InputScanner& scanner,
-               Outcome& outcome) {
+               Outcome& outcome, const PatternOptions& patterns) {
   try {
     FileSource source;
     outcome.error = input.kind == Input::standardInput ? source.adopt(STDIN_FILENO, "-")
                                                        : source.open(input.path);
     if (outcome.error != 0) return;
-    RecordTaker taker{name, format, scanner.lines, outcome};
+    RecordTaker taker{name, format, patterns, scanner.lines, outcome};
     if (format == Format::ctags) source.watchBytes(&taker);
     FinderOptions options;
     options.language = languageOfPath(input.path);

@@ -12,11 +12,25 @@
 namespace funcscan {
 namespace list {
 
+/// How the scan of an input makes the patterns of a tags file: their limit, and the bounds on the
+/// lines it keeps for them as it reads.
+struct PatternOptions {
+  std::size_t length = patternLimit;  // where patterns are cut (see patternOfLine), 0: nowhere
+  /// Past this many bytes kept since the finder last told, it is asked again which lines are
+  /// still needed: a file with few definitions, or a long body, would otherwise be kept whole.
+  std::size_t keptBeforeAsking = 1 << 20;
+  /// Past this many more with no answer, the finder is in one token (a comment, a literal) or a
+  /// head longer than any real one, whose lines no definition names but the first: all but the
+  /// first, those of the bodies opened since, and the last keptRecent bytes go. 0: never.
+  std::size_t keptBeforeCutting = 4 << 20;
+  std::size_t keptRecent = 2 << 20;
+};
+
 /// Scans `input`, named `name` in its records, with `scanner` into `outcome` in `format`. The
 /// records are passed on (see Outcome::pass) in blocks as they come, so that a large file's
 /// records are never all held where it is the input being written out.
 void scanInput(const Input& input, std::string_view name, Format format, InputScanner& scanner,
-               Outcome& outcome);
+               Outcome& outcome, const PatternOptions& patterns = PatternOptions());
 
 }  // namespace list
 }  // namespace funcscan

@@ -1,7 +1,9 @@
-// The lines kept for tags: the bytes appended as read, and let go of (in one move, once they are
-// most of what is held) as the lines asked for move on.
+// The lines kept for tags: the bytes appended as read, each line cut at the room kept of it, and
+// let go of (in one move, once they are most of what is held) as the floor moves on; the few
+// lines below the floor that records still ask for are copied out beside them.
 #include "list/SourceLines.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace funcscan {
@@ -31,7 +33,41 @@ void LineKeeper::take(const char* bytes, std::size_t count) {
     nextStart -= start;
     start = 0;
   }
-  kept.append(bytes, count);
+  if (room == 0) {
+    kept.append(bytes, count);
+    return;
+  }
+  // Between the first line end and the last, the lines are whole: each stretch of `room` bytes
+  // after a line end that holds one has only short lines up to its last.
+  const char* const end = bytes + count;
+  const auto* const first = static_cast<const char*>(std::memchr(bytes, '\n', count));
+  if (first == nullptr) {
+    appendUnderWay(bytes, count);
+    return;
+  }
+  appendUnderWay(bytes, static_cast<std::size_t>(first - bytes));
+  const auto* const last =
+      static_cast<const char*>(memrchr(first, '\n', static_cast<std::size_t>(end - first)));
+  const char* run = first;  // the start of the bytes still to append
+  for (const char* lf = first; static_cast<std::size_t>(last - lf) > room;) {
+    const auto* next = static_cast<const char*>(memrchr(lf + 1, '\n', room));
+    if (next == nullptr) {
+      // The line after `lf` is longer than the room: its rest is left out.
+      kept.append(run, static_cast<std::size_t>(lf + 1 + room - run));
+      next = static_cast<const char*>(
+          std::memchr(lf + 1 + room, '\n', static_cast<std::size_t>(last - lf - room)));
+      run = next;
+    }
+    lf = next;
+  }
+  kept.append(run, static_cast<std::size_t>(last + 1 - run));
+  lineUnderWay = 0;
+  appendUnderWay(last + 1, static_cast<std::size_t>(end - last - 1));
+}
+
+void LineKeeper::appendUnderWay(const char* bytes, std::size_t count) {
+  if (lineUnderWay < room) kept.append(bytes, std::min(count, room - lineUnderWay));
+  lineUnderWay += count;
 }
 
 bool LineKeeper::whole(std::uint64_t line) {
@@ -39,7 +75,8 @@ bool LineKeeper::whole(std::uint64_t line) {
     const void* lf = std::memchr(kept.data() + searched, '\n', kept.size() - searched);
     if (lf == nullptr) {
       searched = kept.size();
-      return false;
+      // The line under way may be as long as the room already: the rest of it is not kept.
+      return room != 0 && line == keptLine + endedLines && lineUnderWay >= room;
     }
     searched = static_cast<std::size_t>(static_cast<const char*>(lf) - kept.data()) + 1;
     lastStart = nextStart;
@@ -50,6 +87,17 @@ bool LineKeeper::whole(std::uint64_t line) {
 }
 
 std::string_view LineKeeper::line(std::uint64_t line) {
+  while (namedFirst < named.size() && named[namedFirst].line < line) {
+    namedHeld -= named[namedFirst].text.size();
+    ++namedFirst;
+  }
+  if (namedFirst == named.size()) {
+    named.clear();
+    namedFirst = 0;
+  } else if (named[namedFirst].line == line) {
+    return named[namedFirst].text;
+  }
+  if (line < keptLine) return {};
   if (endedLines > 0 && line == keptLine + endedLines - 1 && lastStart >= start) {
     // Mostly the line asked is the one whose end whole() found last: it is not looked for again.
     start = lastStart;
@@ -59,6 +107,10 @@ std::string_view LineKeeper::line(std::uint64_t line) {
     if (end > start && kept[end - 1] == '\r') --end;
     return std::string_view{kept}.substr(start, end - start);
   }
+  return moveTo(line);
+}
+
+std::string_view LineKeeper::moveTo(std::uint64_t line) {
   const std::uint64_t before = keptLine;
   const std::string_view text = lineOf(kept, line, start, keptLine);
   if (searched < start) {
@@ -70,7 +122,57 @@ std::string_view LineKeeper::line(std::uint64_t line) {
   return text;
 }
 
-void LineKeeper::clear() {
+void LineKeeper::keepNamed(std::uint64_t line, std::string_view text) {
+  named.push_back(NamedLine{line, std::string(text)});
+  namedHeld += text.size();
+}
+
+void LineKeeper::keepOnly(const std::vector<std::uint64_t>& lines, std::uint64_t floor) {
+  // The lines kept below the floor before: those named again, or from the new floor on, stay.
+  std::size_t to = 0;
+  auto next = lines.begin();
+  for (std::size_t i = namedFirst; i < named.size(); ++i) {
+    const std::uint64_t line = named[i].line;
+    next = std::lower_bound(next, lines.end(), line);
+    if (line >= floor || (next != lines.end() && *next == line)) {
+      if (to != i) named[to] = std::move(named[i]);
+      ++to;
+    } else {
+      namedHeld -= named[i].text.size();
+    }
+  }
+  named.resize(to);
+  namedFirst = 0;
+  if (floor <= keptLine) return;
+  // Those named from the kept text, which lie after them.
+  for (; next != lines.end() && *next < floor; ++next) {
+    if (*next < keptLine) continue;
+    const std::string_view text = moveTo(*next);
+    if (keptLine == *next) keepNamed(*next, text);
+  }
+  moveTo(floor);
+}
+
+void LineKeeper::keepFirstAndRecent(const std::vector<std::uint64_t>& lines,
+                                    std::size_t recentBytes) {
+  if (heldBytes() <= recentBytes) return;
+  const std::size_t lf = kept.find('\n', kept.size() - recentBytes - 1);
+  if (lf == std::string::npos) return;
+  const auto passed = static_cast<std::uint64_t>(
+      std::count(kept.begin() + static_cast<std::ptrdiff_t>(start),
+                 kept.begin() + static_cast<std::ptrdiff_t>(lf) + 1, '\n'));
+  const std::uint64_t recent = keptLine + passed;
+  keepNamed(keptLine, moveTo(keptLine));
+  for (const std::uint64_t line : lines) {
+    if (line <= named.back().line || line >= recent) continue;
+    const std::string_view text = moveTo(line);
+    if (keptLine == line) keepNamed(line, text);
+  }
+  moveTo(recent);
+}
+
+void LineKeeper::clear(std::size_t room) {
+  this->room = room;
   // What one large input made it take is not kept for all the inputs after it.
   constexpr std::size_t keptRoom = 8 << 20;
   if (kept.capacity() > keptRoom) {
@@ -81,6 +183,10 @@ void LineKeeper::clear() {
   start = searched = lastStart = nextStart = 0;
   keptLine = 1;
   endedLines = 0;
+  lineUnderWay = 0;
+  named.clear();
+  namedFirst = 0;
+  namedHeld = 0;
   ended = false;
 }
 

@@ -38,13 +38,15 @@ bool listInputs(Options& options, std::ostream& out, OutputBuffer& output) {
     return false;
   }
   const Format format = options.format;
+  PatternOptions patterns;
+  patterns.length = options.patternLength;
   ListOutput records(program, format, out, output);
   scanInOrder(
       inputs.walker(), options.jobs != 0 ? options.jobs : processorCount(),
-      [format](const Input& input, InputScanner& scanner, Outcome& outcome) {
+      [format, &patterns](const Input& input, InputScanner& scanner, Outcome& outcome) {
         std::string escaped;
         scanInput(input, fileNameInRecords(format, displayName(input), escaped), format, scanner,
-                  outcome);
+                  outcome, patterns);
       },
       records);
   records.finish();

@@ -66,6 +66,9 @@ TEST(ListCli, UsageErrorsScanNothingAndExitWith1) {
       {{"--jobs=-1"}, "--jobs -1: not a number from 1 to 1024"},
       {{"--jobs=4096"}, "--jobs 4096: not a number from 1 to 1024"},
       {{"--jobs=2x"}, "--jobs 2x: not a number from 1 to 1024"},
+      {{"--pattern-length-limit=-1"}, "--pattern-length-limit=-1: not a number of bytes"},
+      {{"--pattern-length-limit", "9k"}, "--pattern-length-limit=9k: not a number of bytes"},
+      {{"--pattern-length-limit="}, "--pattern-length-limit=: not a number of bytes"},
   };
   for (const auto& [args, message] : cases) {
     std::vector<std::string> withFile = {file};

@@ -202,7 +202,7 @@ TEST(ListFormat, TagPatternsAreTheWholeLinesAsWrittenFromAFileAPipeAndARedirecti
   // past a 0x1A that ends the text), with two definitions on one line and a lone CR at the end;
   // and the lines let go of where megabytes name no definition, but kept where a body that waits
   // for its end, or a head with a preprocessor line in it, holds them.
-  const std::string wide = "int wide(int a) { return a; }" + std::string(300000, ' ');
+  const std::string wide = "int wide(int a) { return a; }" + std::string(150000, ' ');
   std::string filler;
   std::string statements;  // as many lines in a body
   std::string parameters;  // as many lines of one head

@@ -266,3 +266,45 @@ TEST(Records, CutHeadsAreMarked) {
 }  // namespace
 }  // namespace list
 }  // namespace funcscan
+
+namespace funcscan {
+namespace list {
+namespace {
+
+// A pattern is cut where the line is longer than the limit: before the UTF-8 sequence that the
+// limit would split, else at the limit; the bytes that are no well-formed sequence are
+// characters of their own. Every byte is escaped whole, so a '\' or '/' at the cut stays an
+// escape, and a cut pattern has no "$".
+TEST(Records, PatternsCutAtTheLimitOnACharacterBoundary) {
+  const struct {
+    const char* what;
+    std::string line;
+    std::size_t limit;
+    std::string pattern;  // between "/^" and "/;\""
+  } cases[] = {
+      {"as long as the limit", "int f() {", 9, "int f() {$"},
+      {"one past it", "int f() {}", 9, "int f() {"},
+      {"no limit", std::string(300, 'x'), 0, std::string(300, 'x') + "$"},
+      {"a 2-byte character across it", "int f() \xc3\xa9", 9, "int f() "},
+      {"a 2-byte character up to it", "int f()\xc3\xa9!", 9, "int f()\xc3\xa9"},
+      {"a 3-byte character across it", "int f(\xe2\x82\xac)", 7, "int f("},
+      {"a 4-byte character across it", "int f(\xf0\x9f\x98\x80)", 8, "int f("},
+      {"a 4-byte character up to it", "f(\xf0\x9f\x98\x80) {", 6, "f(\xf0\x9f\x98\x80"},
+      {"continuation bytes of no character", "int f()\x80\x80\x80\x80", 9, "int f()\x80\x80"},
+      {"a lead byte that nothing continues", "int f() \xc3(", 9, "int f() \xc3"},
+      {"an overlong form", "int f(\xc0\xaf)", 7, "int f(\xc0"},
+      {"a backslash last", "int f() \\n", 9, "int f() \\\\"},
+      {"a slash last", "int f() //", 9, "int f() \\/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Definition d = definition(3, "f", "", ScopeKind::none, "int f()");
+    std::string out;
+    appendRecord(Format::ctags, "c.c", d, c.line, out, c.limit);
+    EXPECT_EQ(out, "f\tc.c\t/^" + c.pattern + "/;\"\tf\tline:3\tend:5\n");
+  }
+}
+
+}  // namespace
+}  // namespace list
+}  // namespace funcscan

@@ -1,5 +1,7 @@
 // The lines kept for a tags file's patterns, held to lineOf on the whole text: taken in blocks of
-// every size, asked line by line as records ask them, with lines let go of between the asks.
+// every size, asked line by line as records ask them, with lines let go of between the asks; each
+// line kept only as far as its pattern reads, and the lines let go of below a floor but those
+// named, so that what is held stays bounded however long the lines or the text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "list/Records.h"
 #include "list/SourceLines.h"
 
 namespace funcscan {
@@ -55,6 +58,129 @@ TEST(SourceLines, KeptLinesAreThoseOfTheWholeTextAtEveryBlockSize) {
       }
     }
   }
+}
+
+/// Takes `text` into `keeper` in blocks of `block` bytes from `taken` on, until line `line` is
+/// whole.
+void takeUntilWhole(LineKeeper& keeper, const std::string& text, std::size_t block,
+                    std::size_t& taken, std::uint64_t line) {
+  while (!keeper.whole(line)) {
+    if (taken == text.size()) {
+      keeper.end();
+      continue;
+    }
+    const std::size_t n = std::min(block, text.size() - taken);
+    keeper.take(text.data() + taken, n);
+    taken += n;
+  }
+}
+
+std::string pattern(std::string_view line, std::size_t limit) {
+  bool cut = false;
+  return std::string(patternOfLine(line, limit, cut)) + (cut ? "" : "$");
+}
+
+TEST(SourceLines, LinesKeptToTheirRoomGiveThePatternsOfTheWholeLines) {
+  // Lines about the limit of 8, with a CR and a character of two bytes on every side of it, and
+  // lines far longer; the last without a line end.
+  const std::size_t limit = 8;
+  std::string text;
+  for (std::size_t length = 0; length <= 14; ++length) {
+    const std::string x(length, 'x');
+    text += x + "\n" + x + "\r\n" + x + "\xc3\xa9\n" + x + "\r\r\n" + x + "\xc3\xa9\xc3\xa9\r\n";
+  }
+  text += "int f() {" + std::string(100000, 'y') + "\r\n" + std::string(5000, '\r') + "\n";
+  text += "last line, with no line end";
+  std::uint64_t lines = 1;
+  for (const char c : text) lines += c == '\n' ? 1 : 0;
+  for (const std::size_t block : {1, 2, 7, 9, 11, 12, 13, 64, 4096, 1 << 20}) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    LineKeeper keeper(patternLineRoom(limit));
+    std::size_t taken = 0;
+    for (std::uint64_t line = 1; line <= lines; ++line) {
+      takeUntilWhole(keeper, text, block, taken, line);
+      EXPECT_EQ(pattern(keeper.line(line), limit), pattern(wholeLine(text, line), limit))
+          << "line " << line;
+      // No line costs more than its room, however long.
+      EXPECT_LE(keeper.heldBytes(), block + 2 * patternLineRoom(limit) + 2) << "line " << line;
+    }
+  }
+}
+
+TEST(SourceLines, ALineIsWholeOnceItsRoomIsTaken) {
+  LineKeeper keeper(10);
+  keeper.take("int f() {}", 9);
+  EXPECT_FALSE(keeper.whole(1));
+  keeper.take("} and more", 10);
+  EXPECT_TRUE(keeper.whole(1));
+  EXPECT_FALSE(keeper.whole(2));
+  EXPECT_EQ(keeper.line(1), "int f() {}");
+  keeper.take(" and more\nint g", 15);
+  EXPECT_EQ(keeper.line(1), "int f() {}");
+  keeper.end();
+  EXPECT_TRUE(keeper.whole(2));
+  EXPECT_EQ(keeper.line(2), "int g");
+}
+
+TEST(SourceLines, TheLinesNamedStayBelowTheFloorAndNoOthers) {
+  // A body of many lines after its definition's line, let go of as the finder tells where it is,
+  // with the definitions' lines named: what is held stays that of a few lines.
+  std::string text = "int f(void)\n{\n";
+  const std::uint64_t bodyLines = 20000;
+  for (std::uint64_t i = 0; i < bodyLines; ++i) text += "  x = " + std::to_string(i) + ";\n";
+  text += "} int g(void) {\n}\n";
+  const std::uint64_t closing = bodyLines + 3;
+  for (const std::size_t block : {1, 100, 5000}) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    LineKeeper keeper(patternLineRoom(patternLimit));
+    std::size_t taken = 0;
+    std::size_t mostHeld = 0;
+    for (std::uint64_t line = 3; line < closing; line += 7) {
+      takeUntilWhole(keeper, text, block, taken, line);
+      keeper.keepOnly({1}, line);
+      mostHeld = std::max(mostHeld, keeper.heldBytes() + keeper.namedBytes());
+    }
+    EXPECT_LE(mostHeld, block + 200);
+    // The body ends on the line where g starts: kept from the floor on.
+    takeUntilWhole(keeper, text, block, taken, closing);
+    keeper.keepOnly({1}, closing);
+    EXPECT_EQ(keeper.line(1), "int f(void)");
+    EXPECT_EQ(keeper.line(closing), "} int g(void) {");
+    // Asked, a named line goes: none is kept below the floor any more.
+    EXPECT_EQ(keeper.namedBytes(), 0u);
+  }
+}
+
+TEST(SourceLines, NamedLinesStayUntilNamedNoMore) {
+  const std::string text = "one\ntwo\nthree\nfour\nfive\nsix\nseven\n";
+  LineKeeper keeper;
+  keeper.take(text.data(), text.size());
+  keeper.keepOnly({1, 3}, 4);
+  keeper.keepOnly({3}, 5);  // line 1 named no more; line 4, now below the floor, named never
+  EXPECT_EQ(keeper.namedBytes(), 5u);
+  EXPECT_EQ(keeper.line(1), "");
+  EXPECT_EQ(keeper.line(3), "three");
+  EXPECT_EQ(keeper.line(4), "");
+  EXPECT_EQ(keeper.line(5), "five");
+  EXPECT_EQ(keeper.line(7), "seven");
+}
+
+TEST(SourceLines, LongRunsWithNoFloorKeepTheirFirstLineTheNamedAndTheRecentOnes) {
+  // What one long comment makes the keeper take, with a definition before it and one in it.
+  std::string text = "int f(void) { /* first\n";
+  for (int i = 0; i < 1000; ++i) text += "comment line " + std::to_string(i) + "\n";
+  text += "int g(void) {\n";
+  for (int i = 0; i < 1000; ++i) text += "comment line " + std::to_string(i) + "\n";
+  text += "*/ }\nint h(void) {}\n";
+  LineKeeper keeper(patternLineRoom(patternLimit));
+  keeper.take(text.data(), text.size());
+  keeper.keepFirstAndRecent({1002}, 64);
+  EXPECT_LE(keeper.heldBytes(), 64u);
+  EXPECT_EQ(keeper.line(1), "int f(void) { /* first");
+  EXPECT_EQ(keeper.line(1002), "int g(void) {");
+  EXPECT_EQ(keeper.line(1500), "");
+  EXPECT_EQ(keeper.line(2003), "*/ }");
+  EXPECT_EQ(keeper.line(2004), "int h(void) {}");
 }
 
 }  // namespace
