@@ -13,10 +13,9 @@
 #   FUNCSCAN_STOP_SECONDS  how long the endless runs go before they are stopped (default 5)
 #   FUNCSCAN_MEMORY_TIMEOUT  the seconds after which any other run is stopped and reported so
 #                          instead of a figure (default 300)
-# Two runs are endless and stopped as meant: /dev/zero, and the tags file of the line of short
-# functions, whose every tag holds a pattern as long as the pattern limit (about 200 KB each,
-# some 900 GB in all, sorted through temporary files). The exit status is 1 when an input is
-# over the bound.
+# One run is endless and stopped as meant: /dev/zero. The tags file of the line of short functions
+# is some 400 MB (the first 16 MB of patterns whole to the limit, the rest cut at 96 bytes), sorted
+# through temporary files. The exit status is 1 when an input is over the bound.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -37,7 +36,7 @@ inputs=(
   "identifier:a 100 MB identifier, then a function"
   "comment:a 100 MB block comment of 80-byte lines, then a function"
   "string:a 100 MB string literal on one line, then a function"
-  "functions:a 100 MB line of short functions (ctags stopped after $stopSeconds s)"
+  "functions:a 100 MB line of short functions"
   "body:a 70 MB function body of short lines, then a function"
   "head:a 100 MB head of 80-byte lines with no ';' or '{', then a function"
   "directive:a 100 MB #define of continued 80-byte lines, then a function"
@@ -137,7 +136,7 @@ for entry in "${inputs[@]}"; do
   row="| $what |"
   for format in text json ctags; do
     stop=""
-    if [ "$name" = zero ] || { [ "$name" = functions ] && [ "$format" = ctags ]; }; then stop=1; fi
+    if [ "$name" = zero ]; then stop=1; fi
     kib="$(peak "$input" "$format" "$stop")"
     if [[ "$kib" =~ ^[0-9]+$ ]] && [ "$kib" -le "$limit" ]; then
       row+=" $kib |"

@@ -74,7 +74,16 @@ class RecordTaker final : public ByteWatch, public LineFloor {
 
  private:
   void append(const Definition& d, std::string_view lineText) {
-    appendRecord(format, name, d, lineText, outcome.records, patterns.length);
+    std::size_t length = patterns.length;
+    if (format == Format::ctags && length != 0) {
+      if (d.line != sharingLine) {
+        sharingLine = d.line;
+        sharedSoFar = 0;
+      }
+      if (sharedSoFar >= patterns.sharedByLine) length = std::min(length, patterns.crowdedLength);
+      sharedSoFar += std::min(lineText.size(), length);
+    }
+    appendRecord(format, name, d, lineText, outcome.records, length);
     if (outcome.records.size() >= block) outcome.pass();
   }
   void takeWaiting() {
@@ -93,6 +102,8 @@ class RecordTaker final : public ByteWatch, public LineFloor {
   LineKeeper& lines;                // the worker's, whose memory stays from input to input
   std::size_t heldWhenTold = 0;     // the bytes kept from the floor on when the finder last told
   std::vector<Definition> waiting;  // in order, for lines not yet read to their ends
+  std::uint64_t sharingLine = 0;    // the line of the last tag, whose tags share...
+  std::size_t sharedSoFar = 0;      // ...this many bytes of patterns so far
 };
 
 }  // namespace
