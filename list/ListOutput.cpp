@@ -6,6 +6,7 @@
 // since a part of a sorted file would pass for all of it.
 #include "list/ListOutput.h"
 
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <new>
@@ -47,10 +48,10 @@ void ListOutput::finish() {
       output.commit();
       tags.writeTo(out, [this] { output.commit(); });
     }
-  } catch (const std::bad_alloc& error) {
+  } catch (const std::bad_alloc&) {
     ++failures;
     out.flush();
-    std::cerr << program << ": the tags file's sort: " << error.what() << "\n";
+    std::cerr << program << ": the tags file's sort: " << std::strerror(ENOMEM) << "\n";
     return;
   }
   if (tags.failure() != 0) {

@@ -61,6 +61,8 @@ class TicketScanner {
     try {
       if (!scanner) scanner = std::make_unique<InputScanner>();
       scan(input, *scanner, outcome);
+    } catch (const std::bad_alloc&) {
+      outcome.error = ENOMEM;
     } catch (const std::exception& error) {
       try {
         outcome.exception = error.what();

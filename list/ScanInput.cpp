@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -123,9 +125,13 @@ void scanInput(const Input& input, std::string_view name, Format format, InputSc
     outcome.error = scanner.source.scan(source, options, std::ref(taker));
     // After a failed read, a definition whose line was not read to its end has no pattern.
     if (outcome.error == 0) taker.finish();
-  } catch (const std::exception& error) {
+  } catch (const std::bad_alloc&) {
     // Memory ran out, most likely while a record was written: every record is one line, and
-    // the one cut short is dropped, so that what is written out is whole records.
+    // the one cut short is dropped, so that what is written out is whole records. It is
+    // reported as everywhere else in the program, in the system's words for ENOMEM.
+    outcome.records.resize(outcome.records.rfind('\n') + 1);
+    outcome.error = ENOMEM;
+  } catch (const std::exception& error) {
     outcome.records.resize(outcome.records.rfind('\n') + 1);
     outcome.exception = error.what();
   }

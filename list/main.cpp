@@ -6,9 +6,11 @@
 // far are written out and the program ends by that signal.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "Version.h"
@@ -93,9 +95,13 @@ int main(int argc, char** argv) {
   int status = 2;
   try {
     status = run(argc, argv, out, output);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside the scan of any one input, the walk and the tags file's sort (the
+    // options, the window of the scan): the records written stay whole, and the run says it
+    // failed.
+    out.flush();
+    std::cerr << program << ": " << std::strerror(ENOMEM) << "\n";
   } catch (const std::exception& error) {
-    // Memory ran out outside the scan of any one file and the tags file's sort (the walk):
-    // the records written stay whole, and the run says it failed.
     out.flush();
     std::cerr << program << ": " << error.what() << "\n";
   }

@@ -159,7 +159,7 @@ TEST(ListLowMemory, NoLimitEndsTheRunOtherThanByItsReports) {
       }
       EXPECT_EQ(result.status, 2);
       // What failed says why; what is written is whole records of the files in their order.
-      EXPECT_NE(result.err.find(": std::bad_alloc\n"), std::string::npos) << result.err;
+      EXPECT_NE(result.err.find(": Cannot allocate memory\n"), std::string::npos) << result.err;
       EXPECT_TRUE(result.out.empty() || result.out.back() == '\n');
     }
     EXPECT_GT(exact, 0);

@@ -130,7 +130,7 @@ std::string brokenPromise(const FaultRun& run, const std::string& format,
     if (endedWhole || line.compare(0, prefix.size(), prefix) != 0) return "stray report: " + line;
     const std::string rest = line.substr(prefix.size());
     // Memory that runs out for the tags file's sort itself ends the run with nothing written.
-    if (format == "ctags" && rest == "the tags file's sort: std::bad_alloc") {
+    if (format == "ctags" && rest == "the tags file's sort: Cannot allocate memory") {
       if (!result.out.empty()) return "a tags file written after its sort failed";
       endedWhole = true;
       continue;
@@ -138,12 +138,11 @@ std::string brokenPromise(const FaultRun& run, const std::string& format,
     const std::size_t colon = rest.rfind(": ");
     if (colon == std::string::npos) {
       endedWhole = true;
-      if (rest != "std::bad_alloc") return "stray report: " + line;
+      if (rest != "Cannot allocate memory") return "stray report: " + line;
       continue;
     }
     const std::string reason = rest.substr(colon + 2);
-    if (reason != "Cannot allocate memory" && reason != "std::bad_alloc")
-      return "a reason that is not memory's: " + line;
+    if (reason != "Cannot allocate memory") return "a reason that is not memory's: " + line;
     named.push_back(rest.substr(0, colon));
   }
   const std::vector<std::string> outLines = linesOf(result.out);
