@@ -399,11 +399,9 @@ std::string tagsHeader(std::string_view version) {
   return header;
 }
 
-std::string sortedTagLines(const std::vector<std::string>& chunks) {
+std::vector<std::string_view> sortedTagLineViews(const std::vector<std::string>& chunks) {
   std::vector<std::string_view> lines;
-  std::size_t bytes = 0;
   for (const std::string& chunk : chunks) {
-    bytes += chunk.size();
     std::string_view rest = chunk;
     while (!rest.empty()) {
       const std::size_t lf = rest.find('\n');
@@ -412,9 +410,15 @@ std::string sortedTagLines(const std::vector<std::string>& chunks) {
     }
   }
   std::stable_sort(lines.begin(), lines.end());
+  return lines;
+}
+
+std::string sortedTagLines(const std::vector<std::string>& chunks) {
+  std::size_t bytes = 0;
+  for (const std::string& chunk : chunks) bytes += chunk.size();
   std::string out;
   out.reserve(bytes);
-  for (std::string_view line : lines) out += line;
+  for (std::string_view line : sortedTagLineViews(chunks)) out += line;
   return out;
 }
 

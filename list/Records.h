@@ -62,8 +62,11 @@ std::string_view fileNameInRecords(Format format, std::string_view name, std::st
 /// The header lines of a tags file, which sort before every tag line.
 std::string tagsHeader(std::string_view version);
 
-/// Sorts the tag lines held in `chunks` (each a run of whole lines) by their bytes, so that the
-/// file is sorted by tag name as readtags and vim search it, and gives them as one text.
+/// The tag lines held in `chunks` (each a run of whole lines), each with its line end, sorted by
+/// their bytes (equal ones in the order they came), so that the file is sorted by tag name as
+/// readtags and vim search it. The views are into `chunks`.
+std::vector<std::string_view> sortedTagLineViews(const std::vector<std::string>& chunks);
+/// The same lines as one text.
 std::string sortedTagLines(const std::vector<std::string>& chunks);
 
 /// Appends `bytes` as the body of a JSON string: valid UTF-8 as it is, with '"', '\' and the

@@ -195,18 +195,34 @@ bool TagSorter::add(std::string lines) {
 
 bool TagSorter::spill() {
   runs.reserve(runs.size() + 1);
-  const std::string lines = sortedTagLines(held);
+  // The lines go out in blocks from where they are held, so that a spill takes no copy of them.
+  constexpr std::size_t blockSize = 64 * 1024;
+  const std::vector<std::string_view> lines = sortedTagLineViews(held);
+  std::string block;
+  block.reserve(blockSize);
   const int fd = openRunFile(runFolder);
   if (fd < 0) {
     error = errno;
     return false;
   }
   runs.push_back({fd, 0});
-  if (const int failed = writeAll(fd, lines.data(), lines.size())) {
+  int failed = 0;
+  for (const std::string_view line : lines) {
+    if (block.size() + line.size() > blockSize) {
+      failed = writeAll(fd, block.data(), block.size());
+      block.clear();
+      if (failed == 0 && line.size() > blockSize) failed = writeAll(fd, line.data(), line.size());
+      if (failed != 0) break;
+      if (line.size() > blockSize) continue;
+    }
+    block += line;  // within the room reserved
+  }
+  if (failed == 0) failed = writeAll(fd, block.data(), block.size());
+  if (failed != 0) {
     error = failed;
     return false;
   }
-  runs.back().size = lines.size();
+  runs.back().size = heldBytes;
   held.clear();
   heldBytes = 0;
   return true;
