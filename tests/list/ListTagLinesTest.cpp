@@ -151,8 +151,8 @@ std::string repeated(const std::string& unit, std::size_t count) {
 TEST(ListTagLines, AHugeBodyOrLineCostsNoMoreMemoryThanASmallOne) {
   // About 64 MB each: what the program held of them grew with them. Each source is let go of
   // before the run: a child's peak counts what it was forked with.
-  const std::size_t count = 5000000;
-  const auto body = [count] { return repeated("  x = x + 1;\n", count); };
+  constexpr std::size_t count = 5000000;
+  const auto body = [] { return repeated("  x = x + 1;\n", count); };
   const std::string next = std::to_string(count + 2);
   const std::string last = std::to_string(count + 3);
   const std::string branchesEnd = std::to_string(count + 7);
