@@ -26,6 +26,7 @@ namespace funcscan {
 namespace {
 
 using testing_support::listExe;
+using testing_support::peakMemoryIsTheProgramsOwn;
 using testing_support::Scratch;
 
 // A thread's share of memory: the program itself takes about 4 MB.
@@ -158,7 +159,9 @@ TEST(ListMemory, HugeTokensAndHeadsAreListedInBoundedMemory) {
       const std::string& expected = std::string(format) == "text" ? c.text : c.json;
       EXPECT_EQ(run.out.size(), expected.size());
       EXPECT_TRUE(run.out == expected) << run.out.substr(0, 200);
-      EXPECT_LT(run.maxKilobytes, mostKilobytes);
+      if (peakMemoryIsTheProgramsOwn) {
+        EXPECT_LT(run.maxKilobytes, mostKilobytes);
+      }
     }
   }
 }
@@ -211,8 +214,10 @@ TEST(ListMemory, EndlessInputIsReadInBoundedMemoryUntilStopped) {
   EXPECT_EQ(ended, child);
   EXPECT_EQ(samples, 10) << "it ended before it was stopped";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
-  EXPECT_LT(most, mostKilobytes);
-  EXPECT_LT(usage.ru_maxrss, mostKilobytes);
+  if (peakMemoryIsTheProgramsOwn) {
+    EXPECT_LT(most, mostKilobytes);
+    EXPECT_LT(usage.ru_maxrss, mostKilobytes);
+  }
 }
 
 }  // namespace

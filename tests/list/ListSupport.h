@@ -15,6 +15,15 @@ inline const std::string listExe = FUNCSCAN_LIST_EXE;
 inline const std::string listFixtures = LIST_FIXTURES_DIR;
 inline const std::string listExpected = LIST_EXPECTED_DIR;
 
+/// Whether the memory that a run of the program holds at most says what the program holds: not
+/// under the sanitizers, whose runtime keeps freed memory back (ASan's quarantine) and shadows of
+/// it, so that the peak there says nothing of the program's own bounds.
+#ifdef FUNCSCAN_SANITIZED
+inline constexpr bool peakMemoryIsTheProgramsOwn = false;
+#else
+inline constexpr bool peakMemoryIsTheProgramsOwn = true;
+#endif
+
 /// Runs funcscan-list with `args` in `dir` (empty: here), its standard input read from
 /// `stdinPath` (/dev/null unless told otherwise), through the shell's redirection.
 inline Result runList(const std::vector<std::string>& args, const std::string& dir = "",

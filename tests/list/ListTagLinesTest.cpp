@@ -20,6 +20,7 @@ namespace funcscan {
 namespace {
 
 using testing_support::listExe;
+using testing_support::peakMemoryIsTheProgramsOwn;
 using testing_support::Result;
 using testing_support::runList;
 using testing_support::runProgram;
@@ -193,7 +194,9 @@ TEST(ListTagLines, AHugeBodyOrLineCostsNoMoreMemoryThanASmallOne) {
     const Measured run = runMeasured({"-j", "1", "--format=ctags", "b.c"}, scratch.dir);
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.out == header + c.tags) << run.out.substr(header.size(), 300);
-    EXPECT_LT(run.peakKiB, 32 << 10);
+    if (peakMemoryIsTheProgramsOwn) {
+      EXPECT_LT(run.peakKiB, 32 << 10);
+    }
   }
 }
 
