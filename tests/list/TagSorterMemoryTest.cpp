@@ -78,6 +78,8 @@ class FixedSink : public std::streambuf {
 std::size_t openDescriptors() {
   std::size_t count = 0;
   if (DIR* dir = opendir("/proc/self/fd")) {
+    // One thread reads its own DIR: readdir is safe, and readdir_r is deprecated.
+    // cppcheck-suppress readdirCalled
     while (readdir(dir) != nullptr) ++count;
     closedir(dir);
   }

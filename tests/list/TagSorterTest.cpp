@@ -134,6 +134,8 @@ TEST(TagSorter, TheTemporaryFolderIsTmpdirOrElseTmp) {
 std::vector<std::string> entries(const std::string& folder) {
   std::vector<std::string> names;
   if (DIR* dir = opendir(folder.c_str())) {
+    // One thread reads its own DIR: readdir is safe, and readdir_r is deprecated.
+    // cppcheck-suppress readdirCalled
     while (const dirent* entry = readdir(dir)) {
       const std::string name = entry->d_name;
       if (name != "." && name != "..") names.push_back(name);
