@@ -173,7 +173,12 @@ TEST(ListWalk, ARunShortOfDescriptorsNamesEachOpenThatFailedWithTheSystemsReason
   // The descriptors below the limit that this process may have left open to its children.
   const std::string closeAbove2 = "exec 3>&- 4>&- 5>&-; ";
   int failures = 0;
-  for (const char* limit : {"4", "5", "6"}) {
+  // What fails depends on how many opens the threads have at once, which a loaded machine may
+  // make one at a time: the limits are tried again, a few rounds at most, until something has
+  // failed (below 4, the program's loader itself finds no descriptor).
+  const char* const limits[] = {"4", "5", "6"};
+  for (std::size_t round = 0; round < 3 * 20 && (failures == 0 || round % 3 != 0); ++round) {
+    const char* const limit = limits[round % 3];
     const Result result = runUnderWatchdog(closeAbove2 + "ulimit -n \"$1\" && exec \"$0\" -j4 t",
                                            {limit}, scratch.dir);
     SCOPED_TRACE(std::string("ulimit -n ") + limit + "\n" + result.err);
