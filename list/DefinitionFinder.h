@@ -40,6 +40,7 @@
 #include "list/FinderStore.h"
 #include "list/HeadRules.h"
 #include "list/HeadUnderWay.h"
+#include "list/TextEscape.h"
 
 namespace funcscan {
 namespace list {
@@ -337,14 +338,7 @@ class DefinitionFinder : private FinderStore {
     }
     if (d.head.size() <= longestHead) return;
     d.headCut = true;
-    // Back to the first byte of a UTF-8 sequence, if the cut falls inside one.
-    std::size_t size = longestHead;
-    for (int back = 0; back < 3 && (static_cast<unsigned char>(d.head[size]) & 0xC0) == 0x80;
-         ++back) {
-      --size;
-    }
-    if ((static_cast<unsigned char>(d.head[size]) & 0xC0) == 0x80) size = longestHead;
-    d.head.resize(size);
+    d.head.resize(characterCut(d.head, longestHead));
   }
 
   /// A friend defined in a class is a member of the namespace around the class: its scope is

@@ -324,19 +324,7 @@ void appendTagsFileName(std::string_view name, std::string& out) {
 
 std::string_view patternOfLine(std::string_view line, std::size_t limit, bool& cut) {
   cut = limit != 0 && line.size() > limit;
-  if (!cut) return line;
-  // Back from the limit to the start of the character that it would split, where a well-formed
-  // UTF-8 sequence runs across it; any other byte is a character of its own.
-  std::size_t at = limit;
-  const auto* const bytes = reinterpret_cast<const unsigned char*>(line.data());
-  for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
-    const std::size_t start = at - back;
-    if ((bytes[start] & 0xC0) != 0x80) {
-      if (start + utf8SequenceLength(bytes + start, line.size() - start) > at) at = start;
-      break;
-    }
-  }
-  return line.substr(0, at);
+  return cut ? line.substr(0, characterCut(line, limit)) : line;
 }
 
 std::string_view fileNameInRecords(Format format, std::string_view name, std::string& out) {

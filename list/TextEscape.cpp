@@ -30,6 +30,18 @@ std::size_t utf8SequenceLength(const unsigned char* p, std::size_t left) {
   return 0;
 }
 
+std::size_t characterCut(std::string_view text, std::size_t limit) {
+  if (limit >= text.size()) return text.size();
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t back = 1; back <= 3 && back <= limit; ++back) {
+    const std::size_t start = limit - back;
+    if ((bytes[start] & 0xC0) != 0x80) {
+      return start + utf8SequenceLength(bytes + start, text.size() - start) > limit ? start : limit;
+    }
+  }
+  return limit;
+}
+
 void appendHexEscape(unsigned char c, std::string& out) {
   static constexpr char hex[] = "0123456789ABCDEF";
   const char escape[] = {'\\', 'x', hex[c >> 4], hex[c & 15]};

@@ -20,6 +20,11 @@ namespace list {
 /// `left` bytes there; 0 when none starts there.
 std::size_t utf8SequenceLength(const unsigned char* p, std::size_t left);
 
+/// Where to cut `text` so as to keep at most its first `limit` bytes (at most text.size()): at
+/// `limit`, or back at the start of the well-formed UTF-8 sequence that it would split. Any
+/// other byte is a character of its own, cut anywhere.
+std::size_t characterCut(std::string_view text, std::size_t limit);
+
 /// Appends "\xHH", `c` in two upper-case hex digits.
 void appendHexEscape(unsigned char c, std::string& out);
 
