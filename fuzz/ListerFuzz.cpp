@@ -235,16 +235,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Limits from none through a few bytes to the program's, and the finder asked at every chance.
   PatternOptions patterns;
   const std::size_t choice = size < 2 ? 0 : data[size - 2] % 32;
-  patterns.length = choice == 0 ? 0 : choice == 31 ? patternLimit : choice;
+  patterns.cut.length = choice == 0 ? 0 : choice == 31 ? patternLimit : choice;
+  // The share of a crowded line: the program's, or a few patterns' worth.
+  if (size >= 4 && data[size - 4] % 2 == 0) {
+    patterns.cut.sharedByLine = data[size - 4] % 64;
+    patterns.cut.crowdedLength = 1 + data[size - 4] % 7;
+  }
   patterns.keptBeforeAsking = size < 3                  ? 0
                               : data[size - 3] % 4 == 0 ? 1 << 20
                                                         : data[size - 3] % 64;
   patterns.keptBeforeCutting = 0;
   std::string tags;
-  appendRecords(Format::ctags, "f.c", input, definitions, tags, patterns.length);
+  appendRecords(Format::ctags, "f.c", input, definitions, tags, patterns.cut);
   const std::string scanned = scannedTags(input, patterns);
   if (scanned != tags) {
-    fail("the tags of the lines kept as read, limit " + std::to_string(patterns.length) +
+    fail("the tags of the lines kept as read, limit " + std::to_string(patterns.cut.length) +
              ", asked past " + std::to_string(patterns.keptBeforeAsking) + " bytes:\n" + scanned +
              "from the whole text:\n" + tags,
          input);

@@ -364,7 +364,7 @@ void appendRecord(Format format, std::string_view file, const Definition& d,
 
 void appendRecords(Format format, std::string_view file, std::string_view source,
                    const std::vector<Definition>& definitions, std::string& out,
-                   std::size_t patternLength) {
+                   PatternCut patterns) {
   // Definitions come in the order of their lines, so the lines for the tags file are found in
   // one pass over the text.
   std::size_t from = 0;
@@ -372,6 +372,8 @@ void appendRecords(Format format, std::string_view file, std::string_view source
   for (const Definition& d : definitions) {
     const std::string_view line =
         format == Format::ctags ? lineOf(source, d.line, from, fromLine) : std::string_view();
+    const std::size_t patternLength =
+        format == Format::ctags ? patterns.next(d.line, line.size()) : 0;
     appendRecord(format, file, d, line, out, patternLength);
   }
 }

@@ -2,6 +2,7 @@
 // Lines for scripts, and the lines of a tags file for vim and readtags.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -34,6 +35,38 @@ constexpr std::size_t patternLineRoom(std::size_t limit) {
 /// Escaping the cut part never leaves a lone '\' at its end, since every byte is escaped whole.
 std::string_view patternOfLine(std::string_view line, std::size_t limit, bool& cut);
 
+/// Where the patterns of the tags of one input are cut, tag after tag: at `length` bytes (0:
+/// nowhere), and once the tags of one line hold `sharedByLine` bytes of pattern between them,
+/// that line's further tags at `crowdedLength`, as ctags cuts, so that a line of megabytes with
+/// thousands of definitions on it gives a tags file in proportion to the definitions, not to them
+/// times the line. `sharedByLine` is above the most that one line's tags hold in the kernel,
+/// /usr/include and Boost (13.5 MB, a preprocessed header's line with 98 of them).
+class PatternCut {
+ public:
+  explicit PatternCut(std::size_t length = patternLimit) : length(length) {}
+
+  /// The cut of the next tag's pattern, of line `line` (tags come in the order of their lines),
+  /// `lineBytes` long as kept.
+  std::size_t next(std::uint64_t line, std::size_t lineBytes) {
+    if (length == 0) return 0;
+    if (line != sharingLine) {
+      sharingLine = line;
+      sharedSoFar = 0;
+    }
+    const std::size_t cut = sharedSoFar < sharedByLine ? length : std::min(length, crowdedLength);
+    sharedSoFar += std::min(lineBytes, cut);
+    return cut;
+  }
+
+  std::size_t length;
+  std::size_t sharedByLine = 16 << 20;
+  std::size_t crowdedLength = 96;
+
+ private:
+  std::uint64_t sharingLine = 0;  // the line of the last tag, whose tags share...
+  std::size_t sharedSoFar = 0;    // ...this many bytes of patterns so far
+};
+
 /// Appends the line of definition `d` of the file named `file`; `lineText` is the text of the
 /// source line `d.line` (the tags file's search pattern, cut by patternOfLine), needed for ctags
 /// only, with its pattern cut at `patternLength` bytes (see patternOfLine); its first
@@ -43,10 +76,11 @@ void appendRecord(Format format, std::string_view file, const Definition& d,
                   std::size_t patternLength = patternLimit);
 
 /// Appends one line per definition of the file named `file`, whose bytes are `source`, to
-/// `out`. The lines of a tags file come unsorted and without the header; see writeTagsFile.
+/// `out`, the patterns of a tags file cut by `patterns`. The lines of a tags file come unsorted
+/// and without the header; see writeTagsFile.
 void appendRecords(Format format, std::string_view file, std::string_view source,
                    const std::vector<Definition>& definitions, std::string& out,
-                   std::size_t patternLength = patternLimit);
+                   PatternCut patterns = PatternCut());
 
 /// The file name `name` as the records of `format` write it, so that no byte of it can be taken
 /// for a separator. Text: escaped as every part of a text record is (see appendTextEscaped), and

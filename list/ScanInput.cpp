@@ -35,8 +35,13 @@ class RecordTaker final : public ByteWatch, public LineFloor {
 
   RecordTaker(std::string_view name, Format format, const PatternOptions& patterns,
               LineKeeper& lines, Outcome& outcome)
-      : name(name), format(format), patterns(patterns), outcome(outcome), lines(lines) {
-    lines.clear(patternLineRoom(patterns.length));
+      : name(name),
+        format(format),
+        patterns(patterns),
+        outcome(outcome),
+        lines(lines),
+        cut(patterns.cut) {
+    lines.clear(patternLineRoom(patterns.cut.length));
   }
 
   void operator()(Definition& d) {
@@ -76,15 +81,7 @@ class RecordTaker final : public ByteWatch, public LineFloor {
 
  private:
   void append(const Definition& d, std::string_view lineText) {
-    std::size_t length = patterns.length;
-    if (format == Format::ctags && length != 0) {
-      if (d.line != sharingLine) {
-        sharingLine = d.line;
-        sharedSoFar = 0;
-      }
-      if (sharedSoFar >= patterns.sharedByLine) length = std::min(length, patterns.crowdedLength);
-      sharedSoFar += std::min(lineText.size(), length);
-    }
+    const std::size_t length = format == Format::ctags ? cut.next(d.line, lineText.size()) : 0;
     appendRecord(format, name, d, lineText, outcome.records, length);
     if (outcome.records.size() >= block) outcome.pass();
   }
@@ -104,8 +101,7 @@ class RecordTaker final : public ByteWatch, public LineFloor {
   LineKeeper& lines;                // the worker's, whose memory stays from input to input
   std::size_t heldWhenTold = 0;     // the bytes kept from the floor on when the finder last told
   std::vector<Definition> waiting;  // in order, for lines not yet read to their ends
-  std::uint64_t sharingLine = 0;    // the line of the last tag, whose tags share...
-  std::size_t sharedSoFar = 0;      // ...this many bytes of patterns so far
+  PatternCut cut;                   // this input's, from patterns.cut
 };
 
 }  // namespace

@@ -15,14 +15,7 @@ namespace list {
 /// How the scan of an input makes the patterns of a tags file: their limit, and the bounds on the
 /// lines it keeps for them as it reads.
 struct PatternOptions {
-  std::size_t length = patternLimit;  // where patterns are cut (see patternOfLine), 0: nowhere
-  /// The bytes of pattern that the tags of one line hold between them (with `length` not 0):
-  /// past them, the line's further tags are cut at crowdedLength, as ctags cuts, so that a line
-  /// of megabytes with thousands of definitions on it gives a tags file in proportion to the
-  /// definitions, not to them times the line. Above the most that one line's tags hold in the
-  /// kernel, /usr/include and Boost (13.5 MB, a preprocessed header's line with 98 of them).
-  std::size_t sharedByLine = 16 << 20;
-  std::size_t crowdedLength = 96;
+  PatternCut cut;  // where the patterns are cut, tag after tag (a copy for each input)
   /// Past this many bytes kept since the finder last told, it is asked again which lines are
   /// still needed: a file with few definitions, or a long body, would otherwise be kept whole.
   std::size_t keptBeforeAsking = 1 << 20;

@@ -41,7 +41,7 @@ bool listInputs(Options& options, std::ostream& out, OutputBuffer& output) {
   }
   const Format format = options.format;
   PatternOptions patterns;
-  patterns.length = options.patternLength;
+  patterns.cut.length = options.patternLength;
   ListOutput records(program, format, out, output);
   scanInOrder(
       inputs.walker(), options.jobs != 0 ? options.jobs : processorCount(),

@@ -17,9 +17,9 @@ TEST(CrowdedLine, TagsPastTheLinesShareOfPatternBytesAreCutShort) {
   Input input;
   input.path = file.path();
   PatternOptions patterns;
-  patterns.length = 20;
-  patterns.sharedByLine = 40;  // two whole patterns of 20 bytes
-  patterns.crowdedLength = 6;
+  patterns.cut.length = 20;
+  patterns.cut.sharedByLine = 40;  // two whole patterns of 20 bytes
+  patterns.cut.crowdedLength = 6;
   InputScanner scanner;
   Outcome outcome;
   scanInput(input, "f.c", Format::ctags, scanner, outcome, patterns);
