@@ -232,8 +232,7 @@ bool TagSorter::sort() {
   if (error != 0) return false;
   readied = true;
   if (runs.empty()) {
-    sorted = sortedTagLines(held);
-    std::vector<std::string>().swap(held);
+    sorted = sortedTagLineViews(held);
     return true;
   }
   if (!held.empty() && !spill()) return false;
@@ -264,13 +263,9 @@ bool TagSorter::writeTo(std::ostream& out, const std::function<void()>& linesWho
     }
   };
   if (!merge) {
-    std::string_view rest = sorted;
-    while (!rest.empty()) {
-      const std::size_t lf = rest.find('\n', std::min(block, rest.size()) - 1);
-      const std::size_t length = lf == std::string_view::npos ? rest.size() : lf + 1;
-      out.write(rest.data(), static_cast<std::streamsize>(length));
-      wrote(length);
-      rest.remove_prefix(length);
+    for (const std::string_view line : sorted) {
+      out.write(line.data(), static_cast<std::streamsize>(line.size()));
+      wrote(line.size());
     }
     if (linesWhole) linesWhole();
     return true;

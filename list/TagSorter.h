@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace funcscan {
@@ -67,8 +68,8 @@ class TagSorter {
   std::string runFolder;
   std::vector<std::string> held;  // chunks of whole lines
   std::size_t heldBytes = 0;
-  std::vector<Run> runs;  // sorted, in the order they were made
-  std::string sorted;     // with no run: every line, sorted by sort()
+  std::vector<Run> runs;                 // sorted, in the order they were made
+  std::vector<std::string_view> sorted;  // with no run: every line held, sorted by sort()
   std::unique_ptr<Merge> merge;
   bool readied = false;  // sort() has run
   int error = 0;
