@@ -22,6 +22,21 @@ std::string wholeLine(std::string_view text, std::uint64_t line) {
   return std::string(lineOf(text, line, from, fromLine));
 }
 
+/// Takes `text` into `keeper` in blocks of `block` bytes from `taken` on, until line `line` is
+/// whole.
+void takeUntilWhole(LineKeeper& keeper, const std::string& text, std::size_t block,
+                    std::size_t& taken, std::uint64_t line) {
+  while (!keeper.whole(line)) {
+    if (taken == text.size()) {
+      keeper.end();
+      continue;
+    }
+    const std::size_t n = std::min(block, text.size() - taken);
+    keeper.take(text.data() + taken, n);
+    taken += n;
+  }
+}
+
 TEST(SourceLines, KeptLinesAreThoseOfTheWholeTextAtEveryBlockSize) {
   std::string text;
   for (int i = 1; i <= 40; ++i) {
@@ -43,35 +58,12 @@ TEST(SourceLines, KeptLinesAreThoseOfTheWholeTextAtEveryBlockSize) {
         std::size_t taken = 0;
         for (std::uint64_t line = 1; line <= lines; line += step) {
           if (way == dropped) keeper.dropBefore(line);
-          while (!keeper.whole(line)) {
-            if (taken == text.size()) {
-              keeper.end();
-              continue;
-            }
-            const std::size_t n = std::min(block, text.size() - taken);
-            keeper.take(text.data() + taken, n);
-            taken += n;
-          }
+          takeUntilWhole(keeper, text, block, taken, line);
           if (way == lookedAhead) keeper.whole(line + 1);
           EXPECT_EQ(std::string(keeper.line(line)), wholeLine(text, line)) << "line " << line;
         }
       }
     }
-  }
-}
-
-/// Takes `text` into `keeper` in blocks of `block` bytes from `taken` on, until line `line` is
-/// whole.
-void takeUntilWhole(LineKeeper& keeper, const std::string& text, std::size_t block,
-                    std::size_t& taken, std::uint64_t line) {
-  while (!keeper.whole(line)) {
-    if (taken == text.size()) {
-      keeper.end();
-      continue;
-    }
-    const std::size_t n = std::min(block, text.size() - taken);
-    keeper.take(text.data() + taken, n);
-    taken += n;
   }
 }
 
