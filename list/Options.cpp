@@ -20,6 +20,8 @@ bool parseFormat(std::string_view value, Format& format) {
     format = Format::json;
   } else if (value == "ctags") {
     format = Format::ctags;
+  } else if (value == "etags") {
+    format = Format::etags;
   } else {
     return false;
   }
@@ -108,7 +110,7 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
     }
     const bool known = name == "--format" || name == "--jobs" || name == "-j" || name == "--ext" ||
                        name == "--files-from" || name == "--files0-from" ||
-                       name == "--pattern-length-limit";
+                       name == "--pattern-length-limit" || name == "-o" || name == "--output";
     if (!known) {
       error = std::string(arg) + ": unknown option";
       return false;
@@ -122,9 +124,15 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
     }
     if (name == "--format") {
       if (!parseFormat(value, options.format)) {
-        error = "--format=" + std::string(value) + ": not text, json or ctags";
+        error = "--format=" + std::string(value) + ": not text, json, ctags or etags";
         return false;
       }
+    } else if (name == "-o" || name == "--output") {
+      if (value.empty()) {
+        error = std::string(name) + ": the name of a file must follow (- for standard output)";
+        return false;
+      }
+      options.output = value;
     } else if (name == "--ext") {
       parseExtensions(value, options.extensions);
     } else if (name == "--files-from" || name == "--files0-from") {
