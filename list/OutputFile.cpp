@@ -215,7 +215,8 @@ int OutputFile::open(const std::string& name, Format format, std::string& messag
   const std::string folder = folderOf(name);
   char* const canonical = realpath(folder.empty() ? "." : folder.c_str(), nullptr);
   if (canonical == nullptr) {
-    message = name + ": " + std::strerror(errno);
+    message = name + ": cannot make a file in " + (folder.empty() ? "." : folder) + ": " +
+              std::strerror(errno);
     return 2;
   }
   namedFolder = canonical;

@@ -25,31 +25,32 @@ std::vector<std::string_view> partsOf(std::string_view path) {
 }  // namespace
 
 RelativeNames::RelativeNames(std::string_view tagsFolder, std::string_view currentFolder) {
-  const std::vector<std::string_view> from = partsOf(tagsFolder);
-  const std::vector<std::string_view> to = partsOf(currentFolder);
-  std::size_t shared = 0;
-  while (shared < from.size() && shared < to.size() && from[shared] == to[shared]) ++shared;
-  way.assign(from.size() - shared, "..");
-  way.insert(way.end(), to.begin() + static_cast<std::ptrdiff_t>(shared), to.end());
+  for (const std::string_view part : partsOf(tagsFolder)) tags.emplace_back(part);
+  for (const std::string_view part : partsOf(currentFolder)) current.emplace_back(part);
 }
 
 std::string RelativeNames::operator()(std::string_view path) const {
   if (!path.empty() && path[0] == '/') return std::string(path);
+  // The source's path from the root: the current folder, less a folder for each ".." that starts
+  // the path (it holds no link, so that is where they lead).
   const std::vector<std::string_view> parts = partsOf(path);
-  // A ".." that starts the path goes back over a folder of the way down to the current folder.
-  std::size_t kept = way.size();
+  std::size_t kept = current.size();
   std::size_t first = 0;
-  while (first < parts.size() && parts[first] == ".." && kept > 0 && way[kept - 1] != "..") {
-    --kept;
-    ++first;
+  for (; first < parts.size() && parts[first] == ".."; ++first) {
+    if (kept > 0) --kept;
   }
+  const auto at = [&](std::size_t i) -> std::string_view {
+    return i < kept ? std::string_view(current[i]) : parts[first + i - kept];
+  };
+  const std::size_t length = kept + parts.size() - first;
+  // What it shares with the tags file's folder, part by part, names that folder's own parts,
+  // which are no links either.
+  std::size_t shared = 0;
+  while (shared < tags.size() && shared < length && at(shared) == tags[shared]) ++shared;
   std::string name;
-  for (std::size_t i = 0; i < kept; ++i) {
-    name += way[i];
-    name += '/';
-  }
-  for (std::size_t i = first; i < parts.size(); ++i) {
-    name += parts[i];
+  for (std::size_t i = shared; i < tags.size(); ++i) name += "../";
+  for (std::size_t i = shared; i < length; ++i) {
+    name += at(i);
     name += '/';
   }
   if (name.empty()) return ".";

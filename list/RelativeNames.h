@@ -17,14 +17,16 @@ class RelativeNames {
   RelativeNames(std::string_view tagsFolder, std::string_view currentFolder);
 
   /// The name in the tags file of the source that the walk names `path`: an absolute one as it
-  /// is; a relative one from the tags file's folder. Only the way from that folder to the current
-  /// one is put together lexically, which is sound since both are canonical; `path` keeps its own
-  /// ".." parts (a link before one would take it elsewhere) but for those that go back up that
-  /// way, and loses its "." parts and empty ones.
+  /// is; a relative one from the tags file's folder. It is put together lexically, which is
+  /// sound where it goes through the two canonical folders only: the ".." parts that start
+  /// `path` go up from the current folder, and the first parts that it shares with the tags
+  /// file's folder are that folder's; a ".." after a part of `path` of its own stays (that part
+  /// may be a link, which ".." would not undo), and its "." parts and empty ones go.
   std::string operator()(std::string_view path) const;
 
  private:
-  std::vector<std::string> way;  // from the tags file's folder to the current one: ".." first
+  std::vector<std::string> tags;     // the parts of the tags file's folder
+  std::vector<std::string> current;  // the parts of the current folder
 };
 
 /// The current folder, canonical; empty where it cannot be had (removed, or too long).

@@ -157,14 +157,17 @@ TEST(Etags, NamesRelativeToTheTagsFilesFolder) {
       {"/p", "/p", "./a.c", "a.c"},
       {"/p", "/p/sub", "a.c", "sub/a.c"},
       {"/p", "/p/sub", "./x//./y.c", "sub/x/y.c"},
-      // A ".." that starts the path goes back over the way to the current folder, which holds
-      // no link; one after a part of the path stays (that part may be a link).
+      // A ".." that starts the path goes up from the current folder, which holds no link; one
+      // after a part of the path stays (that part may be a link). Parts shared with the tags
+      // file's folder are its own, however the path reached them.
       {"/p", "/p/sub", "../a.c", "a.c"},
       {"/p", "/p/sub/deep", "../../b/a.c", "b/a.c"},
       {"/p", "/p/sub", "../../q/a.c", "../q/a.c"},
       {"/p", "/p/sub", "link/../a.c", "sub/link/../a.c"},
       {"/p/tags/here", "/p/src", "a.c", "../../src/a.c"},
-      {"/p/tags", "/p/src", "../tags/a.c", "../tags/a.c"},
+      {"/p/tags", "/p/src", "../tags/a.c", "a.c"},
+      {"/p/tags", "/p", "tags/x/../a.c", "x/../a.c"},
+      {"/p/tags", "/p/src", "../../../a.c", "../../a.c"},
       {"/", "/p", "a.c", "p/a.c"},
       {"/p", "/", "a.c", "../a.c"},
       {"/p", "/pq", "a.c", "../pq/a.c"},
