@@ -289,7 +289,9 @@ void appendTag(std::string_view file, std::string_view lineText, std::size_t pat
 /// between its parts as written ("operator ()", "~ Widget"); where the line stops matching the
 /// name (a comment inside it, a name continued on the next line), as far as it matched.
 std::size_t writtenNameEnd(std::string_view line, std::size_t at, std::string_view name) {
-  std::size_t i = at;
+  // The name may start past what is kept of its line (cut at its room), or past the line's end
+  // (its column counted through a line continuation).
+  std::size_t i = std::min(at, line.size());
   for (const char c : name) {
     while (i < line.size() && line[i] != c && (line[i] == ' ' || line[i] == '\t')) ++i;
     if (c == ' ') continue;
