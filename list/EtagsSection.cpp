@@ -1,6 +1,5 @@
 // The file of a section is written in blocks of the limit and read back in blocks of the scan's
-// records, from its start, once. A block read back may end inside a line: the section is whole
-// only with its last line anyway, as its head's size tells.
+// records, from its start, once; each block is passed on up to its last line end.
 #include "list/EtagsSection.h"
 
 #include <unistd.h>
@@ -53,7 +52,14 @@ bool EtagsSection::writeTo(std::string_view file, std::string& out,
     }
     out.resize(from + static_cast<std::size_t>(got));
     at += static_cast<std::uint64_t>(got);
-    if (out.size() >= block) pass();
+    if (out.size() < block) continue;
+    // Passed on up to the last line end, so that what a signal writes out ends in whole lines.
+    const std::size_t whole = out.rfind('\n') + 1;
+    if (whole == 0) continue;
+    partLine.assign(out, whole, std::string::npos);
+    out.resize(whole);
+    pass();
+    out += partLine;
   }
   out += held;
   held.clear();

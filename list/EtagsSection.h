@@ -32,9 +32,9 @@ class EtagsSection {
   void dropPartLine() { held.resize(held.rfind('\n') + 1); }
 
   /// Appends the section, its head for the file named `file` and then every line taken, to
-  /// `out`, calling `pass` each time `out` holds a block or more, and once at the end: `pass`
-  /// moves out what `out` holds or lets it grow. False where the file could not be read back
-  /// (see failure()), with the head and part of the lines passed on.
+  /// `out`, calling `pass` each time `out` holds a block or more of whole lines, and once at the
+  /// end: `pass` moves out what `out` holds or lets it grow. False where the file could not be read
+  /// back (see failure()), with the head and part of the lines passed on.
   bool writeTo(std::string_view file, std::string& out, const std::function<void()>& pass);
 
   /// Whether writeTo() was called.
@@ -48,6 +48,7 @@ class EtagsSection {
   std::string folder;
   std::size_t limit;
   std::string held;
+  std::string partLine;  // of a block read back, after its last line end
   int fd = -1;
   std::uint64_t inFile = 0;  // the bytes of lines written to the file
   int error = 0;

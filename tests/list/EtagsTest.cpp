@@ -118,7 +118,7 @@ TEST(Etags, TagLinesOfTheWholeTextHaveTheOffsetsOfTheirLines) {
 
 TEST(Etags, ASectionPastItsBoundIsReadBackWholeFromItsFile) {
   std::string lines;
-  for (int i = 0; i < 5000; ++i) lines += "int f" + std::to_string(i) + "\x7f" + "f\x01" + "1,0\n";
+  for (int i = 0; i < 20000; ++i) lines += "int f" + std::to_string(i) + "\x7f" + "f\x01" + "1,0\n";
   for (const std::size_t limit : {std::size_t{1} << 30, std::size_t{1000}, std::size_t{1}}) {
     SCOPED_TRACE(limit);
     EtagsSection section(TagSorter::temporaryFolder(), limit);
@@ -129,6 +129,7 @@ TEST(Etags, ASectionPastItsBoundIsReadBackWholeFromItsFile) {
     std::string out;
     std::string passed;
     ASSERT_TRUE(section.writeTo("a.c", out, [&] {
+      EXPECT_EQ(out.back(), '\n');  // whole lines each time
       passed += out;
       out.clear();
     }));
