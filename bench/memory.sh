@@ -119,7 +119,7 @@ peak() {
 
 wanted=("$@")
 over=0
-printf '| input | text KiB | json KiB | ctags KiB |\n|---|---|---|---|\n'
+printf '| input | text KiB | json KiB | ctags KiB | etags KiB |\n|---|---|---|---|---|\n'
 for entry in "${inputs[@]}"; do
   name="${entry%%:*}"
   what="${entry#*:}"
@@ -134,7 +134,7 @@ for entry in "${inputs[@]}"; do
       [ -s "$input" ] || make_input "$name" "$input" ;;
   esac
   row="| $what |"
-  for format in text json ctags; do
+  for format in text json ctags etags; do
     stop=""
     if [ "$name" = zero ]; then stop=1; fi
     kib="$(peak "$input" "$format" "$stop")"

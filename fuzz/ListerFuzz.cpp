@@ -154,9 +154,9 @@ std::vector<Definition> inBlocks(const std::string& bytes, std::size_t blockSize
   return out;
 }
 
-/// The tags of `input` as funcscan-list makes them from a file, with `patterns`; the file's name
-/// gives the language that `input` is read in.
-std::string scannedTags(const std::string& input, const PatternOptions& patterns) {
+/// The tags of `input` in `format` as funcscan-list makes them from a file, with `patterns`; the
+/// file's name gives the language that `input` is read in.
+std::string scannedTags(const std::string& input, Format format, const PatternOptions& patterns) {
   static constexpr const char* suffixes[] = {".h", ".c", ".cpp"};  // either, C, C++
   const char* const suffix = suffixes[static_cast<int>(languageOf(input))];
   std::string name = std::string("/dev/shm/funcscan-tags-XXXXXX") + suffix;
@@ -169,7 +169,7 @@ std::string scannedTags(const std::string& input, const PatternOptions& patterns
   file.path = name;
   InputScanner scanner;
   Outcome outcome;
-  scanInput(file, "f.c", Format::ctags, scanner, outcome, patterns);
+  scanInput(file, "f.c", format, scanner, outcome, patterns);
   std::remove(name.c_str());
   if (outcome.failed()) fail("scratch file not scanned", input);
   return outcome.records;
@@ -247,11 +247,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   patterns.keptBeforeCutting = 0;
   std::string tags;
   appendRecords(Format::ctags, "f.c", input, definitions, tags, patterns.cut);
-  const std::string scanned = scannedTags(input, patterns);
+  const std::string scanned = scannedTags(input, Format::ctags, patterns);
   if (scanned != tags) {
     fail("the tags of the lines kept as read, limit " + std::to_string(patterns.cut.length) +
              ", asked past " + std::to_string(patterns.keptBeforeAsking) + " bytes:\n" + scanned +
              "from the whole text:\n" + tags,
+         input);
+  }
+  // The same for an Emacs section, whose offsets the keeper counts past the bytes it cut.
+  std::string tagLines;
+  appendRecords(Format::etags, "f.c", input, definitions, tagLines, patterns.cut);
+  std::string section;
+  appendEtagsSectionHead("f.c", tagLines.size(), section);
+  section += tagLines;
+  const std::string scannedSection = scannedTags(input, Format::etags, patterns);
+  if (scannedSection != section) {
+    fail("the etags section of the lines kept as read, limit " +
+             std::to_string(patterns.cut.length) + ":\n" + scannedSection +
+             "from the whole text:\n" + section,
          input);
   }
   return 0;

@@ -50,12 +50,14 @@ void ListOutput::finish() {
     }
   } catch (const std::bad_alloc&) {
     ++failures;
+    tagsFailed = true;
     out.flush();
     std::cerr << program << ": the tags file's sort: " << std::strerror(ENOMEM) << "\n";
     return;
   }
   if (tags.failure() != 0) {
     ++failures;
+    tagsFailed = true;
     out.flush();
     std::cerr << program << ": the tags file's sorted runs in " << tags.folder() << ": "
               << std::strerror(tags.failure()) << "\n";

@@ -31,6 +31,9 @@ class ListOutput final : public RecordWriter {
   void finish();
   /// Whether every input was read and the tags file (if any) written whole.
   bool allRead() const { return failures == 0; }
+  /// Whether the tags file (if any) was sorted and written whole: a run that failed so wrote
+  /// no whole output.
+  bool tagsWhole() const { return !tagsFailed; }
 
  private:
   const char* program;
@@ -39,6 +42,7 @@ class ListOutput final : public RecordWriter {
   OutputBuffer& output;
   TagSorter tags;  // a tags file is sorted as a whole
   int failures = 0;
+  bool tagsFailed = false;
 };
 
 }  // namespace list

@@ -20,6 +20,8 @@ bool parseFormat(std::string_view value, Format& format) {
     format = Format::json;
   } else if (value == "ctags") {
     format = Format::ctags;
+  } else if (value == "etags") {
+    format = Format::etags;
   } else {
     return false;
   }
@@ -108,7 +110,7 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
     }
     const bool known = name == "--format" || name == "--jobs" || name == "-j" || name == "--ext" ||
                        name == "--files-from" || name == "--files0-from" ||
-                       name == "--pattern-length-limit";
+                       name == "--pattern-length-limit" || name == "-o" || name == "--output";
     if (!known) {
       error = std::string(arg) + ": unknown option";
       return false;
@@ -122,9 +124,15 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
     }
     if (name == "--format") {
       if (!parseFormat(value, options.format)) {
-        error = "--format=" + std::string(value) + ": not text, json or ctags";
+        error = "--format=" + std::string(value) + ": not text, json, ctags or etags";
         return false;
       }
+    } else if (name == "-o" || name == "--output") {
+      if (value.empty()) {
+        error = std::string(name) + ": the name of a file must follow (- for standard output)";
+        return false;
+      }
+      options.output = value;
     } else if (name == "--ext") {
       parseExtensions(value, options.extensions);
     } else if (name == "--files-from" || name == "--files0-from") {
@@ -170,9 +178,17 @@ const char* usageText() {
          "                   json: JSON Lines with file, line, column, end_line, name, scope,\n"
          "                         scope_kind and head\n"
          "                   ctags: a sorted tags file for vim and readtags\n"
+         "                   etags: a TAGS file for Emacs, a section per input\n"
+         "  -o, --output=FILE\n"
+         "                   write to FILE (- for standard output, the default): made\n"
+         "                   whole beside it and renamed over it at the end, the old\n"
+         "                   FILE kept where the run fails; an existing FILE that is no\n"
+         "                   output of the format is refused (status 1); a link's target\n"
+         "                   is replaced; a FIFO or device is written as it is. ctags\n"
+         "                   and etags name the files relative to FILE's folder\n"
          "  --pattern-length-limit=N\n"
-         "                   cut the search patterns of ctags after N bytes of their\n"
-         "                   line (default: 200000; 0: never)\n"
+         "                   cut the search patterns of ctags and the texts of etags\n"
+         "                   after N bytes of their line (default: 200000; 0: never)\n"
          "  -j, --jobs=N     scan on N threads (default: one per processor); the output is\n"
          "                   that of one thread\n"
          "  --ext=LIST       the extensions searched for in folders, separated by commas;\n"
@@ -188,8 +204,9 @@ const char* usageText() {
          "  -V, --version    show the versions of the program and of the library, and exit\n"
          "  --               end of options: the arguments after it are paths\n"
          "\n"
-         "Exit status: 0 when all went well, 1 for a usage error, 2 when an input could not\n"
-         "be read or the output could not be written (every other input is still listed).\n";
+         "Exit status: 0 when all went well, 1 for a usage error or a refused -o FILE, 2 when\n"
+         "an input could not be read or the output could not be written (every other input\n"
+         "is still listed).\n";
 }
 
 }  // namespace list

@@ -1,4 +1,4 @@
-// The three record formats, one line per definition.
+// The four record formats, one line per definition (per tag name, for etags).
 #include "list/Records.h"
 
 #include <algorithm>
@@ -285,6 +285,57 @@ void appendTag(std::string_view file, std::string_view lineText, std::size_t pat
   w.put('\n');
 }
 
+/// Where the name `name`, written from byte `at` of `line`, ends there: white space may stand
+/// between its parts as written ("operator ()", "~ Widget"); where the line stops matching the
+/// name (a comment inside it, a name continued on the next line), as far as it matched.
+std::size_t writtenNameEnd(std::string_view line, std::size_t at, std::string_view name) {
+  // The name may start past what is kept of its line (cut at its room), or past the line's end
+  // (its column counted through a line continuation).
+  std::size_t i = std::min(at, line.size());
+  for (const char c : name) {
+    while (i < line.size() && line[i] != c && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (c == ' ') continue;
+    if (i == line.size() || line[i] != c) break;
+    ++i;
+  }
+  return i;
+}
+
+/// The bytes that end the parts of an Emacs tag line, which no escape can stand for.
+constexpr char etagsNameEnd = '\x7F';
+constexpr char etagsLineStart = '\x01';
+
+/// Appends the Emacs tags of definition `d`, one per tag name, each with the text that Emacs
+/// searches for from a line's start: the line up to the end of the name as written, cut at
+/// `cutLength` bytes as a pattern is, and before the first DEL that a comment or a literal on
+/// the line holds, which would end it too soon. A name that holds a DEL, a SOH or a line end
+/// cannot be told apart from the parts around it and gets no tag.
+void appendEtags(std::string_view lineText, std::size_t cutLength, std::uint64_t lineStart,
+                 const Definition& d, std::string& out) {
+  const std::size_t nameAt = d.column > 0 ? static_cast<std::size_t>(d.column - 1) : 0;
+  std::string_view text = lineText.substr(0, writtenNameEnd(lineText, nameAt, d.name));
+  bool cut = false;
+  text = patternOfLine(text, cutLength, cut);
+  text = text.substr(0, text.find(etagsNameEnd));
+  const Digits line(d.line);
+  const bool placed = lineStart != unknownLineStart;
+  const Digits start(placed ? lineStart : 0);
+  const std::string_view names[] = {d.name};
+  for (const std::string_view name : names) {
+    if (name.find_first_of("\x7F\x01\n") != std::string_view::npos) continue;
+    RecordWriter w(
+        out, text.size() + 1 + name.size() + 1 + line.size() + 1 + (placed ? start.size() : 0) + 1);
+    w.put(text);
+    w.put(etagsNameEnd);
+    w.put(name);
+    w.put(etagsLineStart);
+    w.put(line.view());
+    w.put(',');
+    if (placed) w.put(start.view());
+    w.put('\n');
+  }
+}
+
 /// The bytes of a file name that a tags file escapes, so that no tab or line end splits a line.
 bool controlByte(unsigned char c) {
   return c < 0x20 || c == 0x7F;
@@ -336,6 +387,8 @@ std::string_view fileNameInRecords(Format format, std::string_view name, std::st
       out.clear();
       appendTextEscaped(name, true, out);
       return out;
+    case Format::etags:
+      return name;
     case Format::ctags:
       break;
   }
@@ -348,7 +401,8 @@ std::string_view fileNameInRecords(Format format, std::string_view name, std::st
 }
 
 void appendRecord(Format format, std::string_view file, const Definition& d,
-                  std::string_view lineText, std::string& out, std::size_t patternLength) {
+                  std::string_view lineText, std::string& out, std::size_t patternLength,
+                  std::uint64_t lineStart) {
   switch (format) {
     case Format::text:
       appendText(file, d, out);
@@ -358,6 +412,9 @@ void appendRecord(Format format, std::string_view file, const Definition& d,
       break;
     case Format::ctags:
       appendTag(file, lineText, patternLength, d, out);
+      break;
+    case Format::etags:
+      appendEtags(lineText, patternLength, lineStart, d, out);
       break;
   }
 }
@@ -371,11 +428,31 @@ void appendRecords(Format format, std::string_view file, std::string_view source
   std::uint64_t fromLine = 1;
   for (const Definition& d : definitions) {
     const std::string_view line =
-        format == Format::ctags ? lineOf(source, d.line, from, fromLine) : std::string_view();
+        holdsLines(format) ? lineOf(source, d.line, from, fromLine) : std::string_view();
     const std::size_t patternLength =
-        format == Format::ctags ? patterns.next(d.line, line.size()) : 0;
-    appendRecord(format, file, d, line, out, patternLength);
+        holdsLines(format) ? patterns.next(d.line, recordedLineBytes(format, d, line)) : 0;
+    appendRecord(format, file, d, line, out, patternLength,
+                 fromLine == d.line ? from : unknownLineStart);
   }
+}
+
+std::size_t recordedLineBytes(Format format, const Definition& d, std::string_view line) {
+  if (format != Format::etags) return line.size();
+  return writtenNameEnd(line, d.column > 0 ? static_cast<std::size_t>(d.column - 1) : 0, d.name);
+}
+
+bool etagsFileNameWritable(std::string_view name) {
+  return name.find('\n') == std::string_view::npos;
+}
+
+void appendEtagsSectionHead(std::string_view file, std::uint64_t size, std::string& out) {
+  const Digits bytes(size);
+  RecordWriter w(out, 2 + file.size() + 1 + bytes.size() + 1);
+  w.put("\f\n");
+  w.put(file);
+  w.put(',');
+  w.put(bytes.view());
+  w.put('\n');
 }
 
 std::string tagsHeader(std::string_view version) {

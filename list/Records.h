@@ -1,9 +1,11 @@
 // The output formats of funcscan-list: lines of text for grep and editors' error lists, JSON
-// Lines for scripts, and the lines of a tags file for vim and readtags.
+// Lines for scripts, the lines of a tags file for vim and readtags, and the sections of an Emacs
+// TAGS file.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +15,17 @@
 namespace funcscan {
 namespace list {
 
-enum class Format { text, json, ctags };
+enum class Format { text, json, ctags, etags };
+
+/// Whether the records of `format` hold the text of the definitions' lines: the tags formats,
+/// whose scan keeps the lines (see LineKeeper).
+constexpr bool holdsLines(Format format) {
+  return format == Format::ctags || format == Format::etags;
+}
+
+/// The start of a line whose place in the file is not known (its text was let go of): an Emacs
+/// tag then gives its line number alone.
+inline constexpr std::uint64_t unknownLineStart = ~std::uint64_t{0};
 
 /// The longest search pattern of a tag, in bytes of its source line, as written before '/' and
 /// '\' are escaped: above the longest line that holds a definition in the Linux kernel's
@@ -67,17 +79,25 @@ class PatternCut {
   std::size_t sharedSoFar = 0;    // ...this many bytes of patterns so far
 };
 
+/// The bytes of line `line` of definition `d` that its record in `format` holds before its cut,
+/// as PatternCut::next takes them: the whole line for ctags, up to the name for etags.
+std::size_t recordedLineBytes(Format format, const Definition& d, std::string_view line);
+
 /// Appends the line of definition `d` of the file named `file`; `lineText` is the text of the
-/// source line `d.line` (the tags file's search pattern, cut by patternOfLine), needed for ctags
-/// only, with its pattern cut at `patternLength` bytes (see patternOfLine); its first
-/// patternLineRoom(patternLength) bytes are enough.
+/// source line `d.line` (the tags file's search pattern, cut by patternOfLine), needed for the
+/// tags formats only, with its pattern cut at `patternLength` bytes (see patternOfLine); its
+/// first patternLineRoom(patternLength) bytes are enough. `lineStart`, the byte offset of that
+/// line's start in the file, is for etags only. An etags tag line leaves the file name to the
+/// section's head (see appendEtagsSectionHead).
 void appendRecord(Format format, std::string_view file, const Definition& d,
                   std::string_view lineText, std::string& out,
-                  std::size_t patternLength = patternLimit);
+                  std::size_t patternLength = patternLimit,
+                  std::uint64_t lineStart = unknownLineStart);
 
 /// Appends one line per definition of the file named `file`, whose bytes are `source`, to
 /// `out`, the patterns of a tags file cut by `patterns`. The lines of a tags file come unsorted
-/// and without the header; see writeTagsFile.
+/// and without the header; see writeTagsFile. Those of etags come without their section's
+/// head.
 void appendRecords(Format format, std::string_view file, std::string_view source,
                    const std::vector<Definition>& definitions, std::string& out,
                    PatternCut patterns = PatternCut());
@@ -89,9 +109,18 @@ void appendRecords(Format format, std::string_view file, std::string_view source
 /// Ctags escapes names in its tags files: '\' as "\\", the control bytes as "\a" "\b" "\t"
 /// "\n" "\v" "\f" "\r" or else "\xHH" (two upper-case hex digits, 0x7F included); every other
 /// name as it is, a '\' in it too (vim opens such names as written). JSON: `name` as it is (the
-/// JSON string escapes it). Gives `name` itself where it is written as it is, else the escaped
-/// name, written in `out`.
+/// JSON string escapes it). Etags: as it is, for Emacs reads no escapes (a name that holds a line
+/// end cannot be written; see etagsFileNameWritable). Gives `name` itself where it is written as
+/// it is, else the escaped name, written in `out`.
 std::string_view fileNameInRecords(Format format, std::string_view name, std::string& out);
+
+/// Whether an Emacs TAGS file can name the file `name`: Emacs takes the section head's line up
+/// to its last ',' for the name, so any byte but a line end may stand in it.
+bool etagsFileNameWritable(std::string_view name);
+
+/// Appends the head of an Emacs TAGS file's section for the file named `file`, whose tag lines
+/// that follow are `size` bytes: "\f\nFILE,SIZE\n".
+void appendEtagsSectionHead(std::string_view file, std::uint64_t size, std::string& out);
 
 /// The header lines of a tags file, which sort before every tag line.
 std::string tagsHeader(std::string_view version);

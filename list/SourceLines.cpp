@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "list/Records.h"
+
 namespace funcscan {
 namespace list {
 
@@ -27,6 +29,18 @@ std::string_view lineOf(std::string_view text, std::uint64_t line, std::size_t& 
 void LineKeeper::take(const char* bytes, std::size_t count) {
   constexpr std::size_t leastMoved = 64 * 1024;  // small moves cost more than the memory
   if (start >= leastMoved && start >= kept.size() / 2) {
+    keptOffset = inputOffset(start);
+    if (!cuts.empty()) {
+      const auto passed =
+          std::lower_bound(cuts.begin(), cuts.end(), start,
+                           [](const Cut& cut, std::size_t at) { return cut.at < at; });
+      const std::uint64_t droppedBefore = passed == cuts.begin() ? 0 : std::prev(passed)->dropped;
+      cuts.erase(cuts.begin(), passed);
+      for (Cut& cut : cuts) {
+        cut.at -= start;
+        cut.dropped -= droppedBefore;
+      }
+    }
     kept.erase(0, start);
     searched -= start;
     lastStart = lastStart >= start ? lastStart - start : 0;
@@ -56,6 +70,7 @@ void LineKeeper::take(const char* bytes, std::size_t count) {
       kept.append(run, static_cast<std::size_t>(lf + 1 + room - run));
       next = static_cast<const char*>(
           std::memchr(lf + 1 + room, '\n', static_cast<std::size_t>(last - lf - room)));
+      noteDropped(static_cast<std::size_t>(next - (lf + 1 + room)));
       run = next;
     }
     lf = next;
@@ -66,8 +81,35 @@ void LineKeeper::take(const char* bytes, std::size_t count) {
 }
 
 void LineKeeper::appendUnderWay(const char* bytes, std::size_t count) {
-  if (lineUnderWay < room) kept.append(bytes, std::min(count, room - lineUnderWay));
+  const std::size_t taken = lineUnderWay < room ? std::min(count, room - lineUnderWay) : 0;
+  kept.append(bytes, taken);
   lineUnderWay += count;
+  if (taken < count) noteDropped(count - taken);
+}
+
+void LineKeeper::noteDropped(std::size_t count) {
+  if (count == 0) return;
+  // The line under way may lose its rest over several blocks, all at one place.
+  if (!cuts.empty() && cuts.back().at == kept.size()) {
+    cuts.back().dropped += count;
+    return;
+  }
+  cuts.push_back(Cut{kept.size(), (cuts.empty() ? 0 : cuts.back().dropped) + count});
+}
+
+std::uint64_t LineKeeper::inputOffset(std::size_t at) const {
+  std::uint64_t dropped = 0;
+  if (!cuts.empty()) {
+    const auto after = std::lower_bound(cuts.begin(), cuts.end(), at,
+                                        [](const Cut& cut, std::size_t a) { return cut.at < a; });
+    if (after != cuts.begin()) dropped = std::prev(after)->dropped;
+  }
+  return keptOffset + at + dropped;
+}
+
+std::uint64_t LineKeeper::lineStart(std::uint64_t line) const {
+  if (namedFirst < named.size() && named[namedFirst].line == line) return named[namedFirst].start;
+  return line == keptLine ? inputOffset(start) : unknownLineStart;
 }
 
 bool LineKeeper::whole(std::uint64_t line) {
@@ -123,7 +165,7 @@ std::string_view LineKeeper::moveTo(std::uint64_t line) {
 }
 
 void LineKeeper::keepNamed(std::uint64_t line, std::string_view text) {
-  named.push_back(NamedLine{line, std::string(text)});
+  named.push_back(NamedLine{line, std::string(text), inputOffset(start)});
   namedHeld += text.size();
 }
 
@@ -181,6 +223,8 @@ void LineKeeper::clear(std::size_t room) {
     kept.clear();
   }
   start = searched = lastStart = nextStart = 0;
+  keptOffset = 0;
+  cuts.clear();
   keptLine = 1;
   endedLines = 0;
   lineUnderWay = 0;

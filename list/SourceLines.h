@@ -38,6 +38,9 @@ class LineKeeper : public ByteWatch {
   /// what is past `room` bytes of it; empty for a line let go of. It stays while no more bytes
   /// are taken and no lines are let go of.
   std::string_view line(std::uint64_t line);
+  /// The byte offset in the input of the start of line `line`, the one line() gave last (CRs
+  /// and the bytes past `room` counted): unknownLineStart for a line let go of.
+  std::uint64_t lineStart(std::uint64_t line) const;
   /// Lets go of the lines before line `floor` but those of `named` (ascending), which are kept
   /// until they are asked for or passed; so are the lines kept so by an earlier call that
   /// `named` names again or that lie from `floor` on.
@@ -63,13 +66,27 @@ class LineKeeper : public ByteWatch {
   struct NamedLine {
     std::uint64_t line;
     std::string text;
+    std::uint64_t start;  // its offset in the input
+  };
+  /// Where a line longer than the room lost its rest: at `at` in `kept`, the end of what is kept
+  /// of it; `dropped` is the bytes lost there and at every cut before, so that an offset in `kept`
+  /// maps to one in the input. Only lines longer than the room make them.
+  struct Cut {
+    std::size_t at;
+    std::uint64_t dropped;
   };
 
   void appendUnderWay(const char* bytes, std::size_t count);
   std::string_view moveTo(std::uint64_t line);
   void keepNamed(std::uint64_t line, std::string_view text);
+  /// Notes that `count` bytes of the line whose kept part ends the kept text were left out.
+  void noteDropped(std::size_t count);
+  /// The offset in the input of byte `at` of `kept`, the start of a line.
+  std::uint64_t inputOffset(std::size_t at) const;
 
   std::string kept;              // each line from line keptLine on, cut to `room` bytes
+  std::uint64_t keptOffset = 0;  // the offset in the input of kept's first byte
+  std::vector<Cut> cuts;         // in `kept`, ascending
   std::size_t start = 0;         // where line keptLine starts in `kept`
   std::uint64_t keptLine = 1;    // the floor: the first line kept in `kept`
   std::size_t searched = 0;      // the bytes of `kept` looked through for line ends by whole()

@@ -30,6 +30,9 @@ bool installed[handledCount] = {};
 // go after the try sees it (both in one order of all threads).
 std::atomic<int> pending{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free flag");
+// The file a signal removes in place of writing the buffer out, or null.
+std::atomic<const char*> removal{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free, "the handler reads it");
 
 void setDefault(int sig) {
   struct sigaction byDefault = {};
@@ -38,7 +41,8 @@ void setDefault(int sig) {
   sigaction(sig, &byDefault, nullptr);
 }
 
-/// Async-signal-safe throughout: sigaction, sigprocmask, write (in writeCommitted), raise, _exit.
+/// Async-signal-safe throughout: sigaction, sigprocmask, write (in writeCommitted), unlink, raise,
+/// _exit.
 /// The caller holds the buffer or has taken it. raise sends the signal to the calling thread,
 /// in which it is unblocked first.
 [[noreturn]] void endBy(int sig) {
@@ -56,7 +60,11 @@ void setDefault(int sig) {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
-  if (target != nullptr) target->writeCommitted();
+  if (const char* path = removal.load()) {
+    unlink(path);
+  } else if (target != nullptr) {
+    target->writeCommitted();
+  }
   raise(sig);
   _exit(128 + sig);
 }
@@ -102,6 +110,10 @@ void SignalExit::endIfPending(bool held) {
   if (sig == 0 || target == nullptr) return;
   if (!held && !target->takeForSignal()) awaitEnd();  // another signal's handler has it
   endBy(sig);
+}
+
+void SignalExit::removeOnSignal(const char* path) {
+  removal.store(path);
 }
 
 void SignalExit::awaitEnd() {

@@ -25,6 +25,11 @@ class SignalExit {
   /// first.
   static void endIfPending(bool held);
 
+  /// Has a signal remove the file `path` (null: none) instead of writing the buffer out: a
+  /// temporary file that was to replace another is left to no one. `path` must stay until it is
+  /// replaced; set it with the signals blocked, right as the file is made.
+  static void removeOnSignal(const char* path);
+
   /// For a thread that finds the buffer taken by a signal handler: waits for the program's end.
   [[noreturn]] static void awaitEnd();
 };

@@ -58,7 +58,7 @@ TEST(ListCli, UsageErrorsScanNothingAndExitWith1) {
       {{"--bogus"}, "--bogus: unknown option"},
       {{"-x"}, "-x: unknown option"},
       {{"--help=yes"}, "--help=yes: unknown option"},
-      {{"--format=xml"}, "--format=xml: not text, json or ctags"},
+      {{"--format=xml"}, "--format=xml: not text, json, ctags or etags"},
       {{"--format"}, "--format: a value must follow"},
       {{"-j"}, "-j: a value must follow"},
       {{"-j", "0"}, "-j 0: not a number from 1 to 1024"},

@@ -83,6 +83,8 @@ std::string expected(Format format, const std::string& file, const Definition& d
              "\tend:" + std::to_string(d.endLine) +
              (d.scope.empty() ? "" : "\t" + kindName(d.scopeKind) + ":" + d.scope) + "\n";
     }
+    case Format::etags:
+      break;  // its own tests write its lines out byte for byte
   }
   return "";
 }

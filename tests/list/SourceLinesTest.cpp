@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "list/Records.h"
 #include "list/SourceLines.h"
@@ -173,6 +174,53 @@ TEST(SourceLines, LongRunsWithNoFloorKeepTheirFirstLineTheNamedAndTheRecentOnes)
   EXPECT_EQ(keeper.line(1500), "");
   EXPECT_EQ(keeper.line(2003), "*/ }");
   EXPECT_EQ(keeper.line(2004), "int h(void) {}");
+}
+
+/// The offset in `text` of the start of each line, the first at index 1.
+std::vector<std::uint64_t> lineStarts(std::string_view text) {
+  std::vector<std::uint64_t> starts = {0, 0};
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') starts.push_back(i + 1);
+  }
+  return starts;
+}
+
+TEST(SourceLines, LineStartsAreOffsetsInTheWholeTextWhateverWasCutOrLetGoOf) {
+  // Lines longer than the room (cut, over several blocks too), CRs that count, and enough bytes
+  // that the kept text is moved down as the floor goes on; lines named below the floor, and the
+  // lines of a long run kept by keepFirstAndRecent.
+  std::string text;
+  for (int i = 0; i < 3000; ++i) {
+    text += std::string(static_cast<std::size_t>(i * 37 % 101), i % 3 == 0 ? 'x' : 'y');
+    text += i % 7 == 0 ? "\r\n" : "\n";
+    if (i % 500 == 0) text += std::string(70000, 'z') + "\n";
+  }
+  const std::vector<std::uint64_t> starts = lineStarts(text);
+  const std::uint64_t lines = starts.size() - 1;
+  for (const std::size_t room : {std::size_t{0}, std::size_t{12}, patternLineRoom(100)}) {
+    for (const std::size_t block : {std::size_t{7}, std::size_t{4096}, std::size_t{1} << 20}) {
+      SCOPED_TRACE("room " + std::to_string(room) + ", block " + std::to_string(block));
+      LineKeeper keeper(room);
+      std::size_t taken = 0;
+      std::uint64_t line = 1;
+      for (; line <= lines / 2; line += 5) {
+        takeUntilWhole(keeper, text, block, taken, line);
+        keeper.line(line);
+        ASSERT_EQ(keeper.lineStart(line), starts[line]) << "line " << line;
+        // The floor is a line that the finder has read into, as it always is.
+        takeUntilWhole(keeper, text, block, taken, line + 1);
+        keeper.keepOnly({1, line}, line + 1);
+      }
+      EXPECT_EQ(keeper.lineStart(2), unknownLineStart);  // let go of
+      // The floor is the line after the last one asked, line - 4.
+      takeUntilWhole(keeper, text, block, taken, lines);
+      keeper.keepFirstAndRecent({line + 3}, 1000);
+      for (const std::uint64_t asked : {line - 4, line + 3, lines - 2}) {
+        keeper.line(asked);
+        EXPECT_EQ(keeper.lineStart(asked), starts[asked]) << "line " << asked;
+      }
+    }
+  }
 }
 
 }  // namespace
