@@ -39,12 +39,13 @@ std::size_t literalHeadOf(std::string_view glob) {
 }
 
 /// The plain bytes at the end of `glob`, which every match ends with. A ']' stops the count as
-/// well, since it may close a class.
+/// well, since it may close a class, and so does a '/', which after "**" may stand for no byte of
+/// the text ("a/**/b" matches "a/b").
 std::size_t literalTailOf(std::string_view glob) {
   std::size_t n = 0;
   while (n < glob.size()) {
     const char c = glob[glob.size() - 1 - n];
-    if (isGlobSpecial(c) || c == ']') break;
+    if (isGlobSpecial(c) || c == ']' || c == '/') break;
     ++n;
   }
   return n;
