@@ -4,6 +4,7 @@
 #include "list/ignore/IgnorePattern.h"
 
 #include <cstring>
+#include <utility>
 
 #include "list/ignore/Wildmatch.h"
 
@@ -51,6 +52,24 @@ std::size_t literalTailOf(std::string_view glob) {
   return n;
 }
 
+/// The longest run of plain bytes between the head and the tail of `glob` that is sure to stand
+/// for bytes of the text as they are: none after a '[' is looked for, so that no class need be
+/// taken apart, and none holds a '/'. Its place and length, or a length of 0.
+std::pair<std::size_t, std::size_t> literalInsideOf(std::string_view glob, std::size_t head,
+                                                    std::size_t tail) {
+  std::pair<std::size_t, std::size_t> longest{0, 0};
+  std::size_t runStart = head;
+  for (std::size_t i = head; i <= glob.size() - tail; ++i) {
+    const char c = i < glob.size() - tail ? glob[i] : '*';
+    if (c != '*' && c != '?' && c != '/' && c != '\\' && c != '[') continue;
+    if (i - runStart > longest.second) longest = {runStart, i - runStart};
+    if (c == '[') break;
+    if (c == '\\') ++i;  // the byte it escapes
+    runStart = i + 1;
+  }
+  return longest;
+}
+
 bool startsWith(std::string_view text, std::string_view head) {
   return text.size() >= head.size() && std::memcmp(text.data(), head.data(), head.size()) == 0;
 }
@@ -83,13 +102,19 @@ std::optional<IgnorePattern> IgnorePattern::parse(std::string_view line) {
 
   const std::string_view glob = pattern.glob;
   pattern.literalHead = static_cast<std::uint32_t>(literalHeadOf(glob));
+  if (pattern.literalHead > 0) pattern.first = static_cast<unsigned char>(glob.front());
   if (pattern.literalHead == glob.size()) {
     pattern.shape = Shape::literal;
     pattern.shortest = pattern.literalHead;
+    if (!glob.empty()) pattern.last = static_cast<unsigned char>(glob.back());
     return pattern;
   }
   pattern.literalTail = static_cast<std::uint32_t>(literalTailOf(glob));
+  if (pattern.literalTail > 0) pattern.last = static_cast<unsigned char>(glob.back());
   pattern.shortest = pattern.literalHead + pattern.literalTail;
+  const auto inside = literalInsideOf(glob, pattern.literalHead, pattern.literalTail);
+  pattern.insideAt = static_cast<std::uint32_t>(inside.first);
+  pattern.insideLength = static_cast<std::uint32_t>(inside.second);
   const std::string_view afterHead = glob.substr(pattern.literalHead);
   const std::size_t stars = afterHead.find_first_not_of('*');
   if (stars == std::string_view::npos) {
@@ -126,6 +151,10 @@ bool IgnorePattern::matchesWithPrefilter(std::string_view text) const {
   const std::string_view view = glob;
   if (!endsWith(text, view.substr(view.size() - literalTail))) return false;
   if (!startsWith(text, view.substr(0, literalHead))) return false;
+  if (insideLength > 0 &&
+      text.substr(literalHead, text.size() - literalHead - literalTail)
+              .find(view.substr(insideAt, insideLength)) == std::string_view::npos)
+    return false;
   return wildmatch(glob.c_str() + literalHead, text.substr(literalHead), wholePath);
 }
 

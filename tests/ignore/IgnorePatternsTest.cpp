@@ -58,7 +58,7 @@ TEST(IgnorePatterns, EmptyHoldsNoPattern) {
 }
 
 TEST(IgnorePatterns, ShortcutsAgreeWithTheGeneralMatcherOnRandomSets) {
-  for (std::uint64_t seed = 1; seed <= 400; ++seed) {
+  for (std::uint64_t seed = 1; seed <= 2000; ++seed) {
     SeededRandom random(seed);
     const std::string lines = randomIgnoreFile(random);
     const IgnorePatterns patterns = patternsOf(lines);
