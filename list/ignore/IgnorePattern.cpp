@@ -134,9 +134,9 @@ bool IgnorePattern::matches(std::string_view text) const {
     case Shape::literal:
       return text.size() == glob.size() && std::memcmp(text.data(), glob.data(), glob.size()) == 0;
     case Shape::suffix:
-      return endsWith(text, std::string_view(glob).substr(1));
+      return endsWith(text, globView().substr(1));
     case Shape::prefix: {
-      if (!startsWith(text, std::string_view(glob).substr(0, literalHead))) return false;
+      if (!startsWith(text, globView().substr(0, literalHead))) return false;
       return crossesFolders ||
              std::memchr(text.data() + literalHead, '/', text.size() - literalHead) == nullptr;
     }
@@ -148,7 +148,7 @@ bool IgnorePattern::matches(std::string_view text) const {
 
 bool IgnorePattern::matchesWithPrefilter(std::string_view text) const {
   if (text.size() < shortest) return false;
-  const std::string_view view = glob;
+  const std::string_view view = globView();
   if (!endsWith(text, view.substr(view.size() - literalTail))) return false;
   if (!startsWith(text, view.substr(0, literalHead))) return false;
   if (insideLength > 0 &&
@@ -161,7 +161,7 @@ bool IgnorePattern::matchesWithPrefilter(std::string_view text) const {
 bool IgnorePattern::matchesGenerally(std::string_view text) const {
   if (!wholePath) return wildmatch(glob.c_str(), text, false);
   // Git compares the literal head and matches the rest as a pattern of its own.
-  if (!startsWith(text, std::string_view(glob).substr(0, literalHead))) return false;
+  if (!startsWith(text, globView().substr(0, literalHead))) return false;
   if (literalHead == glob.size()) return text.size() == glob.size();
   return wildmatch(glob.c_str() + literalHead, text.substr(literalHead), true);
 }

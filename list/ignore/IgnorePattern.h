@@ -42,6 +42,7 @@ class IgnorePattern {
   };
 
   bool matchesWithPrefilter(std::string_view text) const;
+  std::string_view globView() const { return glob; }
 
   std::string glob;               // without the '!', the '/' last, and, anchored, the '/' first
   std::uint32_t literalHead = 0;  // the bytes before the first wildcard or backslash
