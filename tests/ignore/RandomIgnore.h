@@ -107,7 +107,7 @@ inline std::string randomPatternPart(SeededRandom& random) {
         part += randomClass(random);
         break;
       case 4:
-        part += "\\" + std::string(1, random.pick(nameBits())[0]);
+        part += "\\" + std::string(1, random.chance(10) ? '/' : random.pick(nameBits())[0]);
         break;
       case 5:
         part += random.chance(50) ? "**" : "***";
@@ -124,6 +124,7 @@ inline std::string randomPatternPart(SeededRandom& random) {
 inline std::string randomPatternLine(SeededRandom& random) {
   if (random.chance(3)) return random.chance(50) ? "" : "#" + randomName(random);
   std::string line;
+  if (random.chance(4)) line += random.chance(50) ? "\\#" : "\\!";
   if (random.chance(25)) line += "!";
   if (random.chance(20)) line += "/";
   const std::uint32_t parts = 1 + random.below(3);
@@ -137,9 +138,10 @@ inline std::string randomPatternLine(SeededRandom& random) {
   return line;
 }
 
-/// An ignore file of a few lines, some ended by CR LF, the last now and then by nothing.
+/// An ignore file of a few lines, some ended by CR LF, the last now and then by nothing, now and
+/// then with a UTF-8 byte order mark first.
 inline std::string randomIgnoreFile(SeededRandom& random) {
-  std::string text;
+  std::string text = random.chance(3) ? "\xEF\xBB\xBF" : "";
   const std::uint32_t lines = 1 + random.below(6);
   for (std::uint32_t i = 0; i < lines; ++i) {
     text += randomPatternLine(random);
