@@ -2,6 +2,10 @@
 // so that the last one that matches decides.
 #include "list/ignore/IgnorePatterns.h"
 
+#include <cstddef>
+#include <optional>
+#include <utility>
+
 namespace funcscan {
 namespace list {
 namespace {
@@ -46,12 +50,12 @@ IgnoreVerdict IgnorePatterns::verdict(std::string_view path, bool folder) const 
   const std::size_t slash = path.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   // No text holds a NUL, so 0 stands for "no byte" where the text is empty; no chain is of 0.
-  const auto firstOf = [](std::string_view text) {
-    return text.empty() ? '\0' : static_cast<unsigned char>(text.front());
+  const auto firstOf = [](std::string_view text) -> unsigned char {
+    return text.empty() ? 0 : static_cast<unsigned char>(text.front());
   };
   const unsigned char firstOfPath = firstOf(path);
   const unsigned char firstOfName = firstOf(name);
-  const unsigned char lastOfPath = path.empty() ? '\0' : static_cast<unsigned char>(path.back());
+  const unsigned char lastOfPath = path.empty() ? 0 : static_cast<unsigned char>(path.back());
   // The general matcher asks every pattern, the last first; otherwise the two chains that may
   // match are merged, the later pattern first.
   std::int32_t ofLastByte = general ? -1 : latest[lastOfPath];

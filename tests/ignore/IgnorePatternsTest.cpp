@@ -57,6 +57,20 @@ TEST(IgnorePatterns, EmptyHoldsNoPattern) {
   EXPECT_EQ(patterns.match("a.o", false), IgnoreVerdict::ignored);
 }
 
+TEST(IgnorePatterns, TheLastPatternAddedDecidesWhicheverCallAddedIt) {
+  IgnorePatterns patterns;
+  patterns.addLines("*.c\nbuild/");
+  EXPECT_EQ(patterns.match("a.c", false), IgnoreVerdict::ignored);
+  patterns.addPattern("!a.c");
+  EXPECT_EQ(patterns.match("a.c", false), IgnoreVerdict::kept);
+  EXPECT_EQ(patterns.match("b.c", false), IgnoreVerdict::ignored);
+  patterns.addLines("x\r\na.c\n");
+  EXPECT_EQ(patterns.match("a.c", false), IgnoreVerdict::ignored);
+  EXPECT_EQ(patterns.match("x", false), IgnoreVerdict::ignored);
+  EXPECT_EQ(patterns.match("build", true), IgnoreVerdict::ignored);
+  EXPECT_EQ(patterns.match("build", false), IgnoreVerdict::none);
+}
+
 TEST(IgnorePatterns, ShortcutsAgreeWithTheGeneralMatcherOnRandomSets) {
   for (std::uint64_t seed = 1; seed <= 2000; ++seed) {
     SeededRandom random(seed);
