@@ -71,6 +71,20 @@ TEST(IgnorePatterns, TheLastPatternAddedDecidesWhicheverCallAddedIt) {
   EXPECT_EQ(patterns.match("build", false), IgnoreVerdict::none);
 }
 
+// A line of hundreds of thousands of "**/" would nest the walks of its stars as deep: the match
+// gives up past a depth that no real pattern and path come near, rather than exhaust the stack.
+TEST(IgnorePatterns, HugePatternsEndWithoutExhaustingTheStack) {
+  std::string deep;
+  for (int i = 0; i < 2000; ++i) deep += "**/";
+  EXPECT_EQ(patternsOf(deep + "x").match("a/b/x", false), IgnoreVerdict::ignored);
+  for (int i = 0; i < 300000; ++i) deep += "**/";
+  EXPECT_EQ(patternsOf(deep + "x").match("a/b/x", false), IgnoreVerdict::none);
+  std::string stars;
+  for (int i = 0; i < 300000; ++i) stars += "*a";
+  EXPECT_EQ(patternsOf(stars).match(std::string(5000, 'a'), false), IgnoreVerdict::none);
+  EXPECT_EQ(patternsOf(stars).match("a/" + std::string(5000, 'a'), false), IgnoreVerdict::none);
+}
+
 TEST(IgnorePatterns, ShortcutsAgreeWithTheGeneralMatcherOnRandomSets) {
   for (std::uint64_t seed = 1; seed <= 2000; ++seed) {
     SeededRandom random(seed);
