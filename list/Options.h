@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "list/Records.h"
+#include "list/ignore/IgnoreOptions.h"
 
 namespace funcscan {
 namespace list {
@@ -22,6 +23,7 @@ struct Options {
   std::string filesFrom;           // a file of more paths; "-": standard input
   char filesFromSeparator = '\n';  // a line each (--files-from), or NUL after each (--files0-from)
   std::size_t patternLength = patternLimit;  // tags' patterns cut after it, 0: never
+  IgnoreOptions ignore;
   bool help = false;
   bool version = false;
 };
