@@ -192,7 +192,9 @@ std::string brokenPromise(const FaultRun& run, const std::string& format,
 }
 
 TEST(WalkFaults, ARefusedOpenOfAFolderOrAFileIsReportedAndTheRestListed) {
-  // On one thread the opens come in the walk's order: d, d/a.c, d/s, d/s/b.c, d/z.c.
+  // On one thread the opens come in the walk's order: d, d/a.c, d/s, d/s/b.c, d/z.c. With no
+  // ignore file read (those of d's ancestors would come first, as many as they are), they are
+  // the walk's alone.
   Scratch scratch;
   std::filesystem::create_directories(scratch.dir + "/d/s");
   const std::string a = "d/a.c:1:5: a int a(void)\n";
@@ -219,7 +221,7 @@ TEST(WalkFaults, ARefusedOpenOfAFolderOrAFileIsReportedAndTheRestListed) {
     for (const auto& each : cases) {
       const Fault fault{"open", mode.mode, each.at};
       SCOPED_TRACE(fault.describe());
-      const FaultRun run = runWith({"-j1", "d"}, fault, here, listExe);
+      const FaultRun run = runWith({"-j1", "--no-ignore", "d"}, fault, here, listExe);
       EXPECT_EQ(run.result.out, each.out);
       EXPECT_EQ(run.result.err, "funcscan-list: " + each.failed + ": " + mode.reason + "\n");
       EXPECT_EQ(run.result.status, 2);
