@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "list/ignore/IgnorePattern.h"
+
 namespace funcscan {
 namespace list {
 
@@ -27,10 +29,15 @@ class IgnorePatterns {
   /// `folder` tells whether it names a folder. Only `path` itself is matched: whether a folder
   /// above it is left out is for the walk to know (git never enters one).
   IgnoreVerdict match(std::string_view path, bool folder) const;
+  /// The verdict of match() through the general matcher alone, for tests that hold the
+  /// shortcuts of the common pattern shapes to it.
+  IgnoreVerdict matchGenerally(std::string_view path, bool folder) const;
 
  private:
-  struct Pattern;
-  std::vector<Pattern> patterns;
+  template <bool general>
+  IgnoreVerdict verdict(std::string_view path, bool folder) const;
+
+  std::vector<IgnorePattern> patterns;
 };
 
 }  // namespace list
