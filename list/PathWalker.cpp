@@ -178,6 +178,7 @@ bool PathWalker::startRules(std::string& path, Input& input) {
   try {
     rules->startTree(path, faults);
   } catch (const std::bad_alloc&) {
+    if (path.empty()) path = ".";  // the current folder; short enough to need no memory
     failureInput(input, path, ENOMEM);
     return false;
   }
