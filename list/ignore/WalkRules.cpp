@@ -156,8 +156,10 @@ void WalkRules::startTree(const std::string& tree, std::vector<FileFault>& fault
     return;
   }
   treeBase = path.size();
-  // The ancestors end where each name of the path ends; the top, "/", at 0.
-  std::vector<std::size_t> ends = {0};
+  // The ancestors end where each name of the path ends; the top, "/", at 0 (unless it is the
+  // PATH itself).
+  std::vector<std::size_t> ends;
+  if (!path.empty()) ends.push_back(0);
   for (std::size_t at = 0; at + 1 < path.size(); ++at) {
     if (path[at] == '/') ends.push_back(at + 1);
   }
