@@ -32,8 +32,8 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 /// A small tree in a scratch folder, named by paths that take each way of the walk: a file, a
-/// tree of folders, a folder named as a source (searched in its place) and a list of paths that
-/// names a folder and a file.
+/// tree of folders (a git work tree, with ignore files), a folder named as a source (searched in
+/// its place) and a list of paths that names a folder and a file.
 struct WalkTree {
   WalkTree() {
     const char* const files[] = {"first.c",          "tree/alpha/beta/zeta.c",
@@ -49,6 +49,12 @@ struct WalkTree {
       scratch.write(file, "int " + name + "(void) {\n}\nstatic int " + name + "b(int a)\n{\n}\n");
     }
     scratch.write("list", "other\nlone.c\n");
+    // Ignore files that leave nothing out, so that their rules are read and asked (tree is a
+    // work tree) with the listing as it is.
+    scratch.write("tree/.git/info/exclude", "none.c\n");
+    scratch.write("tree/.ignore", "!xray.c\nnone/\n");
+    scratch.write("tree/alpha/.gitignore", "*.h\n!yak.c\n");
+    scratch.write("dir.c/.gitignore", "inner.h\n");
   }
 
   RunOptions here() const {
