@@ -5,6 +5,9 @@
 // Whatever cannot be walked is an input that is a failure, never a silent gap: a folder that
 // cannot be opened, read or looked at, and memory running out, which is the failure of the
 // folder or name being walked (reported without memory of its own) while the walk goes on.
+// Under ignore rules (followIgnoreRules), what they leave out of a folder is passed over, before
+// it is looked at where its d_type tells enough, and an ignore file that cannot be read is a
+// warning, an input of its own before the entries of the folder that holds it.
 #pragma once
 
 #include <sys/stat.h>
