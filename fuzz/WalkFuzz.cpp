@@ -267,7 +267,7 @@ Built build(const std::uint8_t* data, std::size_t size, const std::string& top) 
           break;
         case 3:
           if (write(folder + ".s.c", "")) {
-            made.push_back(".s.c");
+            made.emplace_back(".s.c");
             built.sources.push_back(folder + ".s.c");
           }
           break;

@@ -160,10 +160,10 @@ bool PathWalker::enter(std::string& path, const struct stat& info, std::size_t n
   std::sort(folder.entries.begin(), folder.entries.end());
   if (!rules) return true;
   try {
-    const std::string_view name =
-        nameStart == std::string::npos
-            ? std::string_view()
-            : std::string_view(folder.prefix).substr(nameStart, pathSize - nameStart);
+    const std::string_view prefix = folder.prefix;
+    const std::string_view name = nameStart == std::string::npos
+                                      ? std::string_view()
+                                      : prefix.substr(nameStart, pathSize - nameStart);
     rules->enterFolder(folder.prefix, name, marksOf(folder.entries), faults);
     folder.ruled = true;
   } catch (const std::bad_alloc&) {

@@ -39,14 +39,14 @@ class ConfigReader {
       const char c = text[at];
       if (c == '\n') {
         ++at;
-      } else if (c == '#' || c == ';') {
-        skipLine();
       } else if (c == '[') {
         section();
       } else if (isKeyChar(c)) {
         found = entry(value) || found;
       } else {
-        skipLine();  // not git's syntax: git would stop; the rest may still say more
+        // A comment ("#", ";"), or what is not git's syntax, where git would stop: the rest may
+        // still say more.
+        skipLine();
       }
     }
     return found;

@@ -45,7 +45,8 @@ bool excludeFileOf(const std::string& folder, bool gitFolder, std::string& path,
     if (read.outcome == FileRead::fault) faults.push_back(FileFault{gitFile, read});
     return false;
   }
-  std::string gitDir = from(folder, trimmed(std::string_view(text).substr(lead.size())));
+  const std::string_view named = text;
+  std::string gitDir = from(folder, trimmed(named.substr(lead.size())));
   gitDir += '/';
   std::string common = gitDir;
   const std::string commonFile = gitDir + "commondir";
