@@ -173,16 +173,24 @@ bool PathWalker::enter(std::string& path, const struct stat& info, std::size_t n
   return true;
 }
 
-bool PathWalker::startRules(std::string& path, Input& input) {
-  if (!rules) return true;
-  try {
-    rules->startTree(path, faults);
-  } catch (const std::bad_alloc&) {
-    if (path.empty()) path = ".";  // the current folder; short enough to need no memory
-    failureInput(input, path, ENOMEM);
-    return false;
+bool PathWalker::startTree(std::string& path, const struct stat& info, Input& input) {
+  if (rules) {
+    try {
+      rules->startTree(path, faults);
+    } catch (const std::bad_alloc&) {
+      if (path.empty()) path = ".";  // the current folder; short enough to need no memory
+      failureInput(input, path, ENOMEM);
+      return true;
+    }
+    if (nextFault < faults.size()) {
+      // The warnings of the files above it come first: it is entered once they are given.
+      heldTree.swap(path);
+      heldInfo = info;
+      treeHeld = true;
+      return false;
+    }
   }
-  return true;
+  return !enter(path, info, std::string::npos, input);
 }
 
 void PathWalker::leaveFolder(int error, Input& input) {
@@ -253,6 +261,13 @@ bool PathWalker::next(Input& input) {
       }
       return true;
     }
+    if (treeHeld) {
+      treeHeld = false;
+      std::string path;
+      path.swap(heldTree);
+      if (!enter(path, heldInfo, std::string::npos, input)) return true;
+      continue;
+    }
     if (open.empty()) {
       std::string path;
       bool listed = false;
@@ -265,7 +280,7 @@ bool PathWalker::next(Input& input) {
           failureInput(input, path, errno);
           return true;
         }
-        if (!startRules(path, input) || !enter(path, info, std::string::npos, input)) return true;
+        if (startTree(path, info, input)) return true;
         continue;
       }
       if (nextPath < paths.size()) {
@@ -296,7 +311,7 @@ bool PathWalker::next(Input& input) {
         fileInput(input, path);  // opening it tells what is wrong
         return true;
       }
-      if (!startRules(path, input) || !enter(path, info, std::string::npos, input)) return true;
+      if (startTree(path, info, input)) return true;
       continue;
     }
     Folder& folder = open.back();

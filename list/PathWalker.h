@@ -89,9 +89,10 @@ class PathWalker {
   /// gives the reason why not in `input`, with the path moved there; false in that case.
   /// `nameStart` is where the folder's name starts in `path`, or npos for a PATH.
   bool enter(std::string& path, const struct stat& info, std::size_t nameStart, Input& input);
-  /// Starts the rules of a walk from the folder `path`; false with a failure into `input` where
-  /// memory for them runs out.
-  bool startRules(std::string& path, Input& input);
+  /// Starts the walk of the folder `path` named as a PATH ("" for the current folder): its
+  /// rules, then the folder itself (see enter), or, where the files of its ancestors give
+  /// warnings, once they are given. True where that gives an input into `input`.
+  bool startTree(std::string& path, const struct stat& info, Input& input);
   /// Ends the walk of the folder being listed, as a failure for `error` into `input`.
   void leaveFolder(int error, Input& input);
   /// Ends the walk of the folder being listed.
@@ -122,6 +123,9 @@ class PathWalker {
   std::unique_ptr<WalkRules> rules;  // none: every entry is walked
   std::vector<FileFault> faults;     // ignore files that could not be read, not yet reported
   std::size_t nextFault = 0;
+  bool treeHeld = false;  // a PATH to enter once the warnings before it are given
+  std::string heldTree;
+  struct stat heldInfo {};
 };
 
 }  // namespace list

@@ -100,6 +100,16 @@ const IgnorePatterns& IgnoreSettings::userPatterns(std::vector<FileFault>& fault
   return userGlobs;
 }
 
+void IgnoreSettings::dropToldBefore(std::vector<FileFault>& faults, std::size_t from) {
+  std::size_t kept = from;
+  for (std::size_t i = from; i < faults.size(); ++i) {
+    if (!told.insert(faults[i].path).second) continue;
+    if (kept != i) faults[kept] = std::move(faults[i]);
+    ++kept;
+  }
+  while (faults.size() > kept) faults.pop_back();
+}
+
 WalkRules::WalkRules(std::shared_ptr<IgnoreSettings> settings) : settings(std::move(settings)) {}
 
 void WalkRules::dropFramesAbove(std::size_t count) {
@@ -172,6 +182,7 @@ void WalkRules::startTree(const std::string& tree, std::vector<FileFault>& fault
   }
   // A level for the ancestors, so that readFolderRules can mark their work tree.
   levels.push_back(Level{0, 0, -1});
+  const std::size_t faultsBefore = faults.size();
   for (std::size_t i = 0; i < ends.size(); ++i) {
     const std::string folder = folderAt(ends[i]);
     FolderMarks marks;
@@ -184,6 +195,7 @@ void WalkRules::startTree(const std::string& tree, std::vector<FileFault>& fault
   }
   ancestorsWorkTree = levels.back().workTree;
   levels.clear();
+  settings->dropToldBefore(faults, faultsBefore);
 }
 
 void WalkRules::enterFolder(const std::string& prefix, std::string_view name,

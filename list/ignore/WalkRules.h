@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,9 @@ class IgnoreSettings {
   const IgnorePatterns& userPatterns(std::vector<FileFault>& faults);
   /// The same, once read.
   const IgnorePatterns& sharedUserPatterns() const { return userGlobs; }
+  /// Drops the faults of `faults` from `from` on that were kept before: a file above the PATHs
+  /// that cannot be read is told once, however many of them lie below it.
+  void dropToldBefore(std::vector<FileFault>& faults, std::size_t from);
 
  private:
   bool readFiles;
@@ -46,6 +50,7 @@ class IgnoreSettings {
   UserExcludes user;
   bool userRead = false;
   IgnorePatterns userGlobs;
+  std::set<std::string> told;  // the paths of the faults above PATHs kept so far
 };
 
 /// Which of the names the rules read a folder holds, from its listing: each spares an open.

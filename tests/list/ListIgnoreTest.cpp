@@ -323,6 +323,14 @@ TEST(ListIgnore, AnIgnoreFileThatCannotBeReadIsAWarningAndTheWalkGoesOn) {
              "funcscan-list: sub/.ignore: Too many levels of symbolic links" + note +
              "funcscan-list: sub/.gitignore: Is a directory" + note});
   check({"none read with --no-ignore", tree, "r", {"--no-ignore"}, {"a.c", "sub/b.c"}, ""});
+  // Above two PATHs: told once, before what is listed.
+  const std::vector<Node> above = {{"up/.ignore/", ""}, {"up/r/a.c", ""}, {"up/s/b.c", ""}};
+  check({"above the PATHs",
+         above,
+         "up/r",
+         {".", "../s"},
+         {"./a.c", "../s/b.c"},
+         "funcscan-list: @/up/.ignore: Is a directory" + note});
   const std::vector<Node> config = {{"home/.gitconfig/", ""}, {"r/.git/", ""}, {"r/a.c", ""}};
   check({"the user's configuration",
          config,
