@@ -179,7 +179,23 @@ TEST(ListIgnore, WorkTreesReadTheirGitignoreFilesExcludeAndTheUsersFile) {
                                     {"outer/inner/.git/", ""},  {"outer/inner/m.c", ""},
                                     {"outer/inner/n.c", ""},    {"outer/inner/o.c", ""},
                                     {"outer/plain/n.c", ""},    {"outer/plain/o.c", ""}};
+  // A submodule: its .git file names its repository's folder, with no commondir there.
+  const std::vector<Node> submodule = {{"top/.git/modules/m/info/exclude", "x.c\n"},
+                                       {"top/.gitignore", "y.c\n"},
+                                       {"top/m/.git", "gitdir: ../.git/modules/m\n"},
+                                       {"top/m/x.c", ""},
+                                       {"top/m/y.c", ""},
+                                       {"top/m/z.c", ""}};
+  // A relative core.excludesFile is read from the root of each work tree, as git reads it.
+  const std::vector<Node> relative = {{"home/.gitconfig", "[core]\nexcludesFile = local.ignore\n"},
+                                      {"p/.git/", ""},
+                                      {"p/local.ignore", "a.c\n"},
+                                      {"p/a.c", ""},
+                                      {"q/.git/", ""},
+                                      {"q/a.c", ""}};
   const Case cases[] = {
+      {"a submodule", submodule, "top", {"m"}, {"m/y.c", "m/z.c"}, ""},
+      {"a relative core.excludesFile", relative, "", {"p", "q"}, {"q/a.c"}, ""},
       {"a .git folder, and no user's file", repo, "r", {}, {"b.c", "g.c", "h.c", "sub/a.c"}, ""},
       {"the user's file from XDG_CONFIG_HOME",
        repo,
