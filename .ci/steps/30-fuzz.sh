@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The fuzz targets (fuzz/), built with clang under ASan and UBSan in build-fuzz-ci/: every seed of
 # fuzz/seeds/ and every kept crash input in fuzz/regressions/ replayed once, then each target
-# fuzzed for FUZZ_SECONDS (60) from those seeds, fuzz_lists, fuzz_walk and fuzz_tag_sorter for
-# half that. A crash, a sanitizer report, a model mismatch or a hang fails.
+# fuzzed for FUZZ_SECONDS (60) from those seeds, fuzz_lists, fuzz_walk, fuzz_tag_sorter and
+# fuzz_ignore for half that. A crash, a sanitizer report, a model mismatch or a hang fails.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export CXXFLAGS="${CXXFLAGS:-} -Werror"
@@ -14,7 +14,7 @@ echo "--- fuzz: building the targets with clang++ in build-fuzz-ci/"
 cmake -S . -B build-fuzz-ci -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFUNCSCAN_FUZZ=ON -DFUNCSCAN_TESTS=OFF
 cmake --build build-fuzz-ci -j"$(nproc)" --target fuzz_tokenizer fuzz_pipeline fuzz_differential \
-  fuzz_lister fuzz_ordered_list fuzz_lists fuzz_walk fuzz_tag_sorter
+  fuzz_lister fuzz_ordered_list fuzz_lists fuzz_walk fuzz_tag_sorter fuzz_ignore
 
 echo "--- fuzz: replaying the seeds and fuzz/regressions/"
 if ! ctest --test-dir build-fuzz-ci/fuzz --output-on-failure; then
@@ -22,9 +22,11 @@ if ! ctest --test-dir build-fuzz-ci/fuzz --output-on-failure; then
   exit 1
 fi
 
-for target in tokenizer pipeline differential lister ordered_list lists walk tag_sorter; do
-  # The lists and escapes, the walk and the sort's runs are small code that half the time covers.
-  if [ "$target" = lists ] || [ "$target" = walk ] || [ "$target" = tag_sorter ]; then
+for target in tokenizer pipeline differential lister ordered_list lists walk tag_sorter ignore; do
+  # The lists and escapes, the walk, the sort's runs and the ignore patterns are small code that
+  # half the time covers.
+  if [ "$target" = lists ] || [ "$target" = walk ] || [ "$target" = tag_sorter ] ||
+    [ "$target" = ignore ]; then
     seconds=$((${FUZZ_SECONDS:-60} / 2))
   fi
   echo "--- fuzz: fuzz_$target for ${seconds}s"

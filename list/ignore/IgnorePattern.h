@@ -24,6 +24,9 @@ class IgnorePattern {
   bool folderOnly() const { return onlyFolders; }
   /// Whether it is a "!" pattern, which keeps what it matches.
   bool negated() const { return keeps; }
+  /// The byte that every text it matches starts with, and the one they end with; 0 where any.
+  unsigned char firstByte() const { return first; }
+  unsigned char lastByte() const { return last; }
 
   /// Whether `text` (the relative path if anchored(), else its last part) matches the glob.
   bool matches(std::string_view text) const;
@@ -39,12 +42,17 @@ class IgnorePattern {
   };
 
   bool matchesWithPrefilter(std::string_view text) const;
+  std::string_view globView() const { return glob; }
 
   std::string glob;               // without the '!', the '/' last, and, anchored, the '/' first
   std::uint32_t literalHead = 0;  // the bytes before the first wildcard or backslash
   std::uint32_t literalTail = 0;  // the plain bytes after the last special byte
   std::uint32_t shortest = 0;     // no shorter text matches
+  std::uint32_t insideAt = 0;     // plain bytes between wildcards that every match holds
+  std::uint32_t insideLength = 0;
   Shape shape = Shape::general;
+  unsigned char first = 0;
+  unsigned char last = 0;
   bool wholePath = false;
   bool onlyFolders = false;
   bool keeps = false;

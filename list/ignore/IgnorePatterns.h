@@ -37,7 +37,21 @@ class IgnorePatterns {
   template <bool general>
   IgnoreVerdict verdict(std::string_view path, bool folder) const;
 
+  /// What is first looked at of a pattern, kept apart from the rest of it.
+  struct Screen {
+    unsigned char first;  // of the text matched, 0 for any
+    bool folderOnly;
+    bool anchored;
+  };
+
   std::vector<IgnorePattern> patterns;
+  std::vector<Screen> screens;
+  // Most patterns can match only a path that ends in one byte ("*.o"): a path is put only to
+  // those of its last byte and to those of any. Each pattern links to the one before it that ends
+  // in the same byte, or before it of any; `latest` holds the last of each byte's chain (256: of
+  // any), -1 where there is none.
+  std::vector<std::int32_t> earlier;
+  std::vector<std::int32_t> latest;
 };
 
 }  // namespace list

@@ -10,7 +10,11 @@ namespace funcscan {
 namespace list {
 namespace {
 
-enum class Outcome { match, noMatch, abortAll, abortToStarStar };
+/// What a walk of the pattern from some place says: a match; no match from here; none for any
+/// place a star before could give (abortAll), or for any that a star of one folder could give
+/// (abortToStarStar), so that only a "**" further out goes on; or a walk nested too deep, which
+/// ends the match at once.
+enum class Outcome { match, noMatch, abortAll, abortToStarStar, tooDeep };
 
 using Byte = unsigned char;
 
@@ -47,9 +51,15 @@ bool inNamedClass(std::string_view name, Byte c, bool& known) {
   return false;
 }
 
-/// The text from `t` to `end` against the pattern from `p` (NUL-ended); `start` is where this
-/// walk of the pattern began, before which a "**" counts as standing at a folder's start.
-Outcome matchFrom(const Byte* p, const Byte* t, const Byte* end, bool pathname) {
+/// How deep the walks of stars may nest. Each level but those of a "**/" that stands for no folder
+/// takes a byte of the text, so only a path of thousands of bytes against a pattern of thousands
+/// of stars comes near; there the match fails rather than the stack.
+constexpr int deepestStar = 10000;
+
+/// The text from `t` to `end` against the pattern from `p` (NUL-ended), `depth` stars deep. Where
+/// this walk of the pattern began, a "**" counts as standing at a folder's start.
+Outcome matchFrom(const Byte* p, const Byte* t, const Byte* end, bool pathname, int depth) {
+  if (depth > deepestStar) return Outcome::tooDeep;
   const Byte* const start = p;
   for (; *p != 0; ++t, ++p) {
     Byte pc = *p;
@@ -74,8 +84,10 @@ Outcome matchFrom(const Byte* p, const Byte* t, const Byte* end, bool pathname) 
           }
           if (pathname && atPartStart && (*p == 0 || *p == '/' || (p[0] == '\\' && p[1] == '/'))) {
             // "**/" may stand for no folder at all: "a/**/b" matches "a/b".
-            if (p[0] == '/' && matchFrom(p + 1, t, end, pathname) == Outcome::match)
-              return Outcome::match;
+            if (p[0] == '/') {
+              const Outcome none = matchFrom(p + 1, t, end, pathname, depth + 1);
+              if (none == Outcome::match || none == Outcome::tooDeep) return none;
+            }
             crossesFolders = true;
           }
         }
@@ -92,11 +104,14 @@ Outcome matchFrom(const Byte* p, const Byte* t, const Byte* end, bool pathname) 
         }
         for (; t != end; ++t) {
           if (!isGlobSpecial(*p)) {
-            // The star ends just before the next byte that the literal after it can match.
+            // The star ends just before the next byte that the literal after it can match. With
+            // none left, no star before this one can do better by ending later either, but for
+            // a "**" where this one could not cross a '/'.
             while (t != end && *t != *p && (crossesFolders || *t != '/')) ++t;
-            if (t == end || *t != *p) return Outcome::noMatch;
+            if (t == end || *t != *p)
+              return crossesFolders ? Outcome::abortAll : Outcome::abortToStarStar;
           }
-          const Outcome rest = matchFrom(p, t, end, pathname);
+          const Outcome rest = matchFrom(p, t, end, pathname, depth + 1);
           if (rest != Outcome::noMatch) {
             if (!crossesFolders || rest != Outcome::abortToStarStar) return rest;
           } else if (!crossesFolders && *t == '/') {
@@ -161,7 +176,7 @@ Outcome matchFrom(const Byte* p, const Byte* t, const Byte* end, bool pathname) 
 bool wildmatch(const char* pattern, std::string_view text, bool pathname) {
   const Byte* p = reinterpret_cast<const Byte*>(pattern);
   const Byte* t = reinterpret_cast<const Byte*>(text.data());
-  return matchFrom(p, t, t + text.size(), pathname) == Outcome::match;
+  return matchFrom(p, t, t + text.size(), pathname, 0) == Outcome::match;
 }
 
 }  // namespace list

@@ -11,7 +11,7 @@ namespace list {
 /// Whether `text` matches the NUL-ended `pattern`. With `pathname`, '*', '?' and classes
 /// never match '/', and a "**" between slashes (or at either end of `pattern`) crosses folders;
 /// without it every '*' matches any bytes. A pattern that is not well formed (a '[' never closed)
-/// matches nothing from where it goes wrong.
+/// matches nothing from where it goes wrong, and so does one whose stars nest beyond 10,000 deep.
 bool wildmatch(const char* pattern, std::string_view text, bool pathname);
 
 }  // namespace list
