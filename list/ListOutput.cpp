@@ -34,9 +34,11 @@ bool ListOutput::write(std::string& records) {
 }
 
 bool ListOutput::report(const Input& input, const char* reason) {
-  ++failures;
+  const bool warning = input.kind == Input::warning;
+  if (!warning) ++failures;
   out.flush();
-  std::cerr << program << ": " << displayName(input) << ": " << reason << "\n";
+  std::cerr << program << ": " << displayName(input) << ": " << reason
+            << (warning ? " (its rules are not applied)\n" : "\n");
   return output.failure() == 0 && tags.failure() == 0;
 }
 

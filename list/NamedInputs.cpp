@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -44,6 +45,7 @@ bool NamedInputs::open(Options& options, std::string& error) {
     walk.emplace(std::move(options.paths), std::move(options.extensions), list, options.filesFrom,
                  options.filesFromSeparator);
   }
+  walk->followIgnoreRules(std::make_shared<IgnoreSettings>(options.ignore));
   return true;
 }
 

@@ -74,6 +74,7 @@ std::vector<std::string> defaultExtensions() {
 
 bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
   bool optionsEnded = false;
+  std::size_t unrestricted = 0;  // the u's of -u options so far
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -90,6 +91,22 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
     }
     if (arg == "--version" || arg == "-V") {
       options.version = true;
+      continue;
+    }
+    if (arg == "--no-ignore") {
+      options.ignore.ignoreFiles = false;
+      continue;
+    }
+    if (arg == "--hidden") {
+      options.ignore.hidden = true;
+      continue;
+    }
+    // -u, -uu and -uuu (which ripgrep reads as -uu here, with no binary files to search), each
+    // adding to those before: once --no-ignore, twice --hidden as well.
+    if (arg == "-u" || arg == "-uu" || arg == "-uuu") {
+      unrestricted += arg.size() - 1;
+      options.ignore.ignoreFiles = false;
+      if (unrestricted >= 2) options.ignore.hidden = true;
       continue;
     }
     // The options with a value: "--name=VALUE", "--name VALUE", "-jN", "-j N".
@@ -110,7 +127,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
     }
     const bool known = name == "--format" || name == "--jobs" || name == "-j" || name == "--ext" ||
                        name == "--files-from" || name == "--files0-from" ||
-                       name == "--pattern-length-limit" || name == "-o" || name == "--output";
+                       name == "--pattern-length-limit" || name == "-o" || name == "--output" ||
+                       name == "--exclude";
     if (!known) {
       error = std::string(arg) + ": unknown option";
       return false;
@@ -143,6 +161,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
       options.filesFromGiven = true;
       options.filesFrom = value;
       options.filesFromSeparator = name == "--files-from" ? '\n' : '\0';
+    } else if (name == "--exclude") {
+      options.ignore.excludes.emplace_back(value);
     } else if (name == "--pattern-length-limit") {
       if (!parseLength(value, options.patternLength)) {
         error = "--pattern-length-limit=" + std::string(value) + ": not a number of bytes";
@@ -172,7 +192,9 @@ const char* usageText() {
          "A PATH that is a file is read whatever its name; a folder is searched recursively,\n"
          "in sorted order, for the files whose names end in one of the extensions; - is\n"
          "standard input. With no PATH: standard input when it is a file or a pipe, else the\n"
-         "current folder.\n"
+         "current folder. Folders are searched as ripgrep searches them: hidden files and\n"
+         "folders are passed over, and what .ignore files say, and in git work trees what\n"
+         "git ignores; a PATH is searched whatever they say.\n"
          "\n"
          "  --format=FORMAT  text (the default): FILE:LINE:COLUMN: QUALIFIED_NAME HEAD\n"
          "                   json: JSON Lines with file, line, column, end_line, name, scope,\n"
@@ -200,6 +222,13 @@ const char* usageText() {
          "  --files0-from=FILE\n"
          "                   the same with each PATH ended by a NUL, as find -print0 and\n"
          "                   git ls-files -z write them\n"
+         "  --exclude=GLOB   leave out of folders what GLOB matches, in .gitignore's syntax,\n"
+         "                   relative to each PATH (!GLOB keeps what one before left out);\n"
+         "                   it may be given more than once, and wins over ignore files\n"
+         "  --no-ignore      read no ignore files (.ignore, .gitignore, .git/info/exclude,\n"
+         "                   git's core.excludesFile)\n"
+         "  --hidden         search hidden files and folders too (never .git)\n"
+         "  -u, -uu          -u: --no-ignore; -uu: --no-ignore --hidden\n"
          "  -h, --help       show this help and exit\n"
          "  -V, --version    show the versions of the program and of the library, and exit\n"
          "  --               end of options: the arguments after it are paths\n"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "list/Records.h"
+#include "list/ignore/IgnoreOptions.h"
 
 namespace funcscan {
 namespace list {
@@ -24,6 +25,7 @@ struct Options {
   std::size_t patternLength = patternLimit;  // tags' patterns cut after it, 0: never
   std::string output = "-";  // -o: the file written whole and renamed into place; "-": standard
                              // output
+  IgnoreOptions ignore;
   bool help = false;
   bool version = false;
 };

@@ -21,7 +21,7 @@ OrderedOutput::OrderedOutput(RecordWriter& writer, std::size_t window)
 }
 
 bool OrderedOutput::isFailure(const Node& node) {
-  return node.error != 0 || !node.reason.empty() || node.input.kind == Input::failure;
+  return node.error != 0 || !node.reason.empty() || node.input.ofWalk();
 }
 
 const char* OrderedOutput::reasonOf(const Node& node) {

@@ -248,7 +248,7 @@ void walk(PathWalker& walker, std::size_t atOnce, OrderedOutput& output, Workers
     room -= count;
     for (std::size_t i = 0; i < count; ++i) {
       const Ticket t = taken[i];
-      if (output.input(t).kind == Input::failure) {
+      if (output.input(t).ofWalk()) {
         output.finish(t, none, output.input(t).error);
       } else {
         workers.handOut(t);

@@ -51,6 +51,25 @@ class OpenFolder {
   DIR* const dir;
 };
 
+/// What of the names that the ignore rules read `entries`, sorted by name, holds.
+template <typename Entries>
+FolderMarks marksOf(const Entries& entries) {
+  FolderMarks marks;
+  const auto find = [&entries](const char* name) {
+    const auto at =
+        std::lower_bound(entries.begin(), entries.end(), name,
+                         [](const auto& entry, const char* wanted) { return entry.name < wanted; });
+    return at != entries.end() && at->name == name ? &*at : nullptr;
+  };
+  if (const auto* git = find(".git")) {
+    marks.git = true;
+    marks.gitType = git->type;
+  }
+  marks.ignoreFile = find(".ignore") != nullptr;
+  marks.gitignoreFile = find(".gitignore") != nullptr;
+  return marks;
+}
+
 }  // namespace
 
 PathWalker::PathWalker(std::vector<std::string> paths, std::vector<std::string> extensions,
@@ -71,7 +90,12 @@ PathWalker PathWalker::folderWalker(std::string path) const {
   one.push_back(std::move(path));
   PathWalker walker(std::move(one), extensions);
   walker.lookAtEveryPath = true;
+  if (rules) walker.followIgnoreRules(rules->shared());
   return walker;
+}
+
+void PathWalker::followIgnoreRules(std::shared_ptr<IgnoreSettings> settings) {
+  rules = std::make_unique<WalkRules>(std::move(settings));
 }
 
 bool PathWalker::wanted(const std::string& name) const {
@@ -83,7 +107,8 @@ bool PathWalker::wanted(const std::string& name) const {
   return false;
 }
 
-bool PathWalker::enter(std::string& path, const struct stat& info, Input& input) {
+bool PathWalker::enter(std::string& path, const struct stat& info, std::size_t nameStart,
+                       Input& input) {
   for (const Folder& folder : open) {
     if (folder.device == info.st_dev && folder.inode == info.st_ino) {
       failureInput(input, path, 0, "a loop back to a folder above it, not searched again");
@@ -133,7 +158,39 @@ bool PathWalker::enter(std::string& path, const struct stat& info, Input& input)
     return false;
   }
   std::sort(folder.entries.begin(), folder.entries.end());
+  if (!rules) return true;
+  try {
+    const std::string_view prefix = folder.prefix;
+    const std::string_view name = nameStart == std::string::npos
+                                      ? std::string_view()
+                                      : prefix.substr(nameStart, pathSize - nameStart);
+    rules->enterFolder(folder.prefix, name, marksOf(folder.entries), faults);
+    folder.ruled = true;
+  } catch (const std::bad_alloc&) {
+    leaveFolder(ENOMEM, input);
+    return false;
+  }
   return true;
+}
+
+bool PathWalker::startTree(std::string& path, const struct stat& info, Input& input) {
+  if (rules) {
+    try {
+      rules->startTree(path, faults);
+    } catch (const std::bad_alloc&) {
+      if (path.empty()) path = ".";  // the current folder; short enough to need no memory
+      failureInput(input, path, ENOMEM);
+      return true;
+    }
+    if (nextFault < faults.size()) {
+      // The warnings of the files above it come first: it is entered once they are given.
+      heldTree.swap(path);
+      heldInfo = info;
+      treeHeld = true;
+      return false;
+    }
+  }
+  return !enter(path, info, std::string::npos, input);
 }
 
 void PathWalker::leaveFolder(int error, Input& input) {
@@ -142,6 +199,11 @@ void PathWalker::leaveFolder(int error, Input& input) {
   path.resize(folder.pathSize);  // shorter: no memory is had
   if (path.empty()) path = ".";  // the current folder; short enough to need no memory either
   failureInput(input, path, error);
+  popFolder();
+}
+
+void PathWalker::popFolder() {
+  if (open.back().ruled) rules->leaveFolder();
   open.pop_back();
 }
 
@@ -189,6 +251,23 @@ PathWalker::Listed PathWalker::nextListed(std::string& path, Input& input) {
 
 bool PathWalker::next(Input& input) {
   for (;;) {
+    if (nextFault < faults.size()) {
+      FileFault& fault = faults[nextFault++];
+      failureInput(input, fault.path, fault.read.error, fault.read.message);
+      input.kind = Input::warning;
+      if (nextFault == faults.size()) {
+        faults.clear();
+        nextFault = 0;
+      }
+      return true;
+    }
+    if (treeHeld) {
+      treeHeld = false;
+      std::string path;
+      path.swap(heldTree);
+      if (!enter(path, heldInfo, std::string::npos, input)) return true;
+      continue;
+    }
     if (open.empty()) {
       std::string path;
       bool listed = false;
@@ -201,7 +280,7 @@ bool PathWalker::next(Input& input) {
           failureInput(input, path, errno);
           return true;
         }
-        if (!enter(path, info, input)) return true;
+        if (startTree(path, info, input)) return true;
         continue;
       }
       if (nextPath < paths.size()) {
@@ -232,17 +311,20 @@ bool PathWalker::next(Input& input) {
         fileInput(input, path);  // opening it tells what is wrong
         return true;
       }
-      if (!enter(path, info, input)) return true;
+      if (startTree(path, info, input)) return true;
       continue;
     }
     Folder& folder = open.back();
     if (folder.nextEntry == folder.entries.size()) {
-      open.pop_back();
+      popFolder();
       continue;
     }
     const Folder::Entry& entry = folder.entries[folder.nextEntry++];
     const bool source = wanted(entry.name);
     if (entry.type == DT_REG && !source) continue;
+    // What d_type tells is matched before a look: a folder left out is never looked at.
+    const bool typeKnown = entry.type == DT_REG || entry.type == DT_DIR;
+    if (rules && typeKnown && rules->skips(entry.name, entry.type == DT_DIR)) continue;
     std::string path;
     try {
       // With room for the "/" of a folder's prefix.
@@ -264,6 +346,7 @@ bool PathWalker::next(Input& input) {
       // name is an input that cannot be read; anything else is passed over. Any other reason
       // (no search permission, a path too long, a loop of links) is reported: what it hides
       // may be a folder.
+      if (rules && !typeKnown && rules->skips(entry.name, false)) continue;
       if (error != ENOENT && error != ENOTDIR) {
         failureInput(input, path, error);
         return true;
@@ -272,8 +355,10 @@ bool PathWalker::next(Input& input) {
       fileInput(input, path);
       return true;
     }
+    if (rules && !typeKnown && rules->skips(entry.name, S_ISDIR(info.st_mode))) continue;
     if (S_ISDIR(info.st_mode)) {
-      if (!enter(path, info, input)) return true;
+      const std::size_t nameStart = folder.prefix.size();
+      if (!enter(path, info, nameStart, input)) return true;
       continue;
     }
     if (S_ISREG(info.st_mode) && source) {

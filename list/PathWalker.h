@@ -5,6 +5,9 @@
 // Whatever cannot be walked is an input that is a failure, never a silent gap: a folder that
 // cannot be opened, read or looked at, and memory running out, which is the failure of the
 // folder or name being walked (reported without memory of its own) while the walk goes on.
+// Under ignore rules (followIgnoreRules), what they leave out of a folder is passed over, before
+// it is looked at where its d_type tells enough, and an ignore file that cannot be read is a
+// warning, an input of its own before the entries of the folder that holds it.
 #pragma once
 
 #include <sys/stat.h>
@@ -18,11 +21,15 @@
 #include <string>
 #include <vector>
 
+#include "list/ignore/WalkRules.h"
+
 namespace funcscan {
 namespace list {
 
 struct Input {
-  enum Kind { file, standardInput, failure };
+  /// A warning is an ignore file of the walk's that exists but cannot be read: reported as a
+  /// failure is, the walk going on without its rules, but the run does not fail for it.
+  enum Kind { file, standardInput, failure, warning };
   Kind kind = file;
   /// For a failure, the reason to follow "funcscan-list: PATH: ": the errno that tells it, or
   /// where that is 0, `message`, a text of the walk's own that lasts as long as the program.
@@ -32,6 +39,9 @@ struct Input {
   /// A PATH taken for a file by its name, unlooked at: if reading it fails with EISDIR, it is a
   /// folder, to be searched in its place with folderWalker.
   bool mayBeFolder = false;
+
+  /// Whether the walk tells it without a scan: a failure or a warning.
+  bool ofWalk() const { return kind == failure || kind == warning; }
 };
 
 class PathWalker {
@@ -50,8 +60,14 @@ class PathWalker {
   /// The next input, in order; false after the last. Raises nothing for memory running out.
   bool next(Input& input);
 
-  /// A walk of the folder `path` alone, as if given as the only PATH, with these extensions.
+  /// A walk of the folder `path` alone, as if given as the only PATH, with these extensions
+  /// and ignore rules.
   PathWalker folderWalker(std::string path) const;
+
+  /// Leaves out of the folders walked what the ignore rules of `settings` leave out (see
+  /// list/ignore/WalkRules.h); without, every entry is walked. The PATHs and the paths of the
+  /// list are walked whatever the rules say of them.
+  void followIgnoreRules(std::shared_ptr<IgnoreSettings> settings);
 
  private:
   struct Folder {
@@ -66,13 +82,21 @@ class PathWalker {
     std::size_t nextEntry = 0;
     dev_t device;
     ino_t inode;
+    bool ruled = false;  // the rules entered it
   };
 
   /// Opens the folder whose path is `path` (with `info` from stat) and lists its entries, or
   /// gives the reason why not in `input`, with the path moved there; false in that case.
-  bool enter(std::string& path, const struct stat& info, Input& input);
+  /// `nameStart` is where the folder's name starts in `path`, or npos for a PATH.
+  bool enter(std::string& path, const struct stat& info, std::size_t nameStart, Input& input);
+  /// Starts the walk of the folder `path` named as a PATH ("" for the current folder): its
+  /// rules, then the folder itself (see enter), or, where the files of its ancestors give
+  /// warnings, once they are given. True where that gives an input into `input`.
+  bool startTree(std::string& path, const struct stat& info, Input& input);
   /// Ends the walk of the folder being listed, as a failure for `error` into `input`.
   void leaveFolder(int error, Input& input);
+  /// Ends the walk of the folder being listed.
+  void popFolder();
   bool wanted(const std::string& name) const;
   enum class Listed { path, failure, end };
   /// The next path of the list into `path`, or a name that the list cannot hold as a failure
@@ -95,7 +119,13 @@ class PathWalker {
   std::uint64_t listedCount = 0;     // the names of the list read so far
   std::unique_ptr<char, Free> line;  // getline's buffer for the list's lines
   std::size_t lineRoom = 0;
-  int listError = 0;  // the errno of a failed read of the list, not yet reported
+  int listError = 0;                 // the errno of a failed read of the list, not yet reported
+  std::unique_ptr<WalkRules> rules;  // none: every entry is walked
+  std::vector<FileFault> faults;     // ignore files that could not be read, not yet reported
+  std::size_t nextFault = 0;
+  bool treeHeld = false;  // a PATH to enter once the warnings before it are given
+  std::string heldTree;
+  struct stat heldInfo {};
 };
 
 }  // namespace list

@@ -32,8 +32,8 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 /// A small tree in a scratch folder, named by paths that take each way of the walk: a file, a
-/// tree of folders, a folder named as a source (searched in its place) and a list of paths that
-/// names a folder and a file.
+/// tree of folders (a git work tree, with ignore files), a folder named as a source (searched in
+/// its place) and a list of paths that names a folder and a file.
 struct WalkTree {
   WalkTree() {
     const char* const files[] = {"first.c",          "tree/alpha/beta/zeta.c",
@@ -49,6 +49,12 @@ struct WalkTree {
       scratch.write(file, "int " + name + "(void) {\n}\nstatic int " + name + "b(int a)\n{\n}\n");
     }
     scratch.write("list", "other\nlone.c\n");
+    // Ignore files that leave nothing out, so that their rules are read and asked (tree is a
+    // work tree) with the listing as it is.
+    scratch.write("tree/.git/info/exclude", "none.c\n");
+    scratch.write("tree/.ignore", "!xray.c\nnone/\n");
+    scratch.write("tree/alpha/.gitignore", "*.h\n!yak.c\n");
+    scratch.write("dir.c/.gitignore", "inner.h\n");
   }
 
   RunOptions here() const {
@@ -192,7 +198,9 @@ std::string brokenPromise(const FaultRun& run, const std::string& format,
 }
 
 TEST(WalkFaults, ARefusedOpenOfAFolderOrAFileIsReportedAndTheRestListed) {
-  // On one thread the opens come in the walk's order: d, d/a.c, d/s, d/s/b.c, d/z.c.
+  // On one thread the opens come in the walk's order: d, d/a.c, d/s, d/s/b.c, d/z.c. With no
+  // ignore file read (those of d's ancestors would come first, as many as they are), they are
+  // the walk's alone.
   Scratch scratch;
   std::filesystem::create_directories(scratch.dir + "/d/s");
   const std::string a = "d/a.c:1:5: a int a(void)\n";
@@ -219,7 +227,7 @@ TEST(WalkFaults, ARefusedOpenOfAFolderOrAFileIsReportedAndTheRestListed) {
     for (const auto& each : cases) {
       const Fault fault{"open", mode.mode, each.at};
       SCOPED_TRACE(fault.describe());
-      const FaultRun run = runWith({"-j1", "d"}, fault, here, listExe);
+      const FaultRun run = runWith({"-j1", "--no-ignore", "d"}, fault, here, listExe);
       EXPECT_EQ(run.result.out, each.out);
       EXPECT_EQ(run.result.err, "funcscan-list: " + each.failed + ": " + mode.reason + "\n");
       EXPECT_EQ(run.result.status, 2);

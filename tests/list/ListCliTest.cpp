@@ -69,6 +69,9 @@ TEST(ListCli, UsageErrorsScanNothingAndExitWith1) {
       {{"--pattern-length-limit=-1"}, "--pattern-length-limit=-1: not a number of bytes"},
       {{"--pattern-length-limit", "9k"}, "--pattern-length-limit=9k: not a number of bytes"},
       {{"--pattern-length-limit="}, "--pattern-length-limit=: not a number of bytes"},
+      {{"--exclude"}, "--exclude: a value must follow"},
+      {{"-uuuu"}, "-uuuu: unknown option"},
+      {{"--no-ignore=yes"}, "--no-ignore=yes: unknown option"},
   };
   for (const auto& [args, message] : cases) {
     std::vector<std::string> withFile = {file};

@@ -72,9 +72,11 @@ std::string whyNotAsNobody(std::string& setpriv, uid_t& uid, gid_t& gid) {
   return "";
 }
 
-/// The program run as nobody in `dir` with `args`, standard input /dev/null.
+/// The program run as nobody in `dir` with `args`, standard input /dev/null, and `environment`
+/// added to its own.
 Result runAsNobody(const OpenScratch& scratch, const std::string& dir,
-                   const std::vector<std::string>& args) {
+                   const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment = {}) {
   std::string setpriv;
   uid_t uid = 0;
   gid_t gid = 0;
@@ -90,6 +92,7 @@ Result runAsNobody(const OpenScratch& scratch, const std::string& dir,
   all.insert(all.end(), args.begin(), args.end());
   testing_support::RunOptions options;
   options.workingDirectory = scratch.dir + "/" + dir;
+  options.environment = environment;
   return runProgram("/bin/sh", all, options);
 }
 
@@ -166,6 +169,31 @@ TEST(WalkRights, PathsWithoutRightsAndACurrentFolderWithoutThemAreReported) {
   EXPECT_EQ(here.out, "");
   EXPECT_EQ(here.err, "funcscan-list: .: Permission denied\n");
   EXPECT_EQ(here.status, 2);
+}
+
+TEST(WalkRights, IgnoreFilesWithoutRightsAreWarnedOfAndTheirRulesNotApplied) {
+  SKIP_UNLESS_NOBODY_CAN_RUN();
+  const OpenScratch scratch;
+  ASSERT_FALSE(scratch.dir.empty());
+  const std::string body = "int f(void) {\n}\n";
+  scratch.write("r/.git/HEAD", "");
+  scratch.write("r/.ignore", "a.c\n");
+  scratch.write("r/a.c", body);
+  scratch.write("r/sub/.gitignore", "b.c\n");
+  scratch.write("r/sub/b.c", body);
+  scratch.write("r/sub/c.c", body);
+  scratch.setMode("r/.ignore", 0600);
+  scratch.setMode("r/sub/.gitignore", 0600);
+  for (const char* jobs : {"-j1", "-j3"}) {
+    SCOPED_TRACE(jobs);
+    const Result result = runAsNobody(scratch, "r", {jobs}, {"HOME=" + scratch.dir});
+    EXPECT_EQ(result.out,
+              "a.c:1:5: f int f(void)\nsub/b.c:1:5: f int f(void)\nsub/c.c:1:5: f int f(void)\n");
+    EXPECT_EQ(result.err,
+              "funcscan-list: .ignore: Permission denied (its rules are not applied)\n"
+              "funcscan-list: sub/.gitignore: Permission denied (its rules are not applied)\n");
+    EXPECT_EQ(result.status, 0);
+  }
 }
 
 }  // namespace
