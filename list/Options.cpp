@@ -90,6 +90,10 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
       options.version = true;
       continue;
     }
+    if (arg == "--qualified") {
+      options.qualified = true;
+      continue;
+    }
     // The options with a value: "--name=VALUE", "--name VALUE", "-jN", "-j N".
     std::string_view name = arg;
     std::string_view value;
@@ -168,8 +172,11 @@ const char* usageText() {
          "\n"
          "  --format=FORMAT  text (the default): FILE:LINE:COLUMN: QUALIFIED_NAME HEAD\n"
          "                   json: JSON Lines with file, line, column, end_line, name, scope,\n"
-         "                         scope_kind and head\n"
+         "                         scope_kind, head, start_line, start_column, signature\n"
+         "                         and static\n"
          "                   ctags: a sorted tags file for vim and readtags\n"
+         "  --qualified      with ctags, a second tag for each definition in a scope, named\n"
+         "                   by its qualified name (geo::Point::norm)\n"
          "  --pattern-length-limit=N\n"
          "                   cut the search patterns of ctags after N bytes of their\n"
          "                   line (default: 200000; 0: never)\n"

@@ -22,6 +22,7 @@ struct Options {
   std::string filesFrom;           // a file of more paths; "-": standard input
   char filesFromSeparator = '\n';  // a line each (--files-from), or NUL after each (--files0-from)
   std::size_t patternLength = patternLimit;  // tags' patterns cut after it, 0: never
+  bool qualified = false;                    // tags by qualified names too (--qualified)
   bool help = false;
   bool version = false;
 };

@@ -67,20 +67,33 @@ class PatternCut {
   std::size_t sharedSoFar = 0;    // ...this many bytes of patterns so far
 };
 
-/// Appends the line of definition `d` of the file named `file`; `lineText` is the text of the
-/// source line `d.line` (the tags file's search pattern, cut by patternOfLine), needed for ctags
-/// only, with its pattern cut at `patternLength` bytes (see patternOfLine); its first
-/// patternLineRoom(patternLength) bytes are enough.
+/// Hands `take` the names that the tags of definition `d` go by, one tag each: its name, and
+/// with `qualified` (--qualified), where it lies in a scope, its name qualified by the scope as
+/// the scope field spells it ("geo::Point::norm"; a namespace with no name is no part of it,
+/// as the code of its file names it), written in `room`.
+template <typename Take>
+void forEachTagName(const Definition& d, bool qualified, std::string& room, Take&& take) {
+  take(std::string_view(d.name));
+  if (!qualified || d.scope.empty()) return;
+  room.assign(d.scope).append("::").append(d.name);
+  take(std::string_view(room));
+}
+
+/// Appends the line of definition `d` of the file named `file` (for ctags, the line of each of
+/// its tag names, see forEachTagName); `lineText` is the text of the source line `d.line` (the
+/// tags file's search pattern, cut by patternOfLine), needed for ctags only, with its pattern
+/// cut at `patternLength` bytes (see patternOfLine); its first patternLineRoom(patternLength)
+/// bytes are enough.
 void appendRecord(Format format, std::string_view file, const Definition& d,
                   std::string_view lineText, std::string& out,
-                  std::size_t patternLength = patternLimit);
+                  std::size_t patternLength = patternLimit, bool qualified = false);
 
-/// Appends one line per definition of the file named `file`, whose bytes are `source`, to
+/// Appends the lines of the definitions of the file named `file`, whose bytes are `source`, to
 /// `out`, the patterns of a tags file cut by `patterns`. The lines of a tags file come unsorted
 /// and without the header; see writeTagsFile.
 void appendRecords(Format format, std::string_view file, std::string_view source,
                    const std::vector<Definition>& definitions, std::string& out,
-                   PatternCut patterns = PatternCut());
+                   PatternCut patterns = PatternCut(), bool qualified = false);
 
 /// The file name `name` as the records of `format` write it, so that no byte of it can be taken
 /// for a separator. Text: escaped as every part of a text record is (see appendTextEscaped), and

@@ -82,7 +82,7 @@ class RecordTaker final : public ByteWatch, public LineFloor {
  private:
   void append(const Definition& d, std::string_view lineText) {
     const std::size_t length = format == Format::ctags ? cut.next(d.line, lineText.size()) : 0;
-    appendRecord(format, name, d, lineText, outcome.records, length);
+    appendRecord(format, name, d, lineText, outcome.records, length, patterns.qualified);
     if (outcome.records.size() >= block) outcome.pass();
   }
   void takeWaiting() {
@@ -117,6 +117,7 @@ void scanInput(const Input& input, std::string_view name, Format format, InputSc
     if (format == Format::ctags) source.watchBytes(&taker);
     FinderOptions options;
     options.language = languageOfPath(input.path);
+    options.extraFields = format != Format::text;
     if (format == Format::ctags) options.lineFloor = &taker;
     outcome.error = scanner.source.scan(source, options, std::ref(taker));
     // After a failed read, a definition whose line was not read to its end has no pattern.

@@ -12,10 +12,11 @@
 namespace funcscan {
 namespace list {
 
-/// How the scan of an input makes the patterns of a tags file: their limit, and the bounds on the
-/// lines it keeps for them as it reads.
+/// How the scan of an input makes the tags of a tags file: the names they go by, their patterns'
+/// limit, and the bounds on the lines it keeps for the patterns as it reads.
 struct PatternOptions {
-  PatternCut cut;  // where the patterns are cut, tag after tag (a copy for each input)
+  bool qualified = false;  // a second tag by the qualified name (see forEachTagName)
+  PatternCut cut;          // where the patterns are cut, tag after tag (a copy for each input)
   /// Past this many bytes kept since the finder last told, it is asked again which lines are
   /// still needed: a file with few definitions, or a long body, would otherwise be kept whole.
   std::size_t keptBeforeAsking = 1 << 20;

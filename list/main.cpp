@@ -42,6 +42,7 @@ bool listInputs(Options& options, std::ostream& out, OutputBuffer& output) {
   const Format format = options.format;
   PatternOptions patterns;
   patterns.cut.length = options.patternLength;
+  patterns.qualified = options.qualified;
   ListOutput records(program, format, out, output);
   scanInOrder(
       inputs.walker(), options.jobs != 0 ? options.jobs : processorCount(),
