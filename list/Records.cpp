@@ -300,7 +300,7 @@ bool tagsFieldPlain(std::string_view bytes) {
 
 using TagsField = FieldText<tagsFieldPlain, appendTagsEscaped>;
 
-/// Appends the tag of definition `d` named `name`, one of its tagNames.
+/// Appends the tag of definition `d` named `name`, one of the names that forEachTagName gives.
 void appendTag(std::string_view name, std::string_view file, std::string_view lineText,
                std::size_t patternLength, const Definition& d, std::string& out) {
   constexpr std::string_view patternStart = "\t/^";

@@ -73,10 +73,10 @@ class PatternCut {
 /// as the code of its file names it), written in `room`.
 template <typename Take>
 void forEachTagName(const Definition& d, bool qualified, std::string& room, Take&& take) {
-  take(std::string_view(d.name));
+  take(std::string_view{d.name});
   if (!qualified || d.scope.empty()) return;
   room.assign(d.scope).append("::").append(d.name);
-  take(std::string_view(room));
+  take(std::string_view{room});
 }
 
 /// Appends the line of definition `d` of the file named `file` (for ctags, the line of each of

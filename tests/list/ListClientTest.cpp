@@ -43,7 +43,7 @@ void prepare(const Scratch& scratch, const std::string& format, const std::strin
   scratch.write("geo.cpp", readFile(listFixtures + "/geo.cpp"));
   std::vector<std::string> args = {"--format=" + format};
   args.insert(args.end(), more.begin(), more.end());
-  args.push_back("geo.cpp");
+  args.emplace_back("geo.cpp");
   Result records = runList(args, scratch.dir);
   ASSERT_EQ(records.status, 0);
   scratch.write(recordsName, records.out);

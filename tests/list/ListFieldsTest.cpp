@@ -36,7 +36,7 @@ void expectTags(const std::vector<TagsCase>& cases, const std::vector<std::strin
     scratch.write(c.file, c.source);
     std::vector<std::string> args = {"--format=ctags"};
     args.insert(args.end(), options.begin(), options.end());
-    args.push_back(c.file);
+    args.emplace_back(c.file);
     const Result result = runList(args, scratch.dir);
     EXPECT_EQ(result.out, header + c.tags);
     EXPECT_EQ(result.err, "");
@@ -158,6 +158,10 @@ TEST(ListFields, TheSignatureIsTheParameterListAsWritten) {
       {"backslashes", "g.c", "int bs(char c = '\\\\', const char* s = \"a\\tb\") { return c; }\n",
        "bs\tg.c\t/^int bs(char c = '\\\\\\\\', const char* s = \"a\\\\tb\") { return c; }$/;\"\tf\t"
        "line:1\tend:1\tsignature:(char c = '\\\\\\\\', const char* s = \"a\\\\tb\")\n"},
+      {"control bytes, which the pattern holds as they are", "g.c",
+       "int cb(int \x01 a, char d = 0x7f\x7f) { return a; }\n",
+       "cb\tg.c\t/^int cb(int \x01 a, char d = 0x7f\x7f) { return a; }$/;\"\tf\tline:1\tend:1\t"
+       "signature:(int \\x01 a, char d = 0x7f\\x7F)\n"},
   });
 }
 
