@@ -864,6 +864,8 @@ bool declaresFriend(const Head& head, std::size_t nameToken) {
 }
 
 bool declaresStatic(const Head& head, std::size_t nameToken) {
+  // Most static functions say so first.
+  if (nameToken > 0 && head.text(0) == "static") return true;
   int depth = 0;   // open "(", "[" and "{"
   int angles = 0;  // template arguments open outside them, as "<" after a word and ">" tell
   for (std::size_t i = 0; i < nameToken && i < head.size(); ++i) {

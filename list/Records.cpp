@@ -207,7 +207,9 @@ void appendJson(std::string_view file, const Definition& d, std::string& out) {
   constexpr std::string_view startColumnKey = ",\"start_column\":";
   constexpr std::string_view signatureKey = ",\"signature\":\"";
   constexpr std::string_view staticKey = "\",\"static\":";
-  const std::string_view internal = d.internal ? "true" : "false";
+  constexpr std::string_view yes = "true";
+  constexpr std::string_view no = "false";
+  const std::string_view internal = d.internal ? yes : no;
   constexpr std::string_view end = "}\n";
   const JsonText fileText(file);
   const Digits line(d.line);
