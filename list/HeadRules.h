@@ -153,12 +153,14 @@ struct HeadShape {
   std::string scope;  // the namespace or class name, or the classes qualifying a function
   std::string name;   // of a function, as C++ spells it
   std::size_t nameToken = 0;
-  std::size_t nameByte = 0;         // where the name starts in that token ("::~Widget")
-  std::size_t parametersOpen = 0;   // of a function: the tokens of the "(" and the ")" of its
-  std::size_t parametersClose = 0;  // parameter list (of K&R C, the identifier list)
-  bool tryBlock = false;            // the body is a function-try-block
-  bool initializers = false;        // a constructor's member initializers stand in the head
-  bool identifierList = false;      // the parameters are a K&R C identifier list
+  std::size_t nameByte = 0;     // where the name starts in that token ("::~Widget")
+  bool tryBlock = false;        // the body is a function-try-block
+  bool initializers = false;    // a constructor's member initializers stand in the head
+  bool identifierList = false;  // the parameters are a K&R C identifier list
+  // Of a function: the tokens of the "(" and the ")" of its parameter list (of K&R C, of the
+  // identifier list).
+  std::size_t parametersOpen = 0;
+  std::size_t parametersClose = 0;
 };
 
 /// Which language's keywords a head is read with: in C the words that only C++ reserves are

@@ -15,8 +15,7 @@ namespace list {
 /// How the scan of an input makes the tags of a tags file: the names they go by, their patterns'
 /// limit, and the bounds on the lines it keeps for the patterns as it reads.
 struct PatternOptions {
-  bool qualified = false;  // a second tag by the qualified name (see forEachTagName)
-  PatternCut cut;          // where the patterns are cut, tag after tag (a copy for each input)
+  PatternCut cut;  // where the patterns are cut, tag after tag (a copy for each input)
   /// Past this many bytes kept since the finder last told, it is asked again which lines are
   /// still needed: a file with few definitions, or a long body, would otherwise be kept whole.
   std::size_t keptBeforeAsking = 1 << 20;
@@ -25,6 +24,7 @@ struct PatternOptions {
   /// first, those of the bodies opened since, and the last keptRecent bytes go. 0: never.
   std::size_t keptBeforeCutting = 4 << 20;
   std::size_t keptRecent = 2 << 20;
+  bool qualified = false;  // a second tag by each qualified name too (see forEachTagName)
 };
 
 /// Scans `input`, named `name` in its records, with `scanner` into `outcome` in `format`. The
