@@ -1,14 +1,14 @@
-// Fuzz target: funcscan-list's finder and its three record formats on arbitrary bytes, read as
-// C, as C++ or as either (by the first byte). The definitions of a text come in the order of their
-// names, within the text's lines, each body ending at or after its name; the same bytes read in
+// Fuzz target: funcscan-list's finder and its three record formats on arbitrary bytes, read as C,
+// as C++ or as either (by the first byte). The definitions of a text come in the order of their
+// names, within the text's lines, each body ending at or after its name and each head starting at
+// or before it, its signature a part of the head where the head is whole; the same bytes read in
 // small blocks, which puts block ends inside tokens, heads and line ends, give the same
 // definitions, and so does the plain path that reads every token of the bodies one by one; every
 // text record is one line, every JSON record one valid JSON object whose strings are valid UTF-8,
 // every tag line three tab-separated fields and a search pattern that vim reads back as the source
 // line. The tags of the file as funcscan-list scans it, its lines kept as they are read (each to
-// the room its pattern needs, the others let go of as the finder tells, told at every chance),
-// are those made from the whole text with lineOf, their patterns cut at a limit the input
-// chooses.
+// the room its pattern needs, the others let go of as the finder tells, told at every chance), are
+// those made from the whole text with lineOf, their patterns cut at a limit the input chooses.
 #include <unistd.h>
 
 #include <cstddef>
@@ -32,7 +32,8 @@ using namespace funcscan;
 using namespace funcscan::list;
 using funcscan::fuzz::fail;
 
-/// A JSON value's grammar, enough to hold a record to it: objects, strings, numbers.
+/// A JSON value's grammar, enough to hold a record to it: objects, strings, numbers, true and
+/// false.
 class JsonChecker {
  public:
   explicit JsonChecker(std::string_view text) : text(text) {}
@@ -52,6 +53,12 @@ class JsonChecker {
   }
   bool value() {
     if (at < text.size() && text[at] == '"') return string();
+    for (const std::string_view literal : {"true", "false"}) {
+      if (text.substr(at, literal.size()) == literal) {
+        at += literal.size();
+        return true;
+      }
+    }
     const std::size_t start = at;
     while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
     return at > start && !(text[start] == '0' && at > start + 1);
@@ -118,7 +125,9 @@ std::string render(const std::vector<Definition>& definitions) {
   std::string out;
   for (const Definition& d : definitions) {
     out += std::to_string(d.line) + ":" + std::to_string(d.column) + "-" +
-           std::to_string(d.endLine) + " " + d.scope + " " + d.name + " " + d.head + "\n";
+           std::to_string(d.endLine) + " " + d.scope + " " + d.name + " " + d.head + " | " +
+           std::to_string(d.startLine) + ":" + std::to_string(d.startColumn) + " " + d.signature +
+           (d.internal ? " static" : "") + "\n";
   }
   return out;
 }
@@ -208,6 +217,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     previous = d.line;
     if (d.name.find('\n') != std::string::npos || d.head.find('\n') != std::string::npos)
       fail("a line end in a name or head: " + render({d}), input);
+    // The head starts at its first token, at or before the name; an uncut head holds the
+    // signature, what the rules took for the parameter list (in a text that is no code, such as
+    // "operator()#x(int)", more than the parentheses).
+    if (d.startLine < 1 || d.startColumn < 1 ||
+        (d.startLine == d.line ? d.startColumn > d.column : d.startLine > d.line))
+      fail("a head that starts out of place: " + render({d}), input);
+    if (d.signature.empty() || (!d.headCut && d.head.find(d.signature) == std::string::npos))
+      fail("a signature that is no part of the head: " + render({d}), input);
   }
   const std::size_t blockSize = 2 + (size == 0 ? 0 : data[size - 1] % 63);
   const std::string whole = render(definitions);

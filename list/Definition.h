@@ -33,6 +33,14 @@ struct Definition {
   std::string head;      // the head as written, from its first token to the body's "{" (left out),
                          // each run of white space folded into one space
   bool headCut = false;  // `head` is the first bytes of a longer head (see longestHead)
+  // Asked for (FinderOptions::extraFields), else 0, empty and false:
+  std::uint64_t startLine = 0;    // the line of the head's first token, and so of its first byte
+  std::uint64_t startColumn = 0;  // the column of that byte
+  std::string signature;  // the parameter list as `head` writes it, "(" to ")"; where the head
+                          // is cut, cut as well: to longestHead bytes, and where the head's
+                          // middle was let go inside the list, to its part before
+  bool internal = false;  // internal linkage: `static` at namespace scope, or in a namespace with
+                          // no name (the `static` that a macro stands for is not seen)
 };
 
 /// The longest head that a record holds whole, in bytes: nearly five times the longest head of a
@@ -92,6 +100,8 @@ struct FinderOptions {
                               // that the tests hold the fast one to
   Language language = Language::either;
   LineFloor* lineFloor = nullptr;  // none: no lines are kept
+  bool extraFields = true;         // the start of each head, its signature and its linkage, which
+                                   // text records leave out: false costs less
 };
 
 /// Takes each definition as it is found; it may move from it.

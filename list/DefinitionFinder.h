@@ -49,15 +49,16 @@ template <typename Source, typename Sink>
 class DefinitionFinder : private FinderStore {
  public:
   /// Reads a source in `language` with the memory of `store`, which it empties first and holds
-  /// until it goes.
+  /// until it goes; with `extraFields`, its records hold those of FinderOptions::extraFields.
   DefinitionFinder(Source& source, Sink& sink, FinderStore& store, Language language,
-                   LineFloor* lineFloor = nullptr)
+                   LineFloor* lineFloor = nullptr, bool extraFields = true)
       : source(source),
         sink(sink),
         store(store),
         lineFloor(lineFloor),
         dialect(language == Language::c ? Dialect::c : Dialect::cxx),
-        cFallback(language == Language::either) {
+        cFallback(language == Language::either),
+        extraFields(extraFields) {
     store.reset();
     std::swap(parts(), store);
   }
@@ -65,7 +66,9 @@ class DefinitionFinder : private FinderStore {
   DefinitionFinder(const DefinitionFinder&) = delete;
   DefinitionFinder& operator=(const DefinitionFinder&) = delete;
 
-  void run() {
+  // Inlined into its one caller: GCC's own choice turns with the size of the code around it, and
+  // the loop as a call of its own takes some 2% more instructions.
+  __attribute__((always_inline)) void run() {
     for (;;) {
       if (!directive.open && !conditionals.skipping() && !recording && !inStatements()) {
         if (lineFloor && lineFloor->wanted) tellLineFloor();
@@ -89,8 +92,8 @@ class DefinitionFinder : private FinderStore {
   struct BodyHooks {
     DefinitionFinder& finder;
     void openBlock() {
-      finder.pushFrame(
-          Frame{FrameKind::block, ScopeKind::none, finder.scopeLength(), noDefinition, false});
+      finder.pushFrame(Frame{FrameKind::block, ScopeKind::none, finder.scopeLength(), noDefinition,
+                             false, finder.internal()});
     }
     bool closeBlock() {
       if (finder.excessBraces == 0 && finder.frames.back().kind == FrameKind::functionBody) {
@@ -210,9 +213,14 @@ class DefinitionFinder : private FinderStore {
     return scope.size();
   }
 
+  /// Whether the innermost frame lies inside a namespace with no name.
+  bool internal() const { return !frames.empty() && frames.back().internal; }
+
   void push(FrameKind kind, ScopeKind kindOfScope, std::string_view part) {
     const std::size_t length = extendScope(part);
-    pushFrame(Frame{kind, part.empty() ? scopeKind() : kindOfScope, length, noDefinition, false});
+    const bool unnamed = kind == FrameKind::namespaceBody && part.empty();
+    pushFrame(Frame{kind, part.empty() ? scopeKind() : kindOfScope, length, noDefinition, false,
+                    unnamed || internal()});
   }
 
   void pushFrame(const Frame& frame) {
@@ -266,7 +274,8 @@ class DefinitionFinder : private FinderStore {
   /// Opens the body of definition `id`.
   void openBody(std::size_t id, const HeadShape& shape) {
     const std::size_t length = extendScope(shape.scope);
-    frames.push_back(Frame{FrameKind::functionBody, ScopeKind::none, length, id, shape.tryBlock});
+    frames.push_back(
+        Frame{FrameKind::functionBody, ScopeKind::none, length, id, shape.tryBlock, internal()});
     if (lineFloor) noteOpened();
   }
 
@@ -307,6 +316,12 @@ class DefinitionFinder : private FinderStore {
   /// Makes the record of a definition, and gives its id; its scope is left in `scope`.
   std::size_t record(const Head& h, const HeadShape& shape) {
     Definition& d = definitions.nextSlot();
+    // The start first: the lines are counted on from it to the name.
+    if (extraFields) {
+      const auto start = source.positionOf(h.at(0).place);
+      d.startLine = start.line;
+      d.startColumn = start.column;
+    }
     const auto name = source.positionOf(h.at(shape.nameToken).place);
     d.line = name.line;
     d.column = name.column + shape.nameByte;
@@ -315,13 +330,45 @@ class DefinitionFinder : private FinderStore {
     extendScope(shape.scope);
     d.scope = scope;
     d.scopeKind = !shape.scope.empty() ? ScopeKind::classScope : scopeKind();
-    if (!frames.empty() && frames.back().kind == FrameKind::classBody &&
-        declaresFriend(h, shape.nameToken))
-      scopeAroundClasses(d);
-    h.foldInto(0, d.head);
+    if (inClass() && declaresFriend(h, shape.nameToken)) scopeAroundClasses(d);
+    FoldedPart parameters;
+    parameters.from = shape.parametersOpen;
+    parameters.to = shape.parametersClose + 1;
+    bool parametersFolded = false;  // where they lie in the head is known
+    if (extraFields) {
+      parametersFolded = h.foldInto(0, d.head, parameters);
+    } else {
+      h.foldInto(0, d.head);
+    }
     d.headCut = false;
     if (d.head.size() > longestHead || h.textBytes() >= longestToken) cutHead(h, d);
+    if (extraFields) {
+      // The signature is a part of the head, unless the head is cut.
+      if (!d.headCut && parametersFolded) {
+        d.signature.assign(d.head, parameters.begin, parameters.end - parameters.begin);
+      } else {
+        h.foldInto(parameters.from, parameters.to, d.signature);
+        if (d.headCut) cutSignature(h, shape, d);
+      }
+      // A member is no name of a namespace, whatever its `static`; nor is a qualified name's
+      // definition, which is of a name declared before.
+      d.internal =
+          internal() || (shape.scope.empty() && !inClass() && declaresStatic(h, shape.nameToken));
+    }
     return definitions.add();
+  }
+
+  bool inClass() const { return !frames.empty() && frames.back().kind == FrameKind::classBody; }
+
+  /// The signature of a definition whose head is cut: where the head's middle was let go inside
+  /// the parameter list, the part before it; and never longer than a record's head.
+  __attribute__((noinline)) void cutSignature(const Head& h, const HeadShape& shape,
+                                              Definition& d) const {
+    if (&h == &head.tokens && shape.parametersOpen < head.elidedAt &&
+        head.elidedAt <= shape.parametersClose)
+      h.foldInto(shape.parametersOpen, head.elidedAt, d.signature);
+    if (d.signature.size() > longestHead)
+      d.signature.resize(characterCut(d.signature, longestHead));
   }
 
   /// Cuts the head of `d`, made of `h`, where it is longer than a record holds, or where it holds
@@ -651,7 +698,8 @@ class DefinitionFinder : private FinderStore {
       if (head.tokens.text(0) == "catch") {
         const std::size_t id = catchOf;
         catchOf = noDefinition;
-        pushFrame(Frame{FrameKind::functionBody, ScopeKind::none, scopeLength(), id, true});
+        pushFrame(
+            Frame{FrameKind::functionBody, ScopeKind::none, scopeLength(), id, true, internal()});
         clearHead();
         return;
       }
@@ -705,7 +753,8 @@ class DefinitionFinder : private FinderStore {
             return;
           }
         }
-        pushFrame(Frame{FrameKind::block, ScopeKind::none, scopeLength(), noDefinition, false});
+        pushFrame(Frame{FrameKind::block, ScopeKind::none, scopeLength(), noDefinition, false,
+                        internal()});
         return;
       case '}':
         if (recording) {
@@ -752,6 +801,7 @@ class DefinitionFinder : private FinderStore {
   int bracesInParentheses = 0;         // "{" that a macro's argument opened and none closed yet
   const Dialect dialect;               // the words that heads are read with
   const bool cFallback;                // K&R C heads that C++ cannot read are read as C
+  const bool extraFields;              // records hold the start, signature and linkage
   bool recording = false;              // a class key stands in the body's statement under way
   bool headOverflow = false;           // the head under way is past its bounds
   bool atLineStart = true;             // a "#" would start a preprocessor line

@@ -99,7 +99,7 @@ void run(Source& source, const DefinitionSink& sink, FinderStore& store,
          const FinderOptions& options) {
   Forward forward{sink};
   DefinitionFinder<Source, Forward> finder(source, forward, store, options.language,
-                                           options.lineFloor);
+                                           options.lineFloor, options.extraFields);
   finder.run();
 }
 

@@ -1,5 +1,6 @@
 // The frames of the finder's machine (list/DefinitionFinder.h): one for each brace open, telling
-// what kind of body it opened, the scope text inside it and, for a function body, its definition.
+// what kind of body it opened, the scope text inside it, whether a namespace with no name holds it
+// and, for a function body, its definition.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,7 @@ struct Frame {
   std::size_t scopeLength;  // of the scope text inside this frame
   std::size_t definition;   // of a function body: the id of its definition
   bool tryBlock;
+  bool internal;  // inside a namespace with no name, where every name has internal linkage
 };
 
 }  // namespace list

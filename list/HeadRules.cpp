@@ -219,6 +219,8 @@ class Reader : Words {
     shape.kind = HeadKind::function;
     shape.name = name;
     shape.nameToken = paren - 1;
+    shape.parametersOpen = paren;
+    shape.parametersClose = close;
     shape.identifierList = isIdentifierList(paren, close, close + 1);
     return true;
   }
@@ -531,6 +533,8 @@ class Reader : Words {
     shape.name = std::move(name);
     shape.nameToken = nameToken;
     shape.nameByte = nameByte;
+    shape.parametersOpen = c.paren;
+    shape.parametersClose = close;
     shape.tryBlock = tryBlock;
     shape.initializers = initializers;
     shape.scope = qualifier(start, sepToken, sep);
@@ -741,18 +745,34 @@ std::string Head::folded(std::size_t from) const {
   return out;
 }
 
-void Head::foldInto(std::size_t from, std::string& out) const {
+namespace {
+/// The part of a fold that no one asks where it lies.
+struct NoPart {
+  static constexpr bool asked = false;
+};
+
+struct AskedPart : FoldedPart {
+  static constexpr bool asked = true;
+};
+}  // namespace
+
+template <typename Part>
+void Head::foldTokens(std::size_t from, std::size_t to, std::string& out, Part& part) const {
   out.clear();
-  if (from >= tokens.size()) return;
+  if (to > tokens.size()) to = tokens.size();
+  if (from >= to) return;
+  const std::size_t end = tokens[to - 1].stored + tokens[to - 1].length;
   // Written in place: a token gives at most its bytes and the space before it.
-  out.resize(used - tokens[from].stored + (tokens.size() - from));
+  out.resize(end - tokens[from].stored + (to - from));
   char* const begin = &out[0];
   char* o = begin;
   // Most heads hold no white space inside a token (only literals may): then the tokens that
   // touch lie in the store as in the text, and each run of them goes in whole.
-  if (!holdsLowByte(store.data() + tokens[from].stored, used - tokens[from].stored)) {
+  if (!holdsLowByte(store.data() + tokens[from].stored, end - tokens[from].stored)) {
     std::size_t runFrom = tokens[from].stored;
-    for (std::size_t i = from + 1; i < tokens.size(); ++i) {
+    std::size_t spacesBeforePart = 0;  // the spaces written before the part asked of...
+    std::size_t spacesInPart = 0;      // ...and inside it
+    for (std::size_t i = from + 1; i < to; ++i) {
       const HeadToken& before = tokens[i - 1];
       const HeadToken& t = tokens[i];
       if (t.place.offset == before.place.offset + before.length) continue;
@@ -760,17 +780,29 @@ void Head::foldInto(std::size_t from, std::string& out) const {
       o += t.stored - runFrom;
       *o++ = ' ';
       runFrom = t.stored;
+      if constexpr (Part::asked) {
+        spacesBeforePart += i <= part.from;
+        spacesInPart += i > part.from && i < part.to;
+      }
     }
-    std::memcpy(o, store.data() + runFrom, used - runFrom);
-    o += used - runFrom;
+    std::memcpy(o, store.data() + runFrom, end - runFrom);
+    o += end - runFrom;
     out.resize(static_cast<std::size_t>(o - begin));
+    if constexpr (Part::asked) {
+      const HeadToken& last = tokens[part.to - 1];
+      part.begin = tokens[part.from].stored - tokens[from].stored + spacesBeforePart;
+      part.end = last.stored + last.length - tokens[part.from].stored + part.begin + spacesInPart;
+    }
     return;
   }
-  for (std::size_t i = from; i < tokens.size(); ++i) {
+  for (std::size_t i = from; i < to; ++i) {
     const HeadToken& t = tokens[i];
     const std::string_view s = text(i);
     if (i > from && t.place.offset != tokens[i - 1].place.offset + tokens[i - 1].length) {
       *o++ = ' ';
+    }
+    if constexpr (Part::asked) {
+      if (i == part.from) part.begin = static_cast<std::size_t>(o - begin);
     }
     // As appendFolded: each run of white space one space.
     bool blank = false;
@@ -784,8 +816,30 @@ void Head::foldInto(std::size_t from, std::string& out) const {
       *o++ = c;
     }
     if (blank) *o++ = ' ';
+    if constexpr (Part::asked) {
+      if (i + 1 == part.to) part.end = static_cast<std::size_t>(o - begin);
+    }
   }
   out.resize(static_cast<std::size_t>(o - begin));
+}
+
+void Head::foldInto(std::size_t from, std::size_t to, std::string& out) const {
+  NoPart none;
+  foldTokens(from, to, out, none);
+}
+
+bool Head::foldInto(std::size_t from, std::string& out, FoldedPart& part) const {
+  AskedPart asked;
+  asked.from = part.from;
+  asked.to = part.to;
+  // A part that lies outside the tokens folded is none of the fold.
+  if (!(from <= asked.from && asked.from < asked.to && asked.to <= tokens.size())) {
+    foldInto(from, out);
+    return false;
+  }
+  foldTokens(from, tokens.size(), out, asked);
+  part = asked;
+  return true;
 }
 
 HeadShape classifyHead(const Head& head, Dialect dialect) {
@@ -805,6 +859,27 @@ bool opensMemberInitializer(const Head& head, const HeadShape& shape) {
 bool declaresFriend(const Head& head, std::size_t nameToken) {
   for (std::size_t i = 0; i < nameToken && i < head.size(); ++i) {
     if (head.text(i) == "friend") return true;
+  }
+  return false;
+}
+
+bool declaresStatic(const Head& head, std::size_t nameToken) {
+  // Most static functions say so first.
+  if (nameToken > 0 && head.text(0) == "static") return true;
+  int depth = 0;   // open "(", "[" and "{"
+  int angles = 0;  // template arguments open outside them, as "<" after a word and ">" tell
+  for (std::size_t i = 0; i < nameToken && i < head.size(); ++i) {
+    const std::string_view t = head.text(i);
+    if (t.size() == 1 && (t[0] == '(' || t[0] == '[' || t[0] == '{')) {
+      ++depth;
+    } else if (t.size() == 1 && (t[0] == ')' || t[0] == ']' || t[0] == '}')) {
+      if (depth > 0) --depth;
+    } else if (depth == 0 && t == "static") {
+      if (angles == 0) return true;
+    } else if (depth == 0 && (angles > 0 || (t[0] == '<' && i > 0 && isWord(head.text(i - 1))))) {
+      angles += angleChange(t);
+      if (angles < 0) angles = 0;
+    }
   }
   return false;
 }

@@ -30,6 +30,15 @@ struct HeadToken {
   TokenPlace place;
 };
 
+/// Some tokens of a head, from `from` to `to` (left out), and where their fold lies in the fold
+/// of the head: from `begin` to `end` (left out).
+struct FoldedPart {
+  std::size_t from = 0;
+  std::size_t to = 0;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
 /// The tokens of one head, in order; comments and line ends are not among them. Their texts lie
 /// one after another in the store.
 class Head {
@@ -110,10 +119,19 @@ class Head {
   /// stood between two of them, and each run of white space inside a token made one space.
   std::string folded(std::size_t from) const;
   /// The same, written into `out`, whose room is kept.
-  void foldInto(std::size_t from, std::string& out) const;
+  void foldInto(std::size_t from, std::string& out) const { foldInto(from, tokens.size(), out); }
+  /// The same of the tokens from `from` to `to`, left out.
+  void foldInto(std::size_t from, std::size_t to, std::string& out) const;
+  /// foldInto(from, out), telling where the fold of the tokens from `part.from` to `part.to`
+  /// (left out) lies in it, which is their fold as well: from `part.begin` to `part.end` (left
+  /// out). False where they are none of the tokens folded, or none at all.
+  bool foldInto(std::size_t from, std::string& out, FoldedPart& part) const;
 
  private:
   void grow(std::size_t more);
+  /// foldInto(from, to, out), telling where `part` lies where Part::asked.
+  template <typename Part>
+  void foldTokens(std::size_t from, std::size_t to, std::string& out, Part& part) const;
 
   std::vector<HeadToken> tokens;
   std::vector<char> store;  // the tokens' text; the first `used` bytes are in use, 16 more room
@@ -139,6 +157,10 @@ struct HeadShape {
   bool tryBlock = false;        // the body is a function-try-block
   bool initializers = false;    // a constructor's member initializers stand in the head
   bool identifierList = false;  // the parameters are a K&R C identifier list
+  // Of a function: the tokens of the "(" and the ")" of its parameter list (of K&R C, of the
+  // identifier list).
+  std::size_t parametersOpen = 0;
+  std::size_t parametersClose = 0;
 };
 
 /// Which language's keywords a head is read with: in C the words that only C++ reserves are
@@ -155,6 +177,11 @@ HeadShape classifyHeadByRules(const Head& head, Dialect dialect = Dialect::cxx);
 
 /// Whether `friend` stands among the tokens of `head` before the name at `nameToken`.
 bool declaresFriend(const Head& head, std::size_t nameToken);
+
+/// Whether `static` stands among the tokens of `head` before the name at `nameToken`, outside
+/// parentheses, brackets, braces and template arguments: `static_cast`, `static_assert` and a
+/// lambda's `static` local are other words or inside.
+bool declaresStatic(const Head& head, std::size_t nameToken);
 
 /// Whether the "{" after `head` opens a braced member initializer of a constructor whose body
 /// is still to come (`: a{x}, b{y} {`), and is part of the head.

@@ -109,6 +109,10 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
       if (unrestricted >= 2) options.ignore.hidden = true;
       continue;
     }
+    if (arg == "--qualified") {
+      options.qualified = true;
+      continue;
+    }
     // The options with a value: "--name=VALUE", "--name VALUE", "-jN", "-j N".
     std::string_view name = arg;
     std::string_view value;
@@ -198,7 +202,8 @@ const char* usageText() {
          "\n"
          "  --format=FORMAT  text (the default): FILE:LINE:COLUMN: QUALIFIED_NAME HEAD\n"
          "                   json: JSON Lines with file, line, column, end_line, name, scope,\n"
-         "                         scope_kind and head\n"
+         "                         scope_kind, head, start_line, start_column, signature\n"
+         "                         and static\n"
          "                   ctags: a sorted tags file for vim and readtags\n"
          "                   etags: a TAGS file for Emacs, a section per input\n"
          "  -o, --output=FILE\n"
@@ -208,6 +213,8 @@ const char* usageText() {
          "                   output of the format is refused (status 1); a link's target\n"
          "                   is replaced; a FIFO or device is written as it is. ctags\n"
          "                   and etags name the files relative to FILE's folder\n"
+         "  --qualified      with ctags and etags, a second tag for each definition in a scope,\n"
+         "                   named by its qualified name (geo::Point::norm)\n"
          "  --pattern-length-limit=N\n"
          "                   cut the search patterns of ctags and the texts of etags\n"
          "                   after N bytes of their line (default: 200000; 0: never)\n"

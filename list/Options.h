@@ -26,6 +26,7 @@ struct Options {
   std::string output = "-";  // -o: the file written whole and renamed into place; "-": standard
                              // output
   IgnoreOptions ignore;
+  bool qualified = false;  // tags by qualified names too (--qualified)
   bool help = false;
   bool version = false;
 };

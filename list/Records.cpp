@@ -111,8 +111,9 @@ std::string_view scopeKindName(ScopeKind kind) {
 template <bool (*plain)(std::string_view), void (*append)(std::string_view, std::string&)>
 class FieldText {
  public:
-  explicit FieldText(std::string_view bytes) : text(bytes) {
-    if (plain(bytes)) return;
+  /// Where `plainToo`, `bytes` are known to be written as they are.
+  explicit FieldText(std::string_view bytes, bool plainToo = false) : text(bytes) {
+    if (plainToo || plain(bytes)) return;
     append(bytes, escaped);
     text = escaped;
   }
@@ -202,6 +203,13 @@ void appendJson(std::string_view file, const Definition& d, std::string& out) {
   constexpr std::string_view scopeKey = "\",\"scope\":\"";
   constexpr std::string_view kindKey = "\",\"scope_kind\":\"";
   constexpr std::string_view headKey = "\",\"head\":\"";
+  constexpr std::string_view startLineKey = ",\"start_line\":";
+  constexpr std::string_view startColumnKey = ",\"start_column\":";
+  constexpr std::string_view signatureKey = ",\"signature\":\"";
+  constexpr std::string_view staticKey = "\",\"static\":";
+  constexpr std::string_view yes = "true";
+  constexpr std::string_view no = "false";
+  const std::string_view internal = d.internal ? yes : no;
   constexpr std::string_view end = "}\n";
   const JsonText fileText(file);
   const Digits line(d.line);
@@ -211,11 +219,18 @@ void appendJson(std::string_view file, const Definition& d, std::string& out) {
   const JsonText scope(d.scope);
   const std::string_view kind = scopeKindName(d.scopeKind);
   const JsonText head(d.head);
+  const Digits startLine(d.startLine);
+  const Digits startColumn(d.startColumn);
+  // An uncut head holds the signature: where it is written as it is, so is the signature.
+  const JsonText signature(d.signature, !d.headCut && head.text.data() == d.head.data());
   RecordWriter w(out, fileKey.size() + fileText.text.size() + lineKey.size() + line.size() +
                           columnKey.size() + column.size() + endLineKey.size() + endLine.size() +
                           nameKey.size() + name.text.size() + scopeKey.size() + scope.text.size() +
                           kindKey.size() + kind.size() + headKey.size() + head.text.size() + 1 +
-                          (d.headCut ? jsonCutMember.size() : 0) + end.size());
+                          (d.headCut ? jsonCutMember.size() : 0) + startLineKey.size() +
+                          startLine.size() + startColumnKey.size() + startColumn.size() +
+                          signatureKey.size() + signature.text.size() + staticKey.size() +
+                          internal.size() + end.size());
   w.put(fileKey);
   w.put(fileText.text);
   w.put(lineKey);
@@ -234,6 +249,14 @@ void appendJson(std::string_view file, const Definition& d, std::string& out) {
   w.put(head.text);
   w.put('"');
   if (d.headCut) w.put(jsonCutMember);
+  w.put(startLineKey);
+  w.put(startLine.view());
+  w.put(startColumnKey);
+  w.put(startColumn.view());
+  w.put(signatureKey);
+  w.put(signature.text);
+  w.put(staticKey);
+  w.put(internal);
   w.put(end);
 }
 
@@ -242,8 +265,46 @@ bool escapedInPattern(char c) {
   return c == '\\' || c == '/';
 }
 
-void appendTag(std::string_view file, std::string_view lineText, std::size_t patternLength,
-               const Definition& d, std::string& out) {
+/// The bytes of a file name or a field's value that a tags file escapes, so that no tab or line
+/// end splits a line.
+bool controlByte(unsigned char c) {
+  return c < 0x20 || c == 0x7F;
+}
+
+/// Appends `bytes` escaped in full as Universal Ctags escapes the file names and the fields' values
+/// of its tags files.
+void appendTagsEscaped(std::string_view bytes, std::string& out) {
+  for (const char b : bytes) {
+    const auto c = static_cast<unsigned char>(b);
+    if (c != '\\' && !controlByte(c)) {
+      out += b;
+      continue;
+    }
+    static constexpr char letters[] = "abtnvfr";
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c >= '\a' && c <= '\r') {
+      out += '\\';
+      out += letters[c - '\a'];
+    } else {
+      appendHexEscape(c, out);
+    }
+  }
+}
+
+/// Whether a field's value holds `bytes` as they are: a reader of tags unescapes each '\\'. Most
+/// are plain for a text record too, which is quicker to tell.
+bool tagsFieldPlain(std::string_view bytes) {
+  return textPlain(bytes) || std::none_of(bytes.begin(), bytes.end(), [](char b) {
+           return b == '\\' || controlByte(static_cast<unsigned char>(b));
+         });
+}
+
+using TagsField = FieldText<tagsFieldPlain, appendTagsEscaped>;
+
+/// Appends the tag of definition `d` named `name`, one of the names that forEachTagName gives.
+void appendTag(std::string_view name, std::string_view file, std::string_view lineText,
+               std::size_t patternLength, const Definition& d, std::string& out) {
   constexpr std::string_view patternStart = "\t/^";
   constexpr std::string_view wholeLineKey = "$/;\"\tf\tline:";
   bool cut = false;
@@ -251,16 +312,21 @@ void appendTag(std::string_view file, std::string_view lineText, std::size_t pat
   // A cut pattern matches the start of its line only: no "$".
   const std::string_view lineKey = cut ? wholeLineKey.substr(1) : wholeLineKey;
   constexpr std::string_view endKey = "\tend:";
+  constexpr std::string_view fileField = "\tfile:";  // Universal Ctags' field of no value
+  constexpr std::string_view signatureKey = "\tsignature:";
   std::size_t escapes = 0;
   for (const char c : lineBytes) escapes += escapedInPattern(c) ? 1 : 0;
   const Digits line(d.line);
   const Digits endLine(d.endLine);
   const bool scoped = !d.scope.empty();
   const std::string_view kind = scopeKindName(d.scopeKind);
-  RecordWriter w(out, d.name.size() + 1 + file.size() + patternStart.size() + lineBytes.size() +
+  const TagsField signature(d.signature);
+  RecordWriter w(out, name.size() + 1 + file.size() + patternStart.size() + lineBytes.size() +
                           escapes + lineKey.size() + line.size() + endKey.size() + endLine.size() +
-                          (scoped ? kind.size() + d.scope.size() + 2 : 0) + 1);
-  w.put(d.name);
+                          (scoped ? kind.size() + d.scope.size() + 2 : 0) +
+                          (d.internal ? fileField.size() : 0) + signatureKey.size() +
+                          signature.text.size() + 1);
+  w.put(name);
   w.put('\t');
   w.put(file);
   w.put(patternStart);
@@ -282,6 +348,9 @@ void appendTag(std::string_view file, std::string_view lineText, std::size_t pat
     w.put(':');
     w.put(d.scope);
   }
+  if (d.internal) w.put(fileField);
+  w.put(signatureKey);
+  w.put(signature.text);
   w.put('\n');
 }
 
@@ -311,7 +380,7 @@ constexpr char etagsLineStart = '\x01';
 /// the line holds, which would end it too soon. A name that holds a DEL, a SOH or a line end
 /// cannot be told apart from the parts around it and gets no tag.
 void appendEtags(std::string_view lineText, std::size_t cutLength, std::uint64_t lineStart,
-                 const Definition& d, std::string& out) {
+                 const Definition& d, bool qualified, std::string& out) {
   const std::size_t nameAt = d.column > 0 ? static_cast<std::size_t>(d.column - 1) : 0;
   std::string_view text = lineText.substr(0, writtenNameEnd(lineText, nameAt, d.name));
   bool cut = false;
@@ -320,9 +389,9 @@ void appendEtags(std::string_view lineText, std::size_t cutLength, std::uint64_t
   const Digits line(d.line);
   const bool placed = lineStart != unknownLineStart;
   const Digits start(placed ? lineStart : 0);
-  const std::string_view names[] = {d.name};
-  for (const std::string_view name : names) {
-    if (name.find_first_of("\x7F\x01\n") != std::string_view::npos) continue;
+  std::string room;
+  forEachTagName(d, qualified, room, [&](std::string_view name) {
+    if (name.find_first_of("\x7F\x01\n") != std::string_view::npos) return;
     RecordWriter w(
         out, text.size() + 1 + name.size() + 1 + line.size() + 1 + (placed ? start.size() : 0) + 1);
     w.put(text);
@@ -333,12 +402,7 @@ void appendEtags(std::string_view lineText, std::size_t cutLength, std::uint64_t
     w.put(',');
     if (placed) w.put(start.view());
     w.put('\n');
-  }
-}
-
-/// The bytes of a file name that a tags file escapes, so that no tab or line end splits a line.
-bool controlByte(unsigned char c) {
-  return c < 0x20 || c == 0x7F;
+  });
 }
 
 /// Whether `name` holds a ':' before a digit, which a text record would take for the end of the
@@ -349,26 +413,6 @@ bool colonBeforeDigit(std::string_view name) {
     if (colon + 1 < name.size() && name[colon + 1] >= '0' && name[colon + 1] <= '9') return true;
   }
   return false;
-}
-
-/// Appends `name` escaped in full as Universal Ctags escapes the file names of its tags files.
-void appendTagsFileName(std::string_view name, std::string& out) {
-  for (const char b : name) {
-    const auto c = static_cast<unsigned char>(b);
-    if (c != '\\' && !controlByte(c)) {
-      out += b;
-      continue;
-    }
-    static constexpr char letters[] = "abtnvfr";
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c >= '\a' && c <= '\r') {
-      out += '\\';
-      out += letters[c - '\a'];
-    } else {
-      appendHexEscape(c, out);
-    }
-  }
 }
 
 }  // namespace
@@ -396,13 +440,13 @@ std::string_view fileNameInRecords(Format format, std::string_view name, std::st
                    [](char c) { return controlByte(static_cast<unsigned char>(c)); }))
     return name;
   out.clear();
-  appendTagsFileName(name, out);
+  appendTagsEscaped(name, out);
   return out;
 }
 
 void appendRecord(Format format, std::string_view file, const Definition& d,
                   std::string_view lineText, std::string& out, std::size_t patternLength,
-                  std::uint64_t lineStart) {
+                  std::uint64_t lineStart, bool qualified) {
   switch (format) {
     case Format::text:
       appendText(file, d, out);
@@ -410,18 +454,22 @@ void appendRecord(Format format, std::string_view file, const Definition& d,
     case Format::json:
       appendJson(file, d, out);
       break;
-    case Format::ctags:
-      appendTag(file, lineText, patternLength, d, out);
+    case Format::ctags: {
+      std::string room;
+      forEachTagName(d, qualified, room, [&](std::string_view name) {
+        appendTag(name, file, lineText, patternLength, d, out);
+      });
       break;
+    }
     case Format::etags:
-      appendEtags(lineText, patternLength, lineStart, d, out);
+      appendEtags(lineText, patternLength, lineStart, d, qualified, out);
       break;
   }
 }
 
 void appendRecords(Format format, std::string_view file, std::string_view source,
                    const std::vector<Definition>& definitions, std::string& out,
-                   PatternCut patterns) {
+                   PatternCut patterns, bool qualified) {
   // Definitions come in the order of their lines, so the lines for the tags file are found in
   // one pass over the text.
   std::size_t from = 0;
@@ -432,7 +480,7 @@ void appendRecords(Format format, std::string_view file, std::string_view source
     const std::size_t patternLength =
         holdsLines(format) ? patterns.next(d.line, recordedLineBytes(format, d, line)) : 0;
     appendRecord(format, file, d, line, out, patternLength,
-                 fromLine == d.line ? from : unknownLineStart);
+                 fromLine == d.line ? from : unknownLineStart, qualified);
   }
 }
 

@@ -83,24 +83,37 @@ class PatternCut {
 /// as PatternCut::next takes them: the whole line for ctags, up to the name for etags.
 std::size_t recordedLineBytes(Format format, const Definition& d, std::string_view line);
 
-/// Appends the line of definition `d` of the file named `file`; `lineText` is the text of the
-/// source line `d.line` (the tags file's search pattern, cut by patternOfLine), needed for the
-/// tags formats only, with its pattern cut at `patternLength` bytes (see patternOfLine); its
-/// first patternLineRoom(patternLength) bytes are enough. `lineStart`, the byte offset of that
-/// line's start in the file, is for etags only. An etags tag line leaves the file name to the
-/// section's head (see appendEtagsSectionHead).
+/// Hands `take` the names that the tags of definition `d` go by, one tag each: its name, and
+/// with `qualified` (--qualified), where it lies in a scope, its name qualified by the scope as
+/// the scope field spells it ("geo::Point::norm"; a namespace with no name is no part of it,
+/// as the code of its file names it), written in `room`.
+template <typename Take>
+void forEachTagName(const Definition& d, bool qualified, std::string& room, Take&& take) {
+  take(std::string_view{d.name});
+  if (!qualified || d.scope.empty()) return;
+  room.assign(d.scope).append("::").append(d.name);
+  take(std::string_view{room});
+}
+
+/// Appends the line of definition `d` of the file named `file` (for the tags formats, the line of
+/// each of its tag names, see forEachTagName, `qualified` telling whether the qualified one too);
+/// `lineText` is the text of the source line `d.line` (the tags file's search pattern, cut by
+/// patternOfLine), needed for the tags formats only, with its pattern cut at `patternLength`
+/// bytes (see patternOfLine); its first patternLineRoom(patternLength) bytes are enough.
+/// `lineStart`, the byte offset of that line's start in the file, is for etags only. An etags
+/// tag line leaves the file name to the section's head (see appendEtagsSectionHead).
 void appendRecord(Format format, std::string_view file, const Definition& d,
                   std::string_view lineText, std::string& out,
                   std::size_t patternLength = patternLimit,
-                  std::uint64_t lineStart = unknownLineStart);
+                  std::uint64_t lineStart = unknownLineStart, bool qualified = false);
 
-/// Appends one line per definition of the file named `file`, whose bytes are `source`, to
+/// Appends the lines of the definitions of the file named `file`, whose bytes are `source`, to
 /// `out`, the patterns of a tags file cut by `patterns`. The lines of a tags file come unsorted
 /// and without the header; see writeTagsFile. Those of etags come without their section's
 /// head.
 void appendRecords(Format format, std::string_view file, std::string_view source,
                    const std::vector<Definition>& definitions, std::string& out,
-                   PatternCut patterns = PatternCut());
+                   PatternCut patterns = PatternCut(), bool qualified = false);
 
 /// The file name `name` as the records of `format` write it, so that no byte of it can be taken
 /// for a separator. Text: escaped as every part of a text record is (see appendTextEscaped), and

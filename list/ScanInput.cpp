@@ -91,13 +91,15 @@ class RecordTaker final : public ByteWatch, public LineFloor {
       return;
     }
     const std::size_t length = format == Format::ctags ? cut.next(d.line, lineText.size()) : 0;
-    appendRecord(format, name, d, lineText, outcome.records, length);
+    appendRecord(format, name, d, lineText, outcome.records, length, unknownLineStart,
+                 patterns.qualified);
     if (outcome.records.size() >= block) outcome.pass();
   }
   void appendToSection(const Definition& d, std::string_view lineText) {
     const std::size_t length = cut.next(d.line, recordedLineBytes(format, d, lineText));
     std::string& to = section->lines();
-    appendRecord(format, name, d, lineText, to, length, lines.lineStart(d.line));
+    appendRecord(format, name, d, lineText, to, length, lines.lineStart(d.line),
+                 patterns.qualified);
     // A temporary file that failed drops the rest: the input is reported failed at its end.
     if (to.size() >= block) section->hold();
   }
@@ -162,6 +164,7 @@ void scanInput(const Input& input, std::string_view name, Format format, InputSc
     if (holdsLines(format)) source.watchBytes(&taker);
     FinderOptions options;
     options.language = languageOfPath(input.path);
+    options.extraFields = format != Format::text;
     if (holdsLines(format)) options.lineFloor = &taker;
     outcome.error = scanner.source.scan(source, options, std::ref(taker));
     // After a failed read, a definition whose line was not read to its end has no pattern.

@@ -12,8 +12,8 @@
 namespace funcscan {
 namespace list {
 
-/// How the scan of an input makes the patterns of a tags file: their limit, and the bounds on the
-/// lines it keeps for them as it reads.
+/// How the scan of an input makes the tags of a tags file: the names they go by, their patterns'
+/// limit, and the bounds on the lines it keeps for the patterns as it reads.
 struct PatternOptions {
   PatternCut cut;  // where the patterns are cut, tag after tag (a copy for each input)
   /// Past this many bytes kept since the finder last told, it is asked again which lines are
@@ -24,6 +24,7 @@ struct PatternOptions {
   /// first, those of the bodies opened since, and the last keptRecent bytes go. 0: never.
   std::size_t keptBeforeCutting = 4 << 20;
   std::size_t keptRecent = 2 << 20;
+  bool qualified = false;  // a second tag by each qualified name too (see forEachTagName)
 };
 
 /// Scans `input`, named `name` in its records, with `scanner` into `outcome` in `format`. The

@@ -64,6 +64,7 @@ Listed listInputs(Options& options, const OutputFile& file, std::ostream& out,
   PatternOptions patterns;
   patterns.cut.length = options.patternLength;
   const std::optional<RelativeNames> relative = recordNames(options, file);
+  patterns.qualified = options.qualified;
   ListOutput records(program, format, out, output);
   scanInOrder(
       inputs.walker(), options.jobs != 0 ? options.jobs : processorCount(),

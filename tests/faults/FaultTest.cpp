@@ -233,7 +233,7 @@ TEST(FaultInjection, ListersTagsRunsUnderFailedWritesOpensAndReads) {
   // last.
   Scratch scratch;
   const testing_support::SpillingTags tags =
-      testing_support::spillingTags(40000, {"big.c", "./big.c", "././big.c", "./././big.c"});
+      testing_support::spillingTags(32000, {"big.c", "./big.c", "././big.c", "./././big.c"});
   scratch.write("big.c", tags.source);
   const std::string runs = scratch.dir + "/runs";
   ASSERT_EQ(mkdir(runs.c_str(), 0700), 0);

@@ -25,12 +25,12 @@ TEST(CrowdedLine, TagsPastTheLinesShareOfPatternBytesAreCutShort) {
   scanInput(input, "f.c", Format::ctags, scanner, outcome, patterns);
   ASSERT_FALSE(outcome.failed());
   EXPECT_EQ(outcome.records,
-            "a\tf.c\t/^int a(){} int b(){} /;\"\tf\tline:1\tend:1\n"
-            "b\tf.c\t/^int a(){} int b(){} /;\"\tf\tline:1\tend:1\n"
-            "c\tf.c\t/^int a(/;\"\tf\tline:1\tend:1\n"
-            "d\tf.c\t/^int a(/;\"\tf\tline:1\tend:1\n"
-            "e\tf.c\t/^int e(){} int f(){}$/;\"\tf\tline:2\tend:2\n"
-            "f\tf.c\t/^int e(){} int f(){}$/;\"\tf\tline:2\tend:2\n");
+            "a\tf.c\t/^int a(){} int b(){} /;\"\tf\tline:1\tend:1\tsignature:()\n"
+            "b\tf.c\t/^int a(){} int b(){} /;\"\tf\tline:1\tend:1\tsignature:()\n"
+            "c\tf.c\t/^int a(/;\"\tf\tline:1\tend:1\tsignature:()\n"
+            "d\tf.c\t/^int a(/;\"\tf\tline:1\tend:1\tsignature:()\n"
+            "e\tf.c\t/^int e(){} int f(){}$/;\"\tf\tline:2\tend:2\tsignature:()\n"
+            "f\tf.c\t/^int e(){} int f(){}$/;\"\tf\tline:2\tend:2\tsignature:()\n");
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ namespace {
 std::string render(const Definition& d) {
   return std::to_string(d.line) + ":" + std::to_string(d.column) + "-" + std::to_string(d.endLine) +
          " " + std::to_string(static_cast<int>(d.scopeKind)) + " " + d.scope + " " + d.name +
-         " | " + d.head + "\n";
+         " | " + d.head + " | " + std::to_string(d.startLine) + ":" +
+         std::to_string(d.startColumn) + " " + d.signature + (d.internal ? " static" : "") + "\n";
 }
 
 using test::ScratchFile;
@@ -366,9 +367,9 @@ TEST(FinderFastPath, HeadsKeptAcrossALongConditionalAsPlainPath) {
   const std::string source =
       "int a(void) {}\n#if A\nint f(\n#else\n" + inner + "#endif\n) {}\nint z(void) {}\n";
   const ScratchFile file(source);
-  EXPECT_EQ(
-      scan(file.path(), 0, false),
-      "1:5-1 0  a | int a(void)\n3:5-12006 0  f | int f( )\n12007:5-12007 0  z | int z(void)\n");
+  EXPECT_EQ(scan(file.path(), 0, false),
+            "1:5-1 0  a | int a(void) | 1:1 (void)\n3:5-12006 0  f | int f( ) | 3:1 ( )\n"
+            "12007:5-12007 0  z | int z(void) | 12007:1 (void)\n");
   expectSameAsPlain(source, "heads kept across a long conditional");
 }
 

@@ -1,6 +1,7 @@
 // The head's own parts held to their plain rules: the folded text of a head against the rule
-// that it joins each token folded by appendFolded, with one space where the tokens do not touch;
-// the lookup of a word's sets against a walk through the lists; the test of a word, eight bytes
+// that it joins each token folded by appendFolded, with one space where the tokens do not touch,
+// and where the fold of a run of its tokens lies in it; which `static` declares the function; the
+// lookup of a word's sets against a walk through the lists; the test of a word, eight bytes
 // at a time, against one byte at a time; the quick reading of the
 // commonest heads against the full shape rules, on heads made at random and on the statements of
 // real sources.
@@ -28,10 +29,11 @@ struct Placed {
 };
 
 /// The rule: each token folded, and a space before it wherever it does not start where the
-/// token before it ends.
-std::string foldedByRule(const std::vector<Placed>& tokens, std::size_t from) {
+/// token before it ends; of the tokens from `from` to `to` (left out).
+std::string foldedByRule(const std::vector<Placed>& tokens, std::size_t from,
+                         std::size_t to = static_cast<std::size_t>(-1)) {
   std::string out;
-  for (std::size_t i = from; i < tokens.size(); ++i) {
+  for (std::size_t i = from; i < tokens.size() && i < to; ++i) {
     const Placed& t = tokens[i];
     if (i > from && t.offset != tokens[i - 1].offset + tokens[i - 1].text.size()) out += ' ';
     appendFolded(t.text, out);
@@ -43,6 +45,36 @@ Head headOf(const std::vector<Placed>& tokens) {
   Head head;
   for (const Placed& t : tokens) head.add(t.text, TokenPlace{t.offset});
   return head;
+}
+
+/// The folds of each run of tokens of `head`, made of `tokens`, as the rule has them: folded on
+/// their own, and found in the fold of the tokens from each place before them.
+void expectPartsAsTheRule(const Head& head, const std::vector<Placed>& tokens) {
+  const std::size_t n = tokens.size();
+  for (std::size_t partFrom = 0; partFrom < n; ++partFrom) {
+    for (std::size_t partTo = partFrom + 1; partTo <= n; ++partTo) {
+      const std::string part = foldedByRule(tokens, partFrom, partTo);
+      std::string out;
+      head.foldInto(partFrom, partTo, out);
+      ASSERT_EQ(out, part) << partFrom << " to " << partTo;
+      for (std::size_t from = 0; from <= partFrom; ++from) {
+        FoldedPart asked;
+        asked.from = partFrom;
+        asked.to = partTo;
+        ASSERT_TRUE(head.foldInto(from, out, asked));
+        ASSERT_EQ(out, foldedByRule(tokens, from));
+        ASSERT_EQ(out.substr(asked.begin, asked.end - asked.begin), part)
+            << partFrom << " to " << partTo << " in the fold from " << from;
+      }
+    }
+  }
+  // A part that is none of the tokens folded.
+  FoldedPart outside;
+  outside.from = n;
+  outside.to = n + 1;
+  std::string out;
+  EXPECT_FALSE(head.foldInto(0, out, outside));
+  EXPECT_EQ(out, foldedByRule(tokens, 0));
 }
 
 TEST(HeadFolded, Table) {
@@ -68,6 +100,7 @@ TEST(HeadFolded, Table) {
     EXPECT_EQ(head.folded(0), foldedByRule(c.tokens, 0));
     for (std::size_t from = 0; from <= c.tokens.size(); ++from)
       EXPECT_EQ(head.folded(from), foldedByRule(c.tokens, from)) << "from " << from;
+    expectPartsAsTheRule(head, c.tokens);
   }
 }
 
@@ -99,6 +132,8 @@ TEST(HeadFolded, RandomHeadsAsTheRule) {
     const Head head = headOf(tokens);
     for (std::size_t from = 0; from <= tokens.size(); ++from)
       ASSERT_EQ(head.folded(from), foldedByRule(tokens, from)) << "round " << round;
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    expectPartsAsTheRule(head, tokens);
   }
 }
 
@@ -240,7 +275,8 @@ std::string describe(const HeadShape& s) {
          std::to_string(static_cast<int>(s.scopeKind)) + " [" + s.scope + "] [" + s.name + "] " +
          std::to_string(s.nameToken) + " " + std::to_string(s.nameByte) + " " +
          std::to_string(s.tryBlock) + std::to_string(s.initializers) +
-         std::to_string(s.identifierList);
+         std::to_string(s.identifierList) + " (" + std::to_string(s.parametersOpen) + " " +
+         std::to_string(s.parametersClose) + ")";
 }
 
 std::string spelled(const Head& head) {
@@ -260,6 +296,33 @@ void expectSameShape(const Head& head) {
   ASSERT_EQ(describe(classifyHead(head, Dialect::c)),
             describe(classifyHeadByRules(head, Dialect::c)))
       << spelled(head) << " in C";
+}
+
+TEST(HeadRules, StaticIsSeenOutsideGroupsAndTemplateArguments) {
+  const struct {
+    std::vector<std::string> words;
+    std::size_t nameToken;
+    bool declared;
+  } cases[] = {
+      {{"static", "int", "f", "(", "void", ")"}, 2, true},
+      {{"int", "f", "(", "void", ")"}, 1, false},
+      {{"inline", "static", "int", "g", "(", ")"}, 3, true},
+      {{"template", "<", "typename", "T", ">", "static", "T", "f", "(", "T", "x", ")"}, 7, true},
+      {{"A", "<", "static_cast", "<", "int", ">", "(", "1", ")", ">", "conv", "(", ")"}, 10, false},
+      {{"X", "<", "static", ">", "f", "(", ")"}, 4, false},
+      {{"X", "<", "Y", "<", "1", ">>", "static", "int", "f", "(", ")"}, 8, true},
+      {{"decltype", "(", "[", "]", "{", "static", "int", "x", ";", "}", "(", ")", ")", "lam", "(",
+        ")"},
+       13,
+       false},
+      {{"__attribute__", "(", "(", "static", ")", ")", "int", "f", "(", ")"}, 7, false},
+      {{"int", "f", "(", "int", "a", "[", "static", "10", "]", ")"}, 1, false},
+      {{"STATIC", "int", "mac", "(", "void", ")"}, 2, false},
+  };
+  for (const auto& c : cases) {
+    const Head head = headOfWords(c.words);
+    EXPECT_EQ(declaresStatic(head, c.nameToken), c.declared) << spelled(head);
+  }
 }
 
 TEST(QuickHead, Table) {

@@ -89,7 +89,8 @@ TEST(ListCli, OptionValuesInEitherForm) {
   const std::string expected =
       "{\"file\":\"a.c\",\"line\":1,\"column\":5,\"end_line\":2,"
       "\"name\":\"f\",\"scope\":\"\",\"scope_kind\":\"\","
-      "\"head\":\"int f(void)\"}\n";
+      "\"head\":\"int f(void)\",\"start_line\":1,\"start_column\":1,"
+      "\"signature\":\"(void)\",\"static\":false}\n";
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--format=json", "-j2", "a.c"},
                                              {"--format", "json", "-j", "2", "a.c"},
@@ -479,9 +480,11 @@ TEST(ListCli, InputsOfManyRecordsAreWrittenWholeAndInTurn) {
       text += file + ":" + line + ":5: " + name + " int " + name + "(int a)\n";
       json += "{\"file\":\"" + file + "\",\"line\":" + line + ",\"column\":5,\"end_line\":" + line +
               ",\"name\":\"" + name + "\",\"scope\":\"\",\"scope_kind\":\"\",\"head\":\"int " +
-              name + "(int a)\"}\n";
+              name + "(int a)\",\"start_line\":" + line +
+              ",\"start_column\":1,\"signature\":\"(int a)\",\"static\":false}\n";
       tags.push_back(name + "\t" + file + "\t/^int " + name +
-                     "(int a) { return a; }$/;\"\tf\tline:" + line + "\tend:" + line + "\n");
+                     "(int a) { return a; }$/;\"\tf\tline:" + line + "\tend:" + line +
+                     "\tsignature:(int a)\n");
     }
     scratch.write(file, source);
   }

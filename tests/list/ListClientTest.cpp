@@ -26,11 +26,25 @@ Result shell(const std::string& command, const std::string& dir) {
   return runProgram("/bin/sh", {"-c", command + " </dev/null"}, options);
 }
 
+/// Functions of internal linkage, one static and one in a namespace with no name.
+constexpr const char* helpers = R"(/* Helpers of one file. */
+static int twice(int a) {
+  return 2 * a;
+}
+namespace {
+int thrice(int a) { return 3 * a; }
+}
+)";
+
 /// A scratch folder holding a copy of the fixture geo.cpp and the records of funcscan-list
-/// on it in `format`, in the file `recordsName`.
-void prepare(const Scratch& scratch, const std::string& format, const std::string& recordsName) {
+/// on it in `format`, with the options `more`, in the file `recordsName`.
+void prepare(const Scratch& scratch, const std::string& format, const std::string& recordsName,
+             const std::vector<std::string>& more = {}) {
   scratch.write("geo.cpp", readFile(listFixtures + "/geo.cpp"));
-  Result records = runList({"--format=" + format, "geo.cpp"}, scratch.dir);
+  std::vector<std::string> args = {"--format=" + format};
+  args.insert(args.end(), more.begin(), more.end());
+  args.emplace_back("geo.cpp");
+  Result records = runList(args, scratch.dir);
   ASSERT_EQ(records.status, 0);
   scratch.write(recordsName, records.out);
 }
@@ -40,15 +54,17 @@ TEST(ListClient, PythonJsonReadsEveryRecordAndGetsTheBytesBack) {
   Scratch scratch;
   // Latin-1 then UTF-8; a C++ source, which a ".c" name would have read as C.
   const std::string name = std::string("b\xe9t\xc3\xa9.cpp");
-  scratch.write(name,
-                readFile(listFixtures + "/geo.cpp") + "int cafe(int \xe9, int \xc3\xa9) {\n}\n");
+  scratch.write(name, readFile(listFixtures + "/geo.cpp") + helpers +
+                          "int cafe(int \xe9, int \xc3\xa9) {\n}\n");
   Result records = runList({"--format=json", name}, scratch.dir);
   ASSERT_EQ(records.status, 0);
   scratch.write("records.jsonl", records.out);
-  scratch.write("check.py", R"(import json, sys
-keys = ["file", "line", "column", "end_line", "name", "scope", "scope_kind", "head"]
+  scratch.write("check.py", R"py(import json, sys
+keys = ["file", "line", "column", "end_line", "name", "scope", "scope_kind", "head",
+        "start_line", "start_column", "signature", "static"]
 source = open(sys.argv[1], "rb").read().split(b"\n")
 count = 0
+internal = []
 for line in open("records.jsonl", "rb"):
     r = json.loads(line)
     assert list(r) == keys, r
@@ -57,13 +73,24 @@ for line in open("records.jsonl", "rb"):
     text = source[r["line"] - 1]
     assert text[r["column"] - 1:].startswith(name), (r, text)
     assert r["line"] <= r["end_line"]
+    # The head starts where its first token does, which no white space parts from what follows.
+    head = r["head"].encode("utf-8", "surrogateescape")
+    start = source[r["start_line"] - 1][r["start_column"] - 1:]
+    assert start.startswith(head.split(b" ")[0]), (r, start)
+    assert (r["start_line"], r["start_column"]) <= (r["line"], r["column"]), r
+    signature = r["signature"]
+    assert signature.startswith("(") and signature.endswith(")") and signature in r["head"], r
+    assert r["static"] in (True, False), r
+    if r["static"]:
+        internal.append(r["name"])
     count += 1
-print(count, r["head"].encode("utf-8", "surrogateescape").hex())
-)");
+print(count, " ".join(internal), r["head"].encode("utf-8", "surrogateescape").hex())
+)py");
   Result check = shell("python3 check.py '" + name + "'", scratch.dir);
   EXPECT_EQ(check.err, "");
-  // The last head, "int cafe(int \xe9, int \xc3\xa9)", byte for byte.
-  EXPECT_EQ(check.out, "8 696e74206361666528696e7420e92c20696e7420c3a929\n");
+  // The functions of internal linkage, and the last head, "int cafe(int \xe9, int \xc3\xa9)",
+  // byte for byte.
+  EXPECT_EQ(check.out, "10 twice thrice 696e74206361666528696e7420e92c20696e7420c3a929\n");
 }
 
 TEST(ListClient, ReadtagsFindsEachDefinitionByName) {
@@ -87,7 +114,7 @@ TEST(ListClient, ReadtagsFindsEachDefinitionByName) {
   Result fields = shell("readtags -t tags -e norm", scratch.dir);
   EXPECT_EQ(fields.out,
             "norm\tgeo.cpp\t/^double Point::norm() const {$/;\"\tkind:f\tend:18\t"
-            "class:geo::Point\n");
+            "class:geo::Point\tsignature:()\n");
   Result missing = shell("readtags -t tags SWAP", scratch.dir);
   EXPECT_EQ(missing.out, "");
 }
@@ -105,10 +132,14 @@ TEST(ListClient, ReadtagsReadsTheFieldsOfTagsWhoseFileNamesAreEscaped) {
   ASSERT_EQ(tags.status, 0);
   scratch.write("tags", tags.out);
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"tabbed", "tabbed\ttab\\there.c\t/^int tabbed(void) {$/;\"\tkind:f\tline:1\tend:2\n"},
-      {"ended", "ended\tline\\nend.c\t/^int ended(void) {$/;\"\tkind:f\tline:2\tend:4\n"},
+      {"tabbed",
+       "tabbed\ttab\\there.c\t/^int tabbed(void) "
+       "{$/;\"\tkind:f\tline:1\tend:2\tsignature:(void)\n"},
+      {"ended",
+       "ended\tline\\nend.c\t/^int ended(void) {$/;\"\tkind:f\tline:2\tend:4\tsignature:(void)\n"},
       {"slashed",
-       "slashed\tback\\\\slash\\t.c\t/^int slashed(void) {$/;\"\tkind:f\tline:1\tend:2\n"},
+       "slashed\tback\\\\slash\\t.c\t/^int slashed(void) {$/;\"\tkind:f\tline:1\tend:2"
+       "\tsignature:(void)\n"},
   };
   for (const auto& [name, line] : cases) {
     Result found = shell("readtags -t tags -e -n " + name, scratch.dir);
@@ -117,20 +148,58 @@ TEST(ListClient, ReadtagsReadsTheFieldsOfTagsWhoseFileNamesAreEscaped) {
   }
 }
 
+TEST(ListClient, ReadtagsFindsQualifiedNamesAndTellsTheStaticOnes) {
+  if (!haveProgram("readtags")) GTEST_SKIP() << "readtags is not installed";
+  Scratch scratch;
+  scratch.write("helpers.cpp", helpers);
+  prepare(scratch, "ctags", "tags", {"--qualified", "helpers.cpp"});
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"geo::Point::norm", "geo::Point::norm\tgeo.cpp\t/^double Point::norm() const {$/\n"},
+      {"geo::Widget::operator()",
+       "geo::Widget::operator()\tgeo.cpp\t/^  bool operator()(int a,   \\/\\/ the first$/\n"},
+      {"Box::size", "Box::size\tgeo.cpp\t/^T Box<T>::size() {$/\n"},
+      {"geo::join", ""},  // at file scope: no qualified tag
+  };
+  for (const auto& [name, line] : cases) {
+    Result found = shell("readtags -t tags '" + name + "'", scratch.dir);
+    EXPECT_EQ(found.out, line) << name;
+  }
+  // The field of no value that marks a tag of internal linkage, as readtags' filter reads it.
+  Result internal = shell("readtags -t tags -Q '(eq? $file #t)' -l", scratch.dir);
+  EXPECT_EQ(internal.out,
+            "thrice\thelpers.cpp\t/^int thrice(int a) { return 3 * a; }$/\n"
+            "twice\thelpers.cpp\t/^static int twice(int a) {$/\n");
+  Result fields = shell("readtags -t tags -e -n twice", scratch.dir);
+  EXPECT_EQ(fields.out,
+            "twice\thelpers.cpp\t/^static int twice(int a) {$/;\"\tkind:f\tfile:\tline:2\tend:4\t"
+            "signature:(int a)\n");
+}
+
 TEST(ListClient, VimTagLandsOnTheLineOfTheName) {
   if (!haveProgram("vim")) GTEST_SKIP() << "vim is not installed";
   Scratch scratch;
-  prepare(scratch, "ctags", "tags");
+  scratch.write("helpers.cpp", helpers);
+  prepare(scratch, "ctags", "tags", {"--qualified", "helpers.cpp"});
+  // By name and by qualified name; static ones too, from no file of theirs.
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"norm", "16"}, {"operator()", "23"}, {"operator+", "11"},
-      {"size", "35"}, {"join", "39"},       {"main", "46"},
+      {"norm", "geo.cpp 16"},
+      {"operator()", "geo.cpp 23"},
+      {"operator+", "geo.cpp 11"},
+      {"size", "geo.cpp 35"},
+      {"join", "geo.cpp 39"},
+      {"main", "geo.cpp 46"},
+      {"geo::Point::norm", "geo.cpp 16"},
+      {"geo::Widget::~Widget", "geo.cpp 22"},
+      {"twice", "helpers.cpp 2"},
+      {"thrice", "helpers.cpp 6"},
   };
-  for (const auto& [name, line] : cases) {
-    const std::string command = "vim -u NONE -i NONE -N -es -c 'tag " + name +
-                                "' -c 'call writefile([line(\".\")], \"landed\")' -c 'qa!'";
+  for (const auto& [name, place] : cases) {
+    const std::string command =
+        "vim -u NONE -i NONE -N -es -c 'tag " + name +
+        "' -c 'call writefile([bufname(\"%\") . \" \" . line(\".\")], \"landed\")' -c 'qa!'";
     std::remove((scratch.dir + "/landed").c_str());
     shell(command, scratch.dir);
-    EXPECT_EQ(readFile(scratch.dir + "/landed"), line + "\n") << name;
+    EXPECT_EQ(readFile(scratch.dir + "/landed"), place + "\n") << name;
   }
 }
 

@@ -54,10 +54,10 @@ TEST(ListFormat, TagsOfSeveralFilesAreSortedByName) {
   Result result = runList({"--format=ctags", "b.c", "a.c"}, scratch.dir);
   const std::string header = result.out.substr(0, result.out.find("alpha"));
   EXPECT_EQ(result.out.substr(header.size()),
-            "alpha\ta.c\t/^int alpha(void) {$/;\"\tf\tline:3\tend:4\n"
-            "alpha\tb.c\t/^int alpha(void) {$/;\"\tf\tline:3\tend:4\n"
-            "beta\ta.c\t/^int beta(void) {$/;\"\tf\tline:1\tend:2\n"
-            "zeta\tb.c\t/^int zeta(void) {$/;\"\tf\tline:1\tend:2\n");
+            "alpha\ta.c\t/^int alpha(void) {$/;\"\tf\tline:3\tend:4\tsignature:(void)\n"
+            "alpha\tb.c\t/^int alpha(void) {$/;\"\tf\tline:3\tend:4\tsignature:(void)\n"
+            "beta\ta.c\t/^int beta(void) {$/;\"\tf\tline:1\tend:2\tsignature:(void)\n"
+            "zeta\tb.c\t/^int zeta(void) {$/;\"\tf\tline:1\tend:2\tsignature:(void)\n");
   EXPECT_EQ(header.rfind("!_TAG_FILE_FORMAT\t2\t", 0), 0u);
   EXPECT_NE(header.find("\n!_TAG_FILE_SORTED\t1\t"), std::string::npos);
 }
@@ -106,7 +106,11 @@ TEST(ListFormat, JsonEscapesControlsAndBytesThatAreNoUtf8) {
             "\"scope\":\"\",\"scope_kind\":\"\",\"head\":\"int q(char c = '\\\"', char d = "
             "'\\\\\\\\', int \\u0001 e, int \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80, int "
             "\\udc80\\udcc0\\udcaf\\udced\\udca0\\udc80\\udce2\\udc82, int "
-            "\\udcf4\\udc90\\udc80\\udc80)\"}\n");
+            "\\udcf4\\udc90\\udc80\\udc80)\",\"start_line\":1,\"start_column\":1,"
+            "\"signature\":\"(char c = '\\\"', char d = '\\\\\\\\', int \\u0001 e, int "
+            "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80, int "
+            "\\udc80\\udcc0\\udcaf\\udced\\udca0\\udc80\\udce2\\udc82, int "
+            "\\udcf4\\udc90\\udc80\\udc80)\",\"static\":false}\n");
   EXPECT_EQ(result.status, 0);
 }
 
@@ -142,19 +146,26 @@ TEST(ListFormat, JsonEscapesEachByteThatAloneNeedsIt) {
   const std::vector<Case> cases = {
       {"0x1F, the last control character", "x.c", "int f(int \x1f) {}\n",
        "{\"file\":\"x.c\",\"line\":1,\"column\":5,\"end_line\":1,\"name\":\"f\",\"scope\":\"\","
-       "\"scope_kind\":\"\",\"head\":\"int f(int \\u001f)\"}\n"},
+       "\"scope_kind\":\"\",\"head\":\"int f(int \\u001f)\",\"start_line\":1,\"start_column\":1,"
+       "\"signature\":\"(int \\u001f)\",\"static\":false}\n"},
       {"0x80, the first byte that is no ASCII", "x.c", "int g(int \x80) {}\n",
        "{\"file\":\"x.c\",\"line\":1,\"column\":5,\"end_line\":1,\"name\":\"g\",\"scope\":\"\","
-       "\"scope_kind\":\"\",\"head\":\"int g(int \\udc80)\"}\n"},
+       "\"scope_kind\":\"\",\"head\":\"int g(int \\udc80)\",\"start_line\":1,\"start_column\":1,"
+       "\"signature\":\"(int \\udc80)\",\"static\":false}\n"},
       {"0x7F and 0x20 need no escape", "x.c", "int h(char c = '\x7f', char d = ' ') {}\n",
        "{\"file\":\"x.c\",\"line\":1,\"column\":5,\"end_line\":1,\"name\":\"h\",\"scope\":\"\","
-       "\"scope_kind\":\"\",\"head\":\"int h(char c = '\x7f', char d = ' ')\"}\n"},
+       "\"scope_kind\":\"\",\"head\":\"int h(char c = '\x7f', char d = ' ')\",\"start_line\":1,"
+       "\"start_column\":1,\"signature\":\"(char c = '\x7f', char d = ' ')\",\"static\":false}\n"},
       {"a file name with 0x1F", "a\x1f.c", "int k() {}\n",
        "{\"file\":\"a\\u001f.c\",\"line\":1,\"column\":5,\"end_line\":1,\"name\":\"k\","
-       "\"scope\":\"\",\"scope_kind\":\"\",\"head\":\"int k()\"}\n"},
+       "\"scope\":\"\",\"scope_kind\":\"\",\"head\":\"int "
+       "k()\",\"start_line\":1,\"start_column\":1,"
+       "\"signature\":\"()\",\"static\":false}\n"},
       {"a file name with 0x80", "b\x80.c", "int m() {}\n",
        "{\"file\":\"b\\udc80.c\",\"line\":1,\"column\":5,\"end_line\":1,\"name\":\"m\","
-       "\"scope\":\"\",\"scope_kind\":\"\",\"head\":\"int m()\"}\n"},
+       "\"scope\":\"\",\"scope_kind\":\"\",\"head\":\"int "
+       "m()\",\"start_line\":1,\"start_column\":1,"
+       "\"signature\":\"()\",\"static\":false}\n"},
   };
   for (const Case& c : cases) {
     Scratch scratch;
@@ -179,21 +190,24 @@ TEST(ListFormat, TagPatternsLeaveOutTheCrOfACrLf) {
       "!_TAG_PROGRAM_VERSION\t" FUNCSCAN_VERSION "\t//\n";
   Result fromFile = runList({"--format=ctags", "crlf.c"}, scratch.dir);
   EXPECT_EQ(fromFile.out, header +
-                              "crlf\tcrlf.c\t/^int crlf(int a)$/;\"\tf\tline:1\tend:3\n"
+                              "crlf\tcrlf.c\t/^int crlf(int a)$/;\"\tf\tline:1\tend:3"
+                              "\tsignature:(int a)\n"
                               "two\tcrlf.c\t/^static int two(int b) { return b \\/ 2; }$/;\"\tf"
-                              "\tline:4\tend:4\n");
+                              "\tline:4\tend:4\tfile:\tsignature:(int b)\n");
   EXPECT_EQ(fromFile.status, 0);
   Result fromStdin = runList({"--format=ctags", "-"}, scratch.dir, input);
   EXPECT_EQ(fromStdin.out, header +
-                               "crlf\t<stdin>\t/^int crlf(int a)$/;\"\tf\tline:1\tend:3\n"
+                               "crlf\t<stdin>\t/^int crlf(int a)$/;\"\tf\tline:1\tend:3"
+                               "\tsignature:(int a)\n"
                                "two\t<stdin>\t/^static int two(int b) { return b \\/ 2; }$/;\"\tf"
-                               "\tline:4\tend:4\n");
+                               "\tline:4\tend:4\tfile:\tsignature:(int b)\n");
   EXPECT_EQ(fromStdin.status, 0);
   // The CR the last byte of the first block that the file's lines are read in, the LF the first
   // of the next.
   scratch.write("far.c", "//" + std::string(65515, 'x') + "\nint far(int a) {}\r\n");
   Result far = runList({"--format=ctags", "far.c"}, scratch.dir);
-  EXPECT_EQ(far.out, header + "far\tfar.c\t/^int far(int a) {}$/;\"\tf\tline:2\tend:2\n");
+  EXPECT_EQ(far.out,
+            header + "far\tfar.c\t/^int far(int a) {}$/;\"\tf\tline:2\tend:2\tsignature:(int a)\n");
   EXPECT_EQ(far.status, 0);
 }
 
@@ -204,35 +218,38 @@ TEST(ListFormat, TagPatternsAreTheWholeLinesAsWrittenFromAFileAPipeAndARedirecti
   // for its end, or a head with a preprocessor line in it, holds them.
   const std::string wide = "int wide(int a) { return a; }" + std::string(150000, ' ');
   std::string filler;
-  std::string statements;  // as many lines in a body
-  std::string parameters;  // as many lines of one head
+  std::string statements;       // as many lines in a body
+  std::string parameters;       // as many lines of one head
+  std::string signature = "(";  // theirs, as far as a record holds the cut head
   for (int i = 0; i < 100000; ++i) {
     const std::string n = std::to_string(i);
     filler += "extern int variable_" + n + ";\n";
     statements += "  variable_" + n + " = 1;\n";
     parameters += "    int parameter_" + n + ",\n";
+    signature += " int parameter_" + n + ",";
   }
+  signature.resize(65536);
   const struct {
     const char* what;
     std::string source;
     std::string tags;  // with NAME for the file's name
   } cases[] = {
       {"a line longer than a block", wide + "\nint next(void) {}\n",
-       "next\tNAME\t/^int next(void) {}$/;\"\tf\tline:2\tend:2\n"
+       "next\tNAME\t/^int next(void) {}$/;\"\tf\tline:2\tend:2\tsignature:(void)\n"
        "wide\tNAME\t/^" +
-           wide + "$/;\"\tf\tline:1\tend:1\n"},
+           wide + "$/;\"\tf\tline:1\tend:1\tsignature:(int a)\n"},
       {"a 0x1A after the body", "int sub(void) {}\x1a tail\r\nint gone(void) {}\n",
-       "sub\tNAME\t/^int sub(void) {}\x1a tail$/;\"\tf\tline:1\tend:1\n"},
+       "sub\tNAME\t/^int sub(void) {}\x1a tail$/;\"\tf\tline:1\tend:1\tsignature:(void)\n"},
       {"two on a line and a lone CR at the end", "int b(void) {} int a(void) {}\r",
-       "a\tNAME\t/^int b(void) {} int a(void) {}$/;\"\tf\tline:1\tend:1\n"
-       "b\tNAME\t/^int b(void) {} int a(void) {}$/;\"\tf\tline:1\tend:1\n"},
+       "a\tNAME\t/^int b(void) {} int a(void) {}$/;\"\tf\tline:1\tend:1\tsignature:(void)\n"
+       "b\tNAME\t/^int b(void) {} int a(void) {}$/;\"\tf\tline:1\tend:1\tsignature:(void)\n"},
       {"megabytes of no definition", "int first(void) {\n}\n" + filler + "int last(void) {}\n",
-       "first\tNAME\t/^int first(void) {$/;\"\tf\tline:1\tend:2\n"
-       "last\tNAME\t/^int last(void) {}$/;\"\tf\tline:100003\tend:100003\n"},
+       "first\tNAME\t/^int first(void) {$/;\"\tf\tline:1\tend:2\tsignature:(void)\n"
+       "last\tNAME\t/^int last(void) {}$/;\"\tf\tline:100003\tend:100003\tsignature:(void)\n"},
       {"megabytes in a body", "int big(void) {\n" + statements + "#define X 1\n}\n",
-       "big\tNAME\t/^int big(void) {$/;\"\tf\tline:1\tend:100003\n"},
+       "big\tNAME\t/^int big(void) {$/;\"\tf\tline:1\tend:100003\tsignature:(void)\n"},
       {"megabytes in a head", "int wide(\n" + parameters + "#define X 1\n    int z) {}\n",
-       "wide\tNAME\t/^int wide($/;\"\tf\tline:1\tend:100003\n"},
+       "wide\tNAME\t/^int wide($/;\"\tf\tline:1\tend:100003\tsignature:" + signature + "\n"},
   };
   const std::string header =
       "!_TAG_FILE_FORMAT\t2\t/extended format; --format=1 will not append ;\" to lines/\n"
@@ -307,7 +324,7 @@ TEST(ListFormat, FileNamesWithSeparatorBytesAreEscapedInTextAndTags) {
     SCOPED_TRACE(c.text);
     Result tags = runList({"--format=ctags", c.name}, scratch.dir);
     EXPECT_EQ(tags.out.substr(tags.out.find("\nf\t") + 1),
-              "f\t" + c.tags + "\t/^int f(void) {$/;\"\tf\tline:1\tend:2\n");
+              "f\t" + c.tags + "\t/^int f(void) {$/;\"\tf\tline:1\tend:2\tsignature:(void)\n");
     EXPECT_EQ(tags.status, 0);
   }
 }

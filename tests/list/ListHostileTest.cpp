@@ -28,12 +28,16 @@ TEST(ListHostile, DeepNestingAndHugeLinesAreListed) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1),
             "{\"file\":\"deep.c\",\"line\":1,\"column\":5,\"end_line\":3,\"name\":\"deep\","
-            "\"scope\":\"\",\"scope_kind\":\"\",\"head\":\"int deep(void)\"}\n");
+            "\"scope\":\"\",\"scope_kind\":\"\",\"head\":\"int deep(void)\",\"start_line\":1,"
+            "\"start_column\":1,\"signature\":\"(void)\",\"static\":false}\n");
   EXPECT_NE(result.out.find("\"line\":4,\"column\":5,\"end_line\":4,\"name\":\"after\""),
             std::string::npos);
-  // A head longer than a record holds (64 KiB) is listed by its first bytes, marked as cut.
-  const std::string wideHead =
-      "\"head\":\"" + ("int wide(" + params).substr(0, 65536) + "\",\"head_cut\":true}\n";
+  // A head longer than a record holds (64 KiB) is listed by its first bytes, marked as cut, and
+  // so is its signature.
+  const std::string wideHead = "\"head\":\"" + ("int wide(" + params).substr(0, 65536) +
+                               "\",\"head_cut\":true,\"start_line\":1,\"start_column\":1,"
+                               "\"signature\":\"" +
+                               ("(" + params).substr(0, 65536) + "\",\"static\":false}\n";
   EXPECT_EQ(result.out.size() - result.out.rfind(wideHead), wideHead.size());
 }
 
@@ -46,7 +50,7 @@ std::string repeat(const std::string& part, std::size_t times) {
 TEST(ListHostile, LongHeadsAreCutOnBoundaries) {
   // The heads' first 64 KiB (65,536 bytes) end inside a two-byte character, and between a '\'
   // and the 'x' after it, which the text escapes together: the cut keeps the character whole,
-  // and the escape of what it keeps.
+  // and the escape of what it keeps. The signatures, cut at as many bytes, end on a boundary.
   Scratch scratch;
   const std::string start = "int f(const char* s = \"";  // 23 bytes
   scratch.write("utf8.c", start + repeat("\xC3\xA9", 40000) + "\") {}\n");
@@ -62,9 +66,13 @@ TEST(ListHostile, LongHeadsAreCutOnBoundaries) {
   const std::string fields =
       "\",\"line\":1,\"column\":5,\"end_line\":1,\"name\":\"f\","
       "\"scope\":\"\",\"scope_kind\":\"\",\"head\":\"int f(const char* s = \\\"";
+  const std::string more =
+      ",\"start_line\":1,\"start_column\":1,\"signature\":\"(const char* s = \\\"";
   EXPECT_TRUE(json.out == "{\"file\":\"utf8.c" + fields + repeat("\xC3\xA9", 32756) +
-                              "\",\"head_cut\":true}\n{\"file\":\"escape.c" + fields +
-                              repeat("\\\\x", 32756) + "\\\\\",\"head_cut\":true}\n")
+                              "\",\"head_cut\":true" + more + repeat("\xC3\xA9", 32759) +
+                              "\",\"static\":false}\n{\"file\":\"escape.c" + fields +
+                              repeat("\\\\x", 32756) + "\\\\\",\"head_cut\":true" + more +
+                              repeat("\\\\x", 32759) + "\",\"static\":false}\n")
       << json.out.substr(0, 100);
 }
 

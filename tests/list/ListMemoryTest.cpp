@@ -89,12 +89,15 @@ std::string textRecord(const std::string& file, int line, const std::string& hea
   return file + ":" + std::to_string(line) + ":5: after " + head + "\n";
 }
 
-std::string jsonRecord(const std::string& file, int line, const std::string& head,
-                       bool cut = false) {
+/// The record of `after`, whose head starts at the start of line `startLine` (0: its own).
+std::string jsonRecord(const std::string& file, int line, const std::string& head, bool cut = false,
+                       int startLine = 0) {
   return "{\"file\":\"" + file + "\",\"line\":" + std::to_string(line) +
          ",\"column\":5,\"end_line\":" + std::to_string(line) +
          ",\"name\":\"after\",\"scope\":\"\",\"scope_kind\":\"\",\"head\":\"" + head + "\"" +
-         (cut ? ",\"head_cut\":true" : "") + "}\n";
+         (cut ? ",\"head_cut\":true" : "") +
+         ",\"start_line\":" + std::to_string(startLine != 0 ? startLine : line) +
+         ",\"start_column\":1,\"signature\":\"(void)\",\"static\":false}\n";
 }
 
 /// A file of `prefix`, `times` copies of `unit` and `suffix`, written part by part: the test holds
@@ -135,14 +138,14 @@ std::vector<HugeCase> hugeCases() {
       // The NULs are a token of the head of `after`: a head cut to its first 64 KiB.
       {"nul.c", "int x = 1;\n", std::string(1, '\0'), huge, "\n" + after,
        textRecord("nul.c", 3, repeat("\\x00", 65536) + "\\x[cut]"),
-       jsonRecord("nul.c", 3, repeat("\\u0000", 65536), true)},
+       jsonRecord("nul.c", 3, repeat("\\u0000", 65536), true, 2)},
       // A statement of millions of tokens, then the definition.
       {"statement.c", "int ", "a, ", huge / 3, "z;\n" + after, textRecord("statement.c", 2, plain),
        jsonRecord("statement.c", 2, plain)},
       // A head of millions of tokens with no ";" or "{": the definition's own, cut in its
       // record.
       {"head.c", "int ", "a ", huge / 2, "\n" + after,
-       textRecord("head.c", 2, longHead + "\\x[cut]"), jsonRecord("head.c", 2, longHead, true)},
+       textRecord("head.c", 2, longHead + "\\x[cut]"), jsonRecord("head.c", 2, longHead, true, 1)},
   };
 }
 

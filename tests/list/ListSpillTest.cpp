@@ -43,14 +43,14 @@ std::vector<std::string> listing(const SpillingTags& tags,
   return before;
 }
 
-/// A folder with two files whose tags spill. big.c, 40,000 definitions by four names: 10.5 MB,
-/// a run made as the third name is read and a last one of 2.1 MB at the end. s.c, 800
+/// A folder with two files whose tags spill. big.c, 32,000 definitions by four names: 10.7 MB,
+/// a run made as the third name is read and a last one of 2.1 MB at the end. s.c, 620
 /// definitions 200 times: 9.2 MB, each name's records passed on once it is read and closed, so
 /// that a run is made with no input open.
 struct SpillFolder {
   SpillFolder()
-      : spread(spillingTags(40000, {"big.c", "./big.c", "././big.c", "./././big.c"})),
-        many(spillingTags(800, std::vector<std::string>(200, "s.c"))) {
+      : spread(spillingTags(32000, {"big.c", "./big.c", "././big.c", "./././big.c"})),
+        many(spillingTags(620, std::vector<std::string>(200, "s.c"))) {
     scratch.write("big.c", spread.source);
     scratch.write("s.c", many.source);
   }

@@ -49,13 +49,15 @@ TEST(ListTagLines, PatternsAreCutAtTheLimitOnACharacterBoundary) {
   const std::string source = exact + "\n" + character + "\n" + backslash + "\n" + slash + "\n" +
                              carriageReturn + "\r\n" + huge + "\nint after(void) {}\n";
   const std::string tags =
-      "a\tNAME\t/^" + exact + "$/;\"\tf\tline:1\tend:1\n" +
-      "after\tNAME\t/^int after(void) {}$/;\"\tf\tline:7\tend:7\n" + "b\tNAME\t/^" +
-      padded("int b(void) {}", limit - 1) + "/;\"\tf\tline:2\tend:2\n" + "c\tNAME\t/^" +
-      padded("int c(void) {}", limit - 1) + "\\\\/;\"\tf\tline:3\tend:3\n" + "d\tNAME\t/^" +
-      padded("int d(void) {}", limit - 1) + "\\//;\"\tf\tline:4\tend:4\n" + "e\tNAME\t/^" +
-      carriageReturn + "$/;\"\tf\tline:5\tend:5\n" + "h\tNAME\t/^int h(void) {} \\/" +
-      huge.substr(16, limit - 16) + "/;\"\tf\tline:6\tend:6\n";
+      "a\tNAME\t/^" + exact + "$/;\"\tf\tline:1\tend:1\tsignature:(void)\n" +
+      "after\tNAME\t/^int after(void) {}$/;\"\tf\tline:7\tend:7\tsignature:(void)\n" +
+      "b\tNAME\t/^" + padded("int b(void) {}", limit - 1) +
+      "/;\"\tf\tline:2\tend:2\tsignature:(void)\n" + "c\tNAME\t/^" +
+      padded("int c(void) {}", limit - 1) + "\\\\/;\"\tf\tline:3\tend:3\tsignature:(void)\n" +
+      "d\tNAME\t/^" + padded("int d(void) {}", limit - 1) +
+      "\\//;\"\tf\tline:4\tend:4\tsignature:(void)\n" + "e\tNAME\t/^" + carriageReturn +
+      "$/;\"\tf\tline:5\tend:5\tsignature:(void)\n" + "h\tNAME\t/^int h(void) {} \\/" +
+      huge.substr(16, limit - 16) + "/;\"\tf\tline:6\tend:6\tsignature:(void)\n";
   Scratch scratch;
   const std::string path = scratch.write("s.c", source);
   const auto named = [&tags](const std::string& name) {
@@ -84,13 +86,15 @@ TEST(ListTagLines, ThePatternLimitIsChosenOnTheCommandLine) {
     std::string tags;
   } cases[] = {
       {{"--pattern-length-limit=10"},
-       "f\ts.c\t/^int f(void/;\"\tf\tline:1\tend:1\nw\ts.c\t/^int w(void/;\"\tf\tline:2\tend:2\n"},
+       "f\ts.c\t/^int f(void/;\"\tf\tline:1\tend:1\tsignature:(void)\nw\ts.c\t/^int "
+       "w(void/;\"\tf\tline:2\tend:2\tsignature:(void)\n"},
       {{"--pattern-length-limit", "23"},
-       "f\ts.c\t/^int f(void) { return '/;\"\tf\tline:1\tend:1\n"
-       "w\ts.c\t/^int w(void) {}         /;\"\tf\tline:2\tend:2\n"},
+       "f\ts.c\t/^int f(void) { return '/;\"\tf\tline:1\tend:1\tsignature:(void)\n"
+       "w\ts.c\t/^int w(void) {}         /;\"\tf\tline:2\tend:2\tsignature:(void)\n"},
       {{"--pattern-length-limit=0"},
-       "f\ts.c\t/^int f(void) { return '\xc3\xa9'; }$/;\"\tf\tline:1\tend:1\nw\ts.c\t/^" + wide +
-           "$/;\"\tf\tline:2\tend:2\n"},
+       "f\ts.c\t/^int f(void) { return '\xc3\xa9'; "
+       "}$/;\"\tf\tline:1\tend:1\tsignature:(void)\nw\ts.c\t/^" +
+           wide + "$/;\"\tf\tline:2\tend:2\tsignature:(void)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -163,29 +167,31 @@ TEST(ListTagLines, AHugeBodyOrLineCostsNoMoreMemoryThanASmallOne) {
     std::string tags;
   } cases[] = {
       {"a function body", [&] { return "int big(void) {\n" + body() + "} int next(void) {\n}\n"; },
-       "big\tb.c\t/^int big(void) {$/;\"\tf\tline:1\tend:" + next + "\n" +
-           "next\tb.c\t/^} int next(void) {$/;\"\tf\tline:" + next + "\tend:" + last + "\n"},
+       "big\tb.c\t/^int big(void) {$/;\"\tf\tline:1\tend:" + next + "\tsignature:(void)\n" +
+           "next\tb.c\t/^} int next(void) {$/;\"\tf\tline:" + next + "\tend:" + last +
+           "\tsignature:(void)\n"},
       {"a body that heads in two branches of an #if open",
        [&] {
          return "#ifdef A\nint f(int a)\n#else\nint f(a) int a;\n#endif\n{\n" + body() + "}\n";
        },
-       "f\tb.c\t/^int f(a) int a;$/;\"\tf\tline:4\tend:" + branchesEnd + "\n" +
-           "f\tb.c\t/^int f(int a)$/;\"\tf\tline:2\tend:" + branchesEnd + "\n"},
+       "f\tb.c\t/^int f(a) int a;$/;\"\tf\tline:4\tend:" + branchesEnd + "\tsignature:(a)\n" +
+           "f\tb.c\t/^int f(int a)$/;\"\tf\tline:2\tend:" + branchesEnd + "\tsignature:(int a)\n"},
       {"a struct's members",
        [&] {
          return "struct S {\n" + repeated("  int member;\n", count) +
                 "  int get() { return 1; }\n};\n";
        },
        "get\tb.c\t/^  int get() { return 1; }$/;\"\tf\tline:" + next + "\tend:" + next +
-           "\tstruct:S\n"},
+           "\tstruct:S\tsignature:()\n"},
       {"a line",
        [&] {
          return "int wide(void) { return 0; }" + std::string(count * 13, ' ') +
                 "\nint after(void) {}\n";
        },
-       "after\tb.c\t/^int after(void) {}$/;\"\tf\tline:2\tend:2\n"
+       "after\tb.c\t/^int after(void) {}$/;\"\tf\tline:2\tend:2\tsignature:(void)\n"
        "wide\tb.c\t/^" +
-           padded("int wide(void) { return 0; }", limit) + "/;\"\tf\tline:1\tend:1\n"},
+           padded("int wide(void) { return 0; }", limit) +
+           "/;\"\tf\tline:1\tend:1\tsignature:(void)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,7 +1,7 @@
 // Inputs whose tags file passes the 8 MB that funcscan-list's sort holds in memory, so that its
 // lines go to runs in the temporary space: one C file of one-line definitions in a shuffled
 // order (under 1 MB on disk), named on the command line many times, or several ways, each name
-// giving its tag lines (61 bytes and more a definition). Made in the test, with the lines that
+// giving its tag lines (78 bytes and more a definition). Made in the test, with the lines that
 // funcscan-list writes for them, sorted.
 #pragma once
 
@@ -38,7 +38,7 @@ inline SpillingTags spillingTags(int definitions, std::vector<std::string> names
     const std::string line = std::to_string(at + 1);
     for (const std::string& path : tags.names) {
       lines.push_back(std::string(function) + "\t" + path + "\t/^" + head +
-                      "$/;\"\tf\tline:" + line + "\tend:" + line + "\n");
+                      "$/;\"\tf\tline:" + line + "\tend:" + line + "\tsignature:(void)\n");
     }
   }
   std::sort(lines.begin(), lines.end());
