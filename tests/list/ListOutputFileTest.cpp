@@ -36,7 +36,7 @@ const std::string source = "int f(void) { return 0; }\n";
 
 /// The tag line of f in `source`, in the file named `name`.
 std::string tagOfF(const std::string& name) {
-  return "f\t" + name + "\t/^int f(void) { return 0; }$/;\"\tf\tline:1\tend:1\n";
+  return "f\t" + name + "\t/^int f(void) { return 0; }$/;\"\tf\tline:1\tend:1\tsignature:(void)\n";
 }
 
 /// Runs the shell `script` in `dir`, with the program's path in $LIST.
