@@ -103,12 +103,13 @@ TEST(ListEtagsClient, EmacsFindsEachDefinitionFromATagsFileWrittenElsewhere) {
   Scratch scratch;
   writeSources(scratch);
   writeTree(scratch, "tags/.keep", "");
-  // Written from sub/ into tags/: the names are relative to tags/.
-  const Result written =
-      runList({"--format=etags", "--pattern-length-limit=24", "-o", "../tags/TAGS", ".."},
-              scratch.dir + "/sub");
+  // Written from sub/ into tags/: the names are relative to tags/. With a tag by each qualified
+  // name too.
+  const Result written = runList(
+      {"--format=etags", "--qualified", "--pattern-length-limit=24", "-o", "../tags/TAGS", ".."},
+      scratch.dir + "/sub");
   ASSERT_EQ(written.status, 0) << written.err;
-  EXPECT_NE(readFile(scratch.dir + "/tags/TAGS").find("\f\n../sub/crlf.cpp,58\n"),
+  EXPECT_NE(readFile(scratch.dir + "/tags/TAGS").find("\f\n../sub/crlf.cpp,140\n"),
             std::string::npos);
   // Emacs is started in a folder of its own; each definition is looked up by find-tag and by
   // xref's etags backend, and where it lands is written out: file, line, the text at point.
@@ -140,6 +141,7 @@ TEST(ListEtagsClient, EmacsFindsEachDefinitionFromATagsFileWrittenElsewhere) {
       {"main", "a.c 1 int main(voi"},
       {"helper", "a.c 3 helper (int "},
       {"norm", "sub/crlf.cpp 3   double nor"},
+      {"geo::Point::norm", "sub/crlf.cpp 3   double nor"},
       {"operator+", "sub/crlf.cpp 4   Point oper"},
       // The two cut texts are alike: the offset tells them apart.
       {"averyveryverylongname_two", "long.c 3 static int a"},
