@@ -16,15 +16,8 @@ using testing_support::listFixtures;
 using testing_support::readFile;
 using testing_support::Result;
 using testing_support::runList;
-using testing_support::runProgram;
 using testing_support::Scratch;
-
-/// Runs `command` through the shell in `dir`; gives its standard output.
-Result shell(const std::string& command, const std::string& dir) {
-  testing_support::RunOptions options;
-  options.workingDirectory = dir;
-  return runProgram("/bin/sh", {"-c", command + " </dev/null"}, options);
-}
+using testing_support::shell;
 
 /// Functions of internal linkage, one static and one in a namespace with no name.
 constexpr const char* helpers = R"(/* Helpers of one file. */

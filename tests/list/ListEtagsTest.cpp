@@ -17,8 +17,8 @@ using testing_support::haveProgram;
 using testing_support::readFile;
 using testing_support::Result;
 using testing_support::runList;
-using testing_support::runProgram;
 using testing_support::Scratch;
+using testing_support::shell;
 using testing_support::writeTree;
 
 /// A small tree: sources in the top folder and in sub/, one with CR LF line ends.
@@ -89,13 +89,6 @@ TEST(ListEtags, AFileNameWithALineEndIsAFailureOfItsInput) {
   EXPECT_EQ(result.err,
             "funcscan-list: a\nb.c: a name with a line end cannot stand in a TAGS file\n");
   EXPECT_EQ(result.status, 2);
-}
-
-/// Runs `command` through the shell in `dir`.
-Result shell(const std::string& command, const std::string& dir) {
-  testing_support::RunOptions options;
-  options.workingDirectory = dir;
-  return runProgram("/bin/sh", {"-c", command + " </dev/null"}, options);
 }
 
 TEST(ListEtagsClient, EmacsFindsEachDefinitionFromATagsFileWrittenElsewhere) {

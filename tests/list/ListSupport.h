@@ -35,6 +35,14 @@ inline Result runList(const std::vector<std::string>& args, const std::string& d
   return runProgram("/bin/sh", shellArgs, options);
 }
 
+/// Runs `command` through the shell in `dir`, its standard input /dev/null (the clients' tests:
+/// vim, Emacs and readtags on what the program wrote).
+inline Result shell(const std::string& command, const std::string& dir) {
+  RunOptions options;
+  options.workingDirectory = dir;
+  return runProgram("/bin/sh", {"-c", command + " </dev/null"}, options);
+}
+
 /// Whether `program` can be run from the PATH.
 inline bool haveProgram(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
