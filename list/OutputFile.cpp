@@ -47,7 +47,13 @@ int followLinks(std::string path, std::string& followed) {
     if (length < 0) return errno;
     to.resize(static_cast<std::size_t>(length));
     const std::string folder = folderOf(path);
-    path = to[0] == '/' || folder.empty() ? to : (folder == "/" ? "/" : folder + "/") + to;
+    if (to[0] == '/' || folder.empty()) {
+      path = to;
+    } else {
+      path = folder;
+      if (folder != "/") path += '/';
+      path += to;
+    }
   }
   return ELOOP;
 }

@@ -40,7 +40,8 @@ std::string RelativeNames::operator()(std::string_view path) const {
     if (kept > 0) --kept;
   }
   const auto at = [&](std::size_t i) -> std::string_view {
-    return i < kept ? std::string_view(current[i]) : parts[first + i - kept];
+    if (i < kept) return current[i];
+    return parts[first + i - kept];
   };
   const std::size_t length = kept + parts.size() - first;
   // What it shares with the tags file's folder, part by part, names that folder's own parts,

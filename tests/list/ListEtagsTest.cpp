@@ -159,9 +159,9 @@ TEST(ListEtagsClient, VimFindsATagOfATagsFileWrittenFromASubfolder) {
   writeTree(scratch, "other/.keep", "");
   // Started in other/: once with the tags file named, once through "./tags" from the folder of
   // a file of the tree that vim edits.
-  for (const std::string& how :
-       {std::string("-c 'set tags=" + scratch.dir + "/tags'"),
-        std::string("-c 'edit " + scratch.dir + "/a.c' -c 'set tags=./tags'")}) {
+  const std::vector<std::string> ways = {"-c 'set tags=" + scratch.dir + "/tags'",
+                                         "-c 'edit " + scratch.dir + "/a.c' -c 'set tags=./tags'"};
+  for (const std::string& how : ways) {
     std::remove((scratch.dir + "/other/landed").c_str());
     shell("vim -u NONE -i NONE -N -es " + how +
               " -c 'tag norm' -c 'call writefile([expand(\"%:t\"), line(\".\")], \"" + scratch.dir +

@@ -163,7 +163,7 @@ TEST(ListOutputFile, StandardOutputAndDescriptorsAreWrittenAsTheyAre) {
        {std::vector<std::string>{}, {"-o", "-"}, {"-o", "/dev/stdout"}, {"--output=/dev/fd/1"}}) {
     std::vector<std::string> args = {"--format=ctags"};
     args.insert(args.end(), output.begin(), output.end());
-    args.push_back("sub");
+    args.emplace_back("sub");
     const Result result = runList(args, scratch.dir);
     EXPECT_EQ(result.out, header + tagOfF("sub/a.c")) << (output.empty() ? "" : output.back());
     EXPECT_EQ(result.status, 0);
