@@ -84,9 +84,15 @@ TEST(ListFields, FileMarksTheDefinitionsOfInternalLinkage) {
        "signature:()\n"
        "out\ts.cpp\t/^int T::out() { return 1; }$/;\"\tf\tline:5\tend:5\tclass:T\tsignature:()\n"},
       {"static in a linkage block, and a linkage alone", "s.cpp",
-       "extern \"C\" {\nstatic void cb(void) {}\n}\nextern \"C\" void ex(void) {}\n",
+       "extern \"C\" {\nstatic void cb(void) {}\nvoid pub(void) {}\n}\n"
+       "extern \"C\" void ex(void) {}\n",
        "cb\ts.cpp\t/^static void cb(void) {}$/;\"\tf\tline:2\tend:2\tfile:\tsignature:(void)\n"
-       "ex\ts.cpp\t/^extern \"C\" void ex(void) {}$/;\"\tf\tline:4\tend:4\tsignature:(void)\n"},
+       "ex\ts.cpp\t/^extern \"C\" void ex(void) {}$/;\"\tf\tline:5\tend:5\tsignature:(void)\n"
+       "pub\ts.cpp\t/^void pub(void) {}$/;\"\tf\tline:3\tend:3\tsignature:(void)\n"},
+      {"static before a qualified name: a name declared before, in its class", "s.cpp",
+       "static int T::late() { return 0; }\n",
+       "late\ts.cpp\t/^static int T::late() { return 0; }$/;\"\tf\tline:1\tend:1\tclass:T\t"
+       "signature:()\n"},
       {"static_cast in a template argument", "s.cpp",
        "A<static_cast<int>(1)> conv() { return {}; }\n",
        "conv\ts.cpp\t/^A<static_cast<int>(1)> conv() { return {}; }$/;\"\tf\tline:1\tend:1\t"
