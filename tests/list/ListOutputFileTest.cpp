@@ -97,6 +97,7 @@ TEST(ListOutputFile, AnExistingFileThatIsNoOutputOfTheFormatIsRefusedAndKept) {
       {"text", "b.c:1:5: g int g(void)\n", true},
       {"text", "dir/x\\x3A1.c:12:1: g void g()\nmore\n", true},
       {"text", "a.c:1: note\n", false},
+      {"text", "a.c:1:5:x\n", false},
       {"text", source, false},
       {"json", "{\"file\":\"a.c\",\"line\":1}\n", true},
       {"json", "{\"name\":\"a.c\"}\n", false},
